@@ -1,0 +1,92 @@
+// Handle-based file calls, file tests and directory search.
+//
+// Principles of operation: the module names files the way a DOS program
+// does; this layer maps those names onto the Linux file system.
+//  - Paths use '/'. Every call that looks for an existing file or directory
+//    resolves each path component case-insensitively when no exact match
+//    exists (an exact match wins; among several case variants the first in
+//    byte order of the names wins). A file that does not exist yet is created
+//    under the name as given (its directory part still resolves).
+//  - Hidden files are the ones whose names begin with a dot.
+//  - Character devices (and other non-regular files) can be opened, but
+//    IsCharacterDevice tells the caller so it can refuse them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+using HFILE = int32_t;
+inline constexpr HFILE HFILE_ERROR = -1;
+
+// _lopen access modes; the sharing bits are accepted and ignored.
+inline constexpr int OF_READ = 0x0000;
+inline constexpr int OF_WRITE = 0x0001;
+inline constexpr int OF_READWRITE = 0x0002;
+inline constexpr int OF_SHARE_DENY_NONE = 0x0040;
+
+// _llseek origins.
+inline constexpr int SEEK_BEGIN = 0;
+inline constexpr int SEEK_CURRENT = 1;
+inline constexpr int SEEK_END_OF_FILE = 2;
+
+// Opens an existing file; HFILE_ERROR when it does not exist or cannot be
+// opened in that mode.
+HFILE _lopen(const std::string& path, int mode);
+// Creates a file, or truncates an existing one (resolved case-insensitively),
+// opened for reading and writing. The attribute is accepted and ignored.
+HFILE _lcreat(const std::string& path, int attribute);
+// Bytes read (0 at end of file), or -1 on error.
+int32_t _lread(HFILE file, void* buffer, uint32_t count);
+// Bytes written, or -1 on error. A count of 0 cuts the file at the current
+// position, as the DOS call does.
+int32_t _lwrite(HFILE file, const void* buffer, uint32_t count);
+// New position from the start of the file, or -1 on error.
+int32_t _llseek(HFILE file, int32_t offset, int origin);
+// 0, or HFILE_ERROR for a handle that is not open.
+HFILE _lclose(HFILE file);
+
+// True when the open handle is not a regular file (a tty, /dev/null, a fifo).
+bool IsCharacterDevice(HFILE file);
+
+// DOS date word: bits 15-9 year since 1980, 8-5 month, 4-0 day.
+// DOS time word: bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2.
+// Both map to the file's modification time in local time.
+bool GetFileDosTime(HFILE file, uint16_t& date, uint16_t& time);
+bool SetFileDosTime(HFILE file, uint16_t date, uint16_t time);
+
+// The existing path that `path` names, after case-insensitive resolution;
+// nullopt when nothing matches.
+std::optional<std::string> ResolveExistingPath(const std::string& path);
+bool FileExists(const std::string& path);   // a regular file
+bool IsDirectory(const std::string& path);
+bool DeleteFile(const std::string& path);   // true when it was removed
+
+// DOS file attribute bits, for directory search.
+inline constexpr uint8_t ATTR_READONLY = 0x01;
+inline constexpr uint8_t ATTR_HIDDEN = 0x02;
+inline constexpr uint8_t ATTR_SYSTEM = 0x04;
+inline constexpr uint8_t ATTR_DIRECTORY = 0x10;
+inline constexpr uint8_t ATTR_ARCHIVE = 0x20;
+
+struct FoundFile {
+    std::string name;      // the name as stored on disk, no directory part
+    uint32_t size = 0;     // bytes (saturated at 0xFFFFFFFF)
+    uint8_t attributes = 0;
+    uint16_t date = 0;     // DOS date of the modification time
+    uint16_t time = 0;     // DOS time of the modification time
+};
+
+// Directory search with DOS wildcards in the last component of `pattern`
+// ('*' any run of characters, dots included; '?' exactly one character;
+// letters compare without case). The directory part resolves
+// case-insensitively. Normal, read-only and archive files always match;
+// hidden files (dot names), system files (anything that is neither a regular
+// file nor a directory) and directories match only when their bit is in
+// `attributes`. Results come sorted by name.
+std::vector<FoundFile> FindFiles(const std::string& pattern, uint8_t attributes);
+
+}  // namespace plat

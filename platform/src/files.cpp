@@ -1,0 +1,153 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "dos_time.h"
+#include "path_resolve.h"
+
+namespace plat {
+
+namespace {
+
+// O_NONBLOCK keeps the open itself from hanging on a fifo without a writer
+// or a modem line waiting for carrier; reads and writes then block as usual.
+HFILE OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return HFILE_ERROR;
+    int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        ::close(fd);
+        return HFILE_ERROR;
+    }
+    return fd;
+}
+
+}  // namespace
+
+HFILE _lopen(const std::string& path, int mode) {
+    int flags;
+    switch (mode & 0x03) {
+        case OF_READ: flags = O_RDONLY; break;
+        case OF_WRITE: flags = O_WRONLY; break;
+        case OF_READWRITE: flags = O_RDWR; break;
+        default: return HFILE_ERROR;
+    }
+    std::optional<std::string> resolved = detail::ResolveExisting(path);
+    if (!resolved) return HFILE_ERROR;
+    return OpenNonBlocking(*resolved, flags);
+}
+
+HFILE _lcreat(const std::string& path, int /*attribute*/) {
+    return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC, 0644);
+}
+
+int32_t _lread(HFILE file, void* buffer, uint32_t count) {
+    size_t wanted = count > INT32_MAX ? size_t{INT32_MAX} : size_t{count};
+    ssize_t got;
+    do {
+        got = ::read(file, buffer, wanted);
+    } while (got < 0 && errno == EINTR);
+    return got < 0 ? -1 : static_cast<int32_t>(got);
+}
+
+int32_t _lwrite(HFILE file, const void* buffer, uint32_t count) {
+    if (count == 0) {
+        off_t position = lseek(file, 0, SEEK_CUR);
+        if (position < 0 || ftruncate(file, position) != 0) return -1;
+        return 0;
+    }
+    size_t wanted = count > INT32_MAX ? size_t{INT32_MAX} : size_t{count};
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    // A disk that fills up mid-write reports the bytes that made it, as DOS
+    // does; only a write that stored nothing is an error.
+    while (done < wanted) {
+        ssize_t put = ::write(file, bytes + done, wanted - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<size_t>(put);
+    }
+    if (done == 0) return -1;
+    return static_cast<int32_t>(done);
+}
+
+int32_t _llseek(HFILE file, int32_t offset, int origin) {
+    int whence;
+    switch (origin) {
+        case SEEK_BEGIN: whence = SEEK_SET; break;
+        case SEEK_CURRENT: whence = SEEK_CUR; break;
+        case SEEK_END_OF_FILE: whence = SEEK_END; break;
+        default: return -1;
+    }
+    off_t before = lseek(file, 0, SEEK_CUR);
+    if (before < 0) return -1;
+    off_t after = lseek(file, offset, whence);
+    if (after < 0) return -1;
+    if (after > INT32_MAX) {
+        // Unreportable; leave the handle where the caller last knew it.
+        lseek(file, before, SEEK_SET);
+        return -1;
+    }
+    return static_cast<int32_t>(after);
+}
+
+HFILE _lclose(HFILE file) {
+    // Retrying close after EINTR could close a descriptor another thread has
+    // just been given, so the first answer stands.
+    if (::close(file) != 0 && errno == EBADF) return HFILE_ERROR;
+    return 0;
+}
+
+bool IsCharacterDevice(HFILE file) {
+    struct stat st {};
+    // A handle that cannot be examined is reported as a device so callers
+    // that refuse devices refuse it too.
+    if (fstat(file, &st) != 0) return true;
+    return !S_ISREG(st.st_mode);
+}
+
+bool GetFileDosTime(HFILE file, uint16_t& date, uint16_t& time) {
+    struct stat st {};
+    if (fstat(file, &st) != 0) return false;
+    detail::DosDateTime stamp = detail::ToDosDateTime(st.st_mtim.tv_sec);
+    date = stamp.date;
+    time = stamp.time;
+    return true;
+}
+
+bool SetFileDosTime(HFILE file, uint16_t date, uint16_t time) {
+    std::optional<time_t> instant = detail::FromDosDateTime(date, time);
+    if (!instant) return false;
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = *instant;
+    times[1].tv_nsec = 0;
+    return futimens(file, times) == 0;
+}
+
+bool FileExists(const std::string& path) {
+    std::optional<std::string> resolved = detail::ResolveExisting(path);
+    struct stat st {};
+    return resolved && stat(resolved->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+    std::optional<std::string> resolved = detail::ResolveExisting(path);
+    struct stat st {};
+    return resolved && stat(resolved->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const std::string& path) {
+    std::optional<std::string> resolved = detail::ResolveExisting(path);
+    return resolved && ::unlink(resolved->c_str()) == 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,70 @@
+#include "platform/profile.h"
+
+#include <mutex>
+
+#include "ini_document.h"
+#include "path_resolve.h"
+#include "profile_file.h"
+
+namespace plat {
+
+namespace {
+
+// Two threads updating different keys of one file must not lose either
+// update between reading the file and renaming the new one into place.
+std::mutex writeMutex;
+
+// Names that would read back differently, or split into extra lines, are
+// refused rather than written.
+bool IsWritableSection(std::string_view name) {
+    return !name.empty() && name.find_first_of("\r\n]") == std::string_view::npos;
+}
+
+bool IsWritableKey(std::string_view name) {
+    if (name.empty() || name.front() == ';' || name.front() == '#' || name.front() == '[') return false;
+    return name.find_first_of("\r\n=") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> GetPrivateProfileString(const std::string& section, const std::string& key,
+                                                   const std::string& file) {
+    std::optional<std::string> path = detail::ResolveExisting(file);
+    if (!path) return std::nullopt;
+    detail::FileContent content = detail::ReadProfileFile(*path);
+    if (content.status != detail::ReadStatus::Ok) return std::nullopt;
+    return detail::IniDocument(content.bytes).Get(detail::TrimBlanks(section), detail::TrimBlanks(key));
+}
+
+uint32_t GetPrivateProfileInt(const std::string& section, const std::string& key, uint32_t fallback,
+                              const std::string& file) {
+    std::optional<std::string> value = GetPrivateProfileString(section, key, file);
+    if (!value) return fallback;
+    size_t i = 0;
+    while (i < value->size() && ((*value)[i] == ' ' || (*value)[i] == '\t')) ++i;
+    bool negative = i < value->size() && (*value)[i] == '-';
+    if (negative) ++i;
+    uint32_t number = 0;
+    for (; i < value->size() && (*value)[i] >= '0' && (*value)[i] <= '9'; ++i) {
+        number = number * 10u + static_cast<uint32_t>((*value)[i] - '0');
+    }
+    return negative ? 0u - number : number;
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
+                               const std::string& file) {
+    std::string_view sectionName = detail::TrimBlanks(section);
+    std::string_view keyName = detail::TrimBlanks(key);
+    if (!IsWritableSection(sectionName) || !IsWritableKey(keyName)) return false;
+    if (value.find_first_of("\r\n") != std::string::npos) return false;
+
+    std::lock_guard lock(writeMutex);
+    std::string path = detail::ResolveForCreate(file);
+    detail::FileContent content = detail::ReadProfileFile(path);
+    if (content.status == detail::ReadStatus::Unreadable) return false;
+    detail::IniDocument document(content.bytes);
+    document.Set(sectionName, keyName, value);
+    return detail::ReplaceFileAtomically(path, document.Serialize());
+}
+
+}  // namespace plat

@@ -1,0 +1,49 @@
+// The transfer driver: the life-cycle entry points and the state machine that
+// every DLL_XFER call advances by one slice.
+//
+// The host calls StartTransfer once per transfer and then TransferSlice again
+// and again from its own loop. A slice does one bounded step of one phase,
+// then the idle poll, and returns. When the driver's state comes back to
+// Announce the host is told, once, that the transfer is done; the result is
+// in HostStatus and in the final message.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "host/module.h"
+
+namespace zv {
+
+// "Zarvane 1.15" and the bytes E1h 42h 34h (a beta mark and "B4" in the DOS
+// character set), zero-terminated: 16 bytes.
+inline constexpr char kVersionText[16] = {'Z', 'a', 'r', 'v', 'a', 'n', 'e', ' ',
+                                          '1', '.', '1', '5', '\xE1', '\x42', '\x34', '\0'};
+inline constexpr const char* kBuildDateText = "Mar 12 1995";
+inline constexpr uint16_t kCapabilities = 0x0083;
+// What a remote that starts a batch with files sends first: CR, "ZV*", STX,
+// "R", and the terminating NUL of the copy.
+inline constexpr uint8_t kAutoStartString[7] = {0x0D, 'Z', 'V', '*', 0x02, 'R', 0x00};
+inline constexpr uint16_t kDefaultFileBufferSize = 10240;
+
+// The message resources of the module.
+inline constexpr uint16_t kMessageResourceType = 20040;
+
+// Binds a fresh module to its instance; the whole state starts at zero.
+void LibMain(Module& m, plat::HINSTANCE instance);
+// Copies the auto-start string (7 bytes) and returns the capability word.
+uint16_t GetDllCaps(uint8_t* buffer);
+// 1 when the transfer is set up, 0 while another start is in progress.
+int StartTransfer(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat::HWND hostWindow, bool send);
+// One slice of work; always 1.
+int TransferSlice(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat::HWND hostWindow);
+
+// Raises ExitCode to `code` when that is larger; codes that mean the line is
+// to be released also drop CTS flow control.
+void RaiseExitCode(Module& m, int16_t code);
+// Shows message resource `id` in a box with `style`; the button that closed
+// it, or 0 when the resource is missing.
+int ShowMessageResource(Module& m, uint16_t id, unsigned style);
+
+}  // namespace zv

@@ -1,0 +1,51 @@
+// State of the transfer driver: the host's current records, the result code
+// and the counters that span the whole batch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/host_records.h"
+#include "platform/instance.h"
+#include "platform/message_box.h"
+
+namespace zv {
+
+// States of the transfer driver, held by the host in its record.
+enum class DriverState : uint8_t {
+    Announce = 0,
+    Handshake = 1,
+    BatchStart = 2,
+    Sending = 3,
+    BatchEnd = 4,
+    SignOff = 5,
+    Finished = 6,
+};
+
+// The transfer's result codes.
+namespace exit_code {
+inline constexpr int16_t kClean = 0;
+inline constexpr int16_t kLocalCancel = 1;
+inline constexpr int16_t kRemoteCancel = 2;
+inline constexpr int16_t kNothingMoved = 4;
+inline constexpr int16_t kNoResponse = 5;
+inline constexpr int16_t kCarrierLost = 10;
+inline constexpr int16_t kCtsLockup = 11;
+inline constexpr int16_t kRepeatedErrors = 13;
+}  // namespace exit_code
+
+struct DriverRecord {
+    plat::HINSTANCE instance = nullptr;   // stored at load; survives every reset
+    bool startGuard = false;              // set while STARTDLL_XFER runs
+    HostView host;                        // the records of the last entry call
+    plat::HWND hostWindow = nullptr;      // the host window of the last entry call
+    int16_t ExitCode = 0;                 // only ever raised through RaiseExitCode
+    int16_t CancelCount = 0;              // latest run of CAN bytes; 4 with AbortRequest 1: local cancel
+    uint16_t FilesSent = 0;               // files sent completely
+    uint16_t FilesReceived = 0;           // files received completely
+    size_t CurrentOutgoing = 0;           // index into the outgoing list; past its end: none
+    std::string IdentificationText;       // "DLP ..." line of the error log and the status window
+    uint16_t FileBufferSize = 0;          // bytes asked for the transfer files' buffers
+};
+
+}  // namespace zv

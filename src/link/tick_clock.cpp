@@ -1,0 +1,58 @@
+#include "link/tick_clock.h"
+
+#include "host/host_records.h"
+#include "host/module.h"
+#include "platform/clock.h"
+#include "ui/format.h"
+
+namespace zv {
+
+int32_t TicksNow() {
+    plat::LocalTime now = plat::GetLocalTime();
+    int32_t milliseconds = now.hour * 3600000 + now.minute * 60000 + now.second * 1000 + now.hundredths * 10;
+    return milliseconds / 55;
+}
+
+int32_t TicksSince(int32_t start) {
+    int32_t elapsed = TicksNow() - start;
+    if (elapsed < 0) elapsed += TicksPerDay;
+    return elapsed;
+}
+
+uint16_t RateCps(int32_t start, int32_t bytes) {
+    int32_t elapsed = TicksSince(start);
+    if (elapsed <= 18) return 9999;
+    // Large counts divide by ten first, as both ends always have; the product
+    // is taken in 64 bits so a file of hundreds of megabytes cannot overflow
+    // into a wrong rate.
+    int64_t rate = bytes > 11000000 ? (int64_t{bytes / 10} * 182) / elapsed : (int64_t{bytes} * 182) / (elapsed * 10);
+    return static_cast<uint16_t>(rate);
+}
+
+std::string DurationText(uint16_t seconds) {
+    int hours = seconds / 3600;
+    int minutes = (seconds % 3600) / 60;
+    int rest = seconds % 60;
+    if (hours != 0) return Format("%d:%02d:%02d min", hours, minutes, rest);
+    if (minutes != 0) return Format("%02d:%02d minutes", minutes, rest);
+    return Format("%d seconds", rest);
+}
+
+uint32_t ComPortRate(const Module& m) {
+    struct RateCode {
+        uint16_t code;
+        uint32_t rate;
+    };
+    static constexpr RateCode kCodes[] = {
+        {0xFF10, 110},   {0xFF11, 300},   {0xFF12, 600},   {0xFF13, 1200},  {0xFF14, 2400},
+        {0xFF15, 4800},  {0xFF16, 9600},  {0xFF17, 14400}, {0xFF18, 19200}, {0xFF1B, 38400},
+        {0xFF1F, 56000}, {0xFF23, 128000}, {0xFF27, 256000},
+    };
+    uint16_t word = ReadWord(m.link.portState.data(), 1);
+    for (const RateCode& entry : kCodes) {
+        if (entry.code == word) return entry.rate;
+    }
+    return word;
+}
+
+}  // namespace zv

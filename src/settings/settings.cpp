@@ -1,0 +1,109 @@
+#include "settings/settings.h"
+
+#include "host/module.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/instance.h"
+#include "platform/profile.h"
+#include "resources/string_ids.h"
+#include "ui/format.h"
+
+namespace zv {
+
+namespace {
+
+std::string Name(const Module& m, uint16_t id) {
+    return plat::LoadString(m.driver.instance, id).value_or("");
+}
+
+// A number key: the profile call's reading, its low 16 bits.
+uint16_t ReadWordKey(const Module& m, const std::string& file, uint16_t id, uint16_t fallback) {
+    return static_cast<uint16_t>(
+        plat::GetPrivateProfileInt(Name(m, string_id::kSection), Name(m, id), fallback, file));
+}
+
+// Byte fields keep the low 8 bits of the 16-bit reading.
+uint8_t ReadByteKey(const Module& m, const std::string& file, uint16_t id, uint8_t fallback) {
+    return static_cast<uint8_t>(ReadWordKey(m, file, id, fallback));
+}
+
+// A missing text key leaves the field as it is.
+void ReadTextKey(const Module& m, const std::string& file, uint16_t id, std::string& field) {
+    if (auto value = plat::GetPrivateProfileString(Name(m, string_id::kSection), Name(m, id), file)) field = *value;
+}
+
+void WriteKey(const Module& m, const std::string& file, uint16_t id, const std::string& value) {
+    plat::WritePrivateProfileString(Name(m, string_id::kSection), Name(m, id), value, file);
+}
+
+void WriteNumber(const Module& m, const std::string& file, uint16_t id, unsigned value) {
+    WriteKey(m, file, id, Format("%u", value));
+}
+
+}  // namespace
+
+std::string SettingsFileName(const Module& m) {
+    std::string path = plat::GetModuleFileName(m.driver.instance);
+    path.resize(path.size() >= 3 ? path.size() - 3 : 0);
+    return path + "INI";
+}
+
+void LoadSettings(Module& m, bool saveAfter) {
+    Settings& s = m.options();
+    // Everything but the error log's name goes back to its default: that
+    // one keeps a value an earlier load found when the file no longer has it.
+    std::string errorLog = std::move(s.ErrorLogFile);
+    s = Settings{};
+    s.ErrorLogFile = std::move(errorLog);
+    s.ReceiveDirectory = plat::GetCurrentDirectory();
+
+    const std::string file = SettingsFileName(m);
+    using namespace string_id;
+    s.AckWindow = ReadWordKey(m, file, kAckWindow, s.AckWindow);
+    s.BlockSize = ReadWordKey(m, file, kBlockSize, s.BlockSize);
+    s.CodeSubstitution = ReadByteKey(m, file, kCodeSubstitution, s.CodeSubstitution);
+    s.CrashRecovery = ReadByteKey(m, file, kCrashRecovery, s.CrashRecovery);
+    s.Debug = ReadByteKey(m, file, kDebug, s.Debug);
+    s.DisableAck = ReadByteKey(m, file, kDisableAck, s.DisableAck);
+    s.DisableCtlG = ReadByteKey(m, file, kDisableCtlG, s.DisableCtlG);
+    s.FileBuffering = ReadByteKey(m, file, kFileBuffering, s.FileBuffering);
+    s.ForceSettings = ReadByteKey(m, file, kForceSettings, s.ForceSettings);
+    s.MaxError = ReadWordKey(m, file, kMaxError, s.MaxError);
+    s.MinimalBlocks = ReadByteKey(m, file, kMinimalBlocks, s.MinimalBlocks);
+    s.StampTime = ReadByteKey(m, file, kStampTime, s.StampTime);
+    ReadTextKey(m, file, kDupeCheckList, s.DupeCheckList);
+    ReadTextKey(m, file, kErrorLogFile, s.ErrorLogFile);
+    ReadTextKey(m, file, kStatusLogFile, s.StatusLogFile);
+    s.BlockUpload = ReadByteKey(m, file, kBlockUpload, s.BlockUpload);
+    s.AllowOverwrite = ReadByteKey(m, file, kAllowOverwrite, s.AllowOverwrite);
+    s.KeepAborted = ReadByteKey(m, file, kKeepAborted, s.KeepAborted);
+
+    if (saveAfter) SaveSettings(m);
+}
+
+void SaveSettings(Module& m) {
+    const Settings& s = m.options();
+    const std::string file = SettingsFileName(m);
+    // Writing a key creates the file when there is none.
+    using namespace string_id;
+    WriteNumber(m, file, kCrashRecovery, s.CrashRecovery);
+    WriteNumber(m, file, kAllowOverwrite, s.AllowOverwrite);
+    WriteNumber(m, file, kKeepAborted, s.KeepAborted);
+    WriteNumber(m, file, kAckWindow, s.AckWindow);
+    WriteNumber(m, file, kDisableAck, s.DisableAck);
+    WriteNumber(m, file, kBlockSize, s.BlockSize);
+    WriteKey(m, file, kDupeCheckList, s.DupeCheckList);
+    WriteKey(m, file, kErrorLogFile, s.ErrorLogFile);
+    WriteKey(m, file, kStatusLogFile, s.StatusLogFile);
+    WriteNumber(m, file, kStampTime, s.StampTime);
+    WriteNumber(m, file, kMinimalBlocks, s.MinimalBlocks);
+    WriteNumber(m, file, kFileBuffering, s.FileBuffering);
+    WriteNumber(m, file, kForceSettings, s.ForceSettings);
+    WriteNumber(m, file, kDisableCtlG, s.DisableCtlG);
+    WriteNumber(m, file, kBlockUpload, s.BlockUpload);
+    WriteNumber(m, file, kDebug, s.Debug);
+    WriteNumber(m, file, kCodeSubstitution, s.CodeSubstitution);
+    WriteNumber(m, file, kMaxError, s.MaxError);
+}
+
+}  // namespace zv

@@ -1,0 +1,62 @@
+// The settings record and its INI file beside the module.
+//
+// Eighteen options persist in section "Settings" of the INI file; the rest
+// are protocol options that every load puts back to fixed values and that
+// only the negotiation with the remote or a result code changes afterwards.
+// Fields carry the names of their INI keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+struct Module;
+
+struct Settings {
+    // Stored in the INI file.
+    uint8_t CrashRecovery = 0;       // resume interrupted incoming files after verification
+    uint8_t AllowOverwrite = 0;      // an incoming file may replace an existing one
+    uint8_t KeepAborted = 0;         // keep a partly received file when a transfer breaks off
+    uint16_t AckWindow = 8;          // acknowledgement window, blocks
+    uint8_t DisableAck = 0;          // full streaming: blocks are not acknowledged
+    uint16_t BlockSize = 1024;       // data block size, bytes
+    // The three texts name files. They are paths of this platform and are
+    // taken whole: a DOS-sized field would cut a path short silently.
+    std::string DupeCheckList;       // duplicate checklist file; empty: no checking
+    std::string ErrorLogFile;        // error log file; empty: ZVERR, else none
+    std::string StatusLogFile;       // transfer log file; empty: DSZLOG, else none
+    uint8_t StampTime = 1;           // give received files the remote's time stamp
+    uint8_t MinimalBlocks = 0;       // minimal-blocks mode of the packet writer
+    uint8_t FileBuffering = 1;       // buffered file access
+    uint8_t ForceSettings = 0;       // the remote is to take our window, block size and options
+    uint8_t DisableCtlG = 0;         // no beep for Ctrl-G in chat
+    uint8_t BlockUpload = 0;         // refuse the remote's files while this side sends
+    uint8_t Debug = 0;               // trace level 0 to 3
+    uint8_t CodeSubstitution = 1;    // code substitution of data blocks
+    uint16_t MaxError = 20;          // repetitions of one error that end the transfer
+
+    // Not stored; every load puts them back to these values.
+    uint8_t XonHandshake = 0;        // XON/XOFF escaped on sending, dropped on reception
+    uint8_t CtsHandshake = 1;        // the transmitter waits while CTS holds the line
+    uint8_t RtsHandshake = 1;        // the idle poll raises RTS
+    uint8_t SlowHandshake = 0;       // shown in the option summary only
+    uint8_t AltEncoding = 1;         // alternate code-substitution encoding
+    uint32_t LinkRate = 0;           // the connection's speed, bits per second
+    std::string ReceiveDirectory;    // where incoming files are written
+};
+
+struct SettingsRecord {
+    Settings values;
+};
+
+// The INI file of the module: its file path with the last three characters
+// replaced by "INI".
+std::string SettingsFileName(const Module& m);
+
+// Fills the record from the INI file; with `saveAfter` writes it back at once.
+void LoadSettings(Module& m, bool saveAfter);
+// Writes the eighteen keys.
+void SaveSettings(Module& m);
+
+}  // namespace zv

@@ -1,0 +1,20 @@
+// The transmitter: sends one outgoing file, a step per driver slice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+struct Module;
+
+struct TransmitRecord {
+    int16_t TxState = 0;     // step of TransmitStep
+    uint16_t LastSent = 0;   // block number of the last DATA packet sent
+};
+
+// Non-zero while the file at `path` is still being sent; 0 when the driver is
+// to move on to the next file.
+int TransmitStep(Module& m, const std::string& path);
+
+}  // namespace zv

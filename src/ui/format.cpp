@@ -1,0 +1,132 @@
+#include "ui/format.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zv {
+
+namespace {
+
+struct Spec {
+    bool leftAlign = false;
+    bool zeroPad = false;
+    size_t width = 0;
+    size_t precision = SIZE_MAX;
+};
+
+void Pad(std::string& out, std::string_view body, const Spec& spec, bool numeric) {
+    size_t fill = spec.width > body.size() ? spec.width - body.size() : 0;
+    if (spec.leftAlign) {
+        out.append(body);
+        out.append(fill, ' ');
+        return;
+    }
+    if (spec.zeroPad && numeric) {
+        // Zeros go after a sign.
+        if (!body.empty() && body.front() == '-') {
+            out.push_back('-');
+            body.remove_prefix(1);
+        }
+        out.append(fill, '0');
+    } else {
+        out.append(fill, ' ');
+    }
+    out.append(body);
+}
+
+std::string Number(const FormatArg& arg, char conversion) {
+    int64_t value = arg.isText() ? 0 : arg.number();
+    char buffer[32];
+    switch (conversion) {
+        case 'd':
+        case 'i':
+            std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
+            break;
+        case 'u':
+            std::snprintf(buffer, sizeof buffer, "%llu",
+                          static_cast<unsigned long long>(value < 0 ? static_cast<uint32_t>(value) : value));
+            break;
+        case 'x':
+        case 'X':
+            std::snprintf(buffer, sizeof buffer, conversion == 'x' ? "%llx" : "%llX",
+                          static_cast<unsigned long long>(value < 0 ? static_cast<uint32_t>(value) : value));
+            break;
+        default:
+            buffer[0] = 0;
+    }
+    return buffer;
+}
+
+}  // namespace
+
+std::string FormatWith(std::string_view format, std::span<const FormatArg> args) {
+    std::string out;
+    out.reserve(format.size() + 16);
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        if (++i >= format.size()) break;
+        if (format[i] == '%') {
+            out.push_back('%');
+            continue;
+        }
+        Spec spec;
+        for (; i < format.size() && (format[i] == '-' || format[i] == '0'); ++i) {
+            if (format[i] == '-') spec.leftAlign = true;
+            else spec.zeroPad = true;
+        }
+        for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) {
+            spec.width = std::min<size_t>(spec.width * 10 + static_cast<size_t>(format[i] - '0'), 1000);
+        }
+        if (i < format.size() && format[i] == '.') {
+            spec.precision = 0;
+            for (++i; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) {
+                spec.precision = std::min<size_t>(spec.precision * 10 + static_cast<size_t>(format[i] - '0'), 1000);
+            }
+        }
+        while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) ++i;
+        if (i >= format.size()) break;
+        char conversion = format[i];
+        if (next >= args.size()) continue;
+        const FormatArg& arg = args[next++];
+        switch (conversion) {
+            case 's': {
+                std::string_view text = arg.isText() ? arg.text() : std::string_view{};
+                std::string number;
+                if (!arg.isText()) {
+                    number = Number(arg, 'd');
+                    text = number;
+                }
+                Pad(out, text.substr(0, std::min(text.size(), spec.precision)), spec, false);
+                break;
+            }
+            case 'c': {
+                char ch = arg.isText() ? (arg.text().empty() ? '\0' : arg.text().front())
+                                       : static_cast<char>(arg.number());
+                Pad(out, std::string_view(&ch, 1), spec, false);
+                break;
+            }
+            case 'd':
+            case 'i':
+            case 'u':
+            case 'x':
+            case 'X':
+                Pad(out, Number(arg, conversion), spec, true);
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+std::string CutTo(std::string text, size_t limit) {
+    if (text.size() > limit) text.resize(limit);
+    return text;
+}
+
+}  // namespace zv

@@ -1,0 +1,129 @@
+// The settings store against real INI files beside the module.
+
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/profile.h"
+#include "support/module_harness.h"
+
+namespace zv::test {
+namespace {
+
+std::optional<std::string> Key(const ModuleHarness& h, const std::string& key) {
+    return plat::GetPrivateProfileString("Settings", key, h.iniPath());
+}
+
+TEST(Settings, FileNameIsTheModulePathEndingInIni) {
+    ModuleHarness h;
+    EXPECT_EQ(SettingsFileName(h.module), h.dir / "zarvane.INI");
+}
+
+TEST(Settings, AStartWithoutAnIniFileCreatesItWithEveryKeyAtItsDefault) {
+    ModuleHarness h;
+    ASSERT_EQ(h.Start(), 1);
+    const std::pair<const char*, const char*> expected[] = {
+        {"CrashRecovery", "0"}, {"AllowOverwrite", "0"}, {"KeepAborted", "0"},  {"AckWindow", "8"},
+        {"DisableAck", "0"},    {"BlockSize", "1024"},   {"DupeCheckList", ""}, {"ErrorLogFile", ""},
+        {"StatusLogFile", ""},  {"StampTime", "1"},      {"MinimalBlocks", "0"}, {"FileBuffering", "1"},
+        {"ForceSettings", "0"}, {"DisableCtlG", "0"},    {"BlockUpload", "0"},  {"Debug", "0"},
+        {"CodeSubstitution", "1"}, {"MaxError", "20"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(Key(h, key), std::optional<std::string>(value)) << key;
+}
+
+TEST(Settings, NumbersAreReadAsTheProfileCallReadsThem) {
+    struct Case {
+        const char* key;
+        const char* text;
+        uint32_t expected;
+        uint32_t (*field)(const Settings&);
+    };
+    auto debug = [](const Settings& s) -> uint32_t { return s.Debug; };
+    auto window = [](const Settings& s) -> uint32_t { return s.AckWindow; };
+    auto block = [](const Settings& s) -> uint32_t { return s.BlockSize; };
+    auto maxError = [](const Settings& s) -> uint32_t { return s.MaxError; };
+    auto stamp = [](const Settings& s) -> uint32_t { return s.StampTime; };
+    const Case cases[] = {
+        {"Debug", "259", 3, debug},   // a byte keeps its low 8 bits
+        {"AckWindow", "70000", 70000 & 0xFFFF, window},
+        {"AckWindow", "99999999999999999999", 65535, window},   // wraps, never runs over
+        {"BlockSize", "abc", 0, block},   // no leading digits
+        {"MaxError", "12abc", 12, maxError},
+        {"MaxError", "  7", 7, maxError},
+        {"StampTime", "", 0, stamp},
+        {"StampTime", "256", 0, stamp},
+    };
+    for (const Case& c : cases) {
+        ModuleHarness h;
+        plat::WritePrivateProfileString("Settings", c.key, c.text, h.iniPath());
+        LoadSettings(h.module, false);
+        EXPECT_EQ(c.field(h.module.options()), c.expected) << c.key << "=" << c.text;
+    }
+}
+
+TEST(Settings, GarbageAndLongTextsLoadWithoutHarmAndPathsAreNotCut) {
+    ModuleHarness h;
+    std::string longPath = "/tmp/" + std::string(3000, 'x') + "/log";
+    std::string ini = "\x01\x02garbage\n[Settings]\nErrorLogFile=" + longPath + "\n\xff\xfe=\x80\nBlockSize=\n";
+    WriteFile(h.iniPath(), ini);
+    LoadSettings(h.module, true);
+    EXPECT_EQ(h.module.options().ErrorLogFile, longPath);
+    EXPECT_EQ(h.module.options().BlockSize, 0);
+    EXPECT_EQ(Key(h, "ErrorLogFile"), longPath);
+}
+
+TEST(Settings, FieldsThatAreNotStoredGoBackToTheirValuesAtEveryLoad) {
+    ModuleHarness h;
+    Settings& s = h.module.options();
+    s.XonHandshake = 1;
+    s.CtsHandshake = 0;
+    s.RtsHandshake = 0;
+    s.AltEncoding = 0;
+    s.SlowHandshake = 1;
+    s.LinkRate = 9600;
+    LoadSettings(h.module, false);
+    EXPECT_EQ(s.XonHandshake, 0);
+    EXPECT_EQ(s.CtsHandshake, 1);
+    EXPECT_EQ(s.RtsHandshake, 1);
+    EXPECT_EQ(s.AltEncoding, 1);
+    EXPECT_EQ(s.SlowHandshake, 0);
+    EXPECT_EQ(s.LinkRate, 0u);
+    EXPECT_FALSE(s.ReceiveDirectory.empty());
+}
+
+TEST(Settings, ErrorLogFileKeepsAnEarlierValueWhenTheKeyIsGone) {
+    ModuleHarness h;
+    plat::WritePrivateProfileString("Settings", "ErrorLogFile", "first.log", h.iniPath());
+    plat::WritePrivateProfileString("Settings", "StatusLogFile", "transfer.log", h.iniPath());
+    LoadSettings(h.module, false);
+    WriteFile(h.iniPath(), "[Settings]\nAckWindow=4\n");
+    LoadSettings(h.module, false);
+    EXPECT_EQ(h.module.options().ErrorLogFile, "first.log");
+    EXPECT_EQ(h.module.options().StatusLogFile, "");   // the other texts start afresh
+    EXPECT_EQ(h.module.options().AckWindow, 4);
+}
+
+TEST(Settings, CrashRecoveryTurnsOnOverwriteAndKeepInMemoryOnly) {
+    ModuleHarness h;
+    plat::WritePrivateProfileString("Settings", "CrashRecovery", "1", h.iniPath());
+    h.Start();
+    EXPECT_EQ(h.module.options().AllowOverwrite, 1);
+    EXPECT_EQ(h.module.options().KeepAborted, 1);
+    EXPECT_EQ(Key(h, "AllowOverwrite"), "0");
+    EXPECT_EQ(Key(h, "KeepAborted"), "0");
+}
+
+TEST(Settings, SavingKeepsOtherSectionsKeysAndComments) {
+    ModuleHarness h;
+    WriteFile(h.iniPath(), "; my notes\n[Other]\nColour=blue\n\n[settings]\nackwindow=6\nMyOwnKey=yes\n");
+    LoadSettings(h.module, true);
+    EXPECT_EQ(h.module.options().AckWindow, 6);
+    std::string text = ReadFile(h.iniPath());
+    EXPECT_NE(text.find("; my notes\n[Other]\nColour=blue\n"), std::string::npos);
+    EXPECT_EQ(plat::GetPrivateProfileString("Settings", "MyOwnKey", h.iniPath()), "yes");
+    EXPECT_EQ(Key(h, "AckWindow"), "6");
+}
+
+}  // namespace
+}  // namespace zv::test

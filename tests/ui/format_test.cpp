@@ -1,0 +1,23 @@
+#include "ui/format.h"
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+TEST(Format, ConversionsTheMessagesUse) {
+    EXPECT_EQ(Format("%d %u %ld %s %c %02d %02x %%", -3, 7u, int32_t{100000}, "ok", 'z', 5, 27),
+              "-3 7 100000 ok z 05 1b %");
+    EXPECT_EQ(Format("%04d|%-4d|%5s|%.2s", 12, 3, "ab", "xyz"), "0012|3   |   ab|xy");
+    EXPECT_EQ(Format("%05d", -42), "-0042");
+    EXPECT_EQ(Format("%u %x", -1, -1), "4294967295 ffffffff");
+}
+
+TEST(Format, MismatchedOrMissingArgumentsNeverReadAnythingElse) {
+    EXPECT_EQ(Format("%s and %d", 5, "text"), "5 and 0");
+    EXPECT_EQ(Format("%d %s %d", 1), "1  ");
+    EXPECT_EQ(Format("trailing %"), "trailing ");
+}
+
+}  // namespace
+}  // namespace zv
