@@ -11,6 +11,7 @@
 #include "host/module.h"
 #include "platform/instance.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
 #include "support/fake_host.h"
 #include "support/sim_clock.h"
 #include "support/temp_dir.h"
@@ -31,7 +32,11 @@ public:
         // Operations used outside a transfer still reach this host.
         module.driver.host = host.view();
     }
-    ~ModuleHarness() { plat::DestroyModuleInstance(instance_); }
+    ~ModuleHarness() {
+        // A test may stop in the middle of a transfer; its window goes too.
+        plat::DestroyWindow(module.status.window);
+        plat::DestroyModuleInstance(instance_);
+    }
 
     std::string iniPath() const { return dir / "zarvane.INI"; }
 
