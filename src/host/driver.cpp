@@ -10,6 +10,7 @@
 #include "link/tick_clock.h"
 #include "platform/charset.h"
 #include "platform/instance.h"
+#include "platform/random.h"
 #include "protocol/batch_end.h"
 #include "protocol/handshake.h"
 #include "protocol/reception.h"
@@ -150,6 +151,7 @@ int StartTransfer(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat:
     if (m.driver.startGuard) return 0;
     ResetForTransfer(m);
     m.driver.startGuard = true;
+    m.handshake.ForcePriority = plat::RandomU32();
     m.driver.host = HostView(transferRecord, portRecord);
     m.driver.hostWindow = hostWindow;
     m.driver.IdentificationText = Format("DLP %s (%s) - %s", VersionString(), kBuildDateText, kNoticeText);

@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 #include "transfer/receiver.h"
 #include "transfer/transmitter.h"
+#include "ui/chat.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
 
@@ -32,6 +33,7 @@ struct Module {
     BatchEndRecord batchEnd;
     TransmitRecord transmit;
     ReceiveRecord receive;
+    ChatRecord chat;
 
     Settings& options() { return settings.values; }
     const Settings& options() const { return settings.values; }

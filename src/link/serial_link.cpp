@@ -7,6 +7,7 @@
 #include "host/host_services.h"
 #include "host/module.h"
 #include "link/tick_clock.h"
+#include "protocol/message_codes.h"
 #include "platform/message_box.h"
 #include "ui/output.h"
 
@@ -30,7 +31,7 @@ void ComSetup(Module& m) {
 }
 
 void ComApplyFlow(Module& m) {
-    bool xonInUse = m.options().XonHandshake && (m.handshake.RemoteOptionFlags & 0x80);
+    bool xonInUse = m.options().XonHandshake && (m.handshake.RemoteReady[kReadyOptionFlags] & kOptPastHello);
     if (!xonInUse) ComReleaseXoff(m);
 }
 

@@ -1,12 +1,132 @@
 #include "protocol/batch_end.h"
 
+#include "host/driver.h"
 #include "host/module.h"
+#include "link/serial_link.h"
+#include "protocol/escaping.h"
+#include "protocol/framing.h"
+#include "protocol/handshake.h"
+#include "protocol/message_codes.h"
+#include "protocol/reception.h"
+#include "transfer/receiver.h"
+#include "ui/chat.h"
+#include "ui/output.h"
 
 namespace zv {
 
-// The END exchange and the sign-off come with the receiver; until then both
-// phases end at once.
-int BatchEndStep(Module& /*m*/) { return 0; }
-int SignOffStep(Module& /*m*/) { return 0; }
+namespace {
+
+constexpr int32_t kDrainQuietTicks = 9;   // about half a second
+
+}  // namespace
+
+void OnSkip(Module& m) {
+    TakePayload(m, nullptr, 0);
+    m.batchEnd.SkipRequested = true;
+}
+
+void OnRestart(Module& m) {
+    TakePayload(m, nullptr, 0);
+    m.batchEnd.RestartRequested = true;
+}
+
+void OnBatchEnd(Module& m) {
+    TakePayload(m, nullptr, 0);
+    m.batchEnd.BatchEndReceived = true;
+    UseReceiveLine(m);
+    ShowProgress(m, "%d %s received.\r\n", m.driver.FilesReceived, m.driver.FilesReceived == 1 ? "file" : "files");
+}
+
+void OnClose(Module& m) {
+    TakePayload(m, nullptr, 0);
+    CloseReceiveFile(m);
+}
+
+int BatchEndStep(Module& m) {
+    BatchEndRecord& b = m.batchEnd;
+    switch (b.BatchEndState) {
+        case kBatchEndStart:
+            if (m.driver.ExitCode == exit_code::kLocalCancel) {
+                b.BatchEndState = kBatchEndDone;
+                break;
+            }
+            SendPacket(m, message::kEnd);
+            b.BatchEndState = kBatchEndWaiting;
+            break;
+        case kBatchEndWaiting:
+            if (ComWritePending(m) == 0) ChatSend(m);
+            if (ComCarrierLost(m) || m.driver.ExitCode != 0) {
+                b.BatchEndState = kBatchEndDone;
+                break;
+            }
+            if (b.BatchEndReceived && (!m.chat.ChatOpen || m.chat.ChatActiveUntil.Passed())) {
+                b.BatchEndState = kBatchEndDone;
+                break;
+            }
+            if (m.handshake.RemoteReadyType != 0) {
+                if (!(m.handshake.RemoteReady[kReadyOptionFlags] & kOptPastHello)) SendReady(m, ReadyType::Reply);
+                m.handshake.RemoteReadyType = 0;
+            }
+            break;
+        case kBatchEndDone:
+        default:
+            // Codes raised while waiting (the remote's sign-off CAN bytes
+            // among them) are dropped once the remote's END has arrived.
+            if (b.BatchEndReceived && m.driver.ExitCode != exit_code::kLocalCancel) {
+                m.driver.ExitCode = exit_code::kClean;
+            }
+            b.BatchEndState = kBatchEndStart;
+            return 0;
+    }
+    return b.BatchEndState;
+}
+
+int SignOffStep(Module& m) {
+    BatchEndRecord& b = m.batchEnd;
+    switch (b.SignOffState) {
+        case kSignOffStart: {
+            CloseReceiveFile(m);
+            static constexpr uint8_t kSixCan[6] = {kCan, kCan, kCan, kCan, kCan, kCan};
+            ComWriteStr(m, kSixCan, sizeof kSixCan);
+            b.signOffDeadline.Arm(kDrainQuietTicks);
+            b.lastDrained = 0;
+            b.SignOffState = kSignOffDraining;
+            break;
+        }
+        case kSignOffDraining:
+            if (auto byte = StageGet(m)) {
+                bool crlf = *byte == kLf && b.lastDrained == kCr;
+                if (*byte == kCan || crlf || m.driver.CancelCount > 6) b.SignOffState = kSignOffDone;
+                else b.signOffDeadline.Arm(kDrainQuietTicks);
+                b.lastDrained = *byte;
+            }
+            if (b.signOffDeadline.Passed()) b.SignOffState = kSignOffDone;
+            break;
+        case kSignOffDone:
+        default:
+            if (b.BatchEndReceived && m.driver.ExitCode == exit_code::kRemoteCancel) {
+                m.driver.ExitCode = exit_code::kClean;
+            }
+            b.SignOffState = kSignOffStart;
+            return 0;
+    }
+    return b.SignOffState;
+}
+
+void BackOff(Module& m) {
+    Settings& s = m.options();
+    if (s.AckWindow > 2) {
+        --s.AckWindow;
+        ShowOptionSummary(m);
+    }
+    int32_t pause = m.transmit.TxCps != 0 ? static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / m.transmit.TxCps
+                                          : m.handshake.BlockTimeBudget;
+    Deadline deadline;
+    deadline.Arm((pause * 182 + 182000) / 10000);
+    while (!deadline.Passed() && m.driver.ExitCode == 0) {
+        IdlePoll(m, 601);
+        ReceivePump(m);
+    }
+}
 
 }  // namespace zv

@@ -1,19 +1,47 @@
-// The end of a batch and the sign-off.
+// The messages that steer files (SKIP, RESTART, CLOSE, END), the end of a
+// batch, the sign-off, and the transmitter's pause after errors.
+//
+// At the end each side sends END once and keeps receiving until the
+// remote's END has come (and a chat has gone quiet); then it finishes any
+// incoming file, sends six CAN bytes and drains the line until the remote's
+// own CAN or CR LF arrives or half a second passes without a byte.
 #pragma once
 
 #include <cstdint>
+
+#include "link/deadline.h"
 
 namespace zv {
 
 struct Module;
 
+// Phases of BatchEndStep and SignOffStep.
+inline constexpr int16_t kBatchEndStart = 0;
+inline constexpr int16_t kBatchEndWaiting = 1;
+inline constexpr int16_t kBatchEndDone = 2;
+inline constexpr int16_t kSignOffStart = 0;
+inline constexpr int16_t kSignOffDraining = 1;
+inline constexpr int16_t kSignOffDone = 2;
+
 struct BatchEndRecord {
-    int16_t BatchEndState = 0;   // step of BatchEndStep
-    int16_t SignOffState = 0;    // step of SignOffStep
+    bool SkipRequested = false;      // SKIP received; the transmitter clears it
+    bool RestartRequested = false;   // RESTART received (or a read failed); the transmitter clears it
+    bool BatchEndReceived = false;   // END received; cleared when a new incoming file is accepted
+    int16_t BatchEndState = kBatchEndStart;
+    int16_t SignOffState = kSignOffStart;
+    Deadline signOffDeadline;        // half a second without a byte ends the drain
+    uint8_t lastDrained = 0;         // the last byte drained
 };
 
+void OnSkip(Module& m);
+void OnRestart(Module& m);
+void OnBatchEnd(Module& m);
+void OnClose(Module& m);
 // Non-zero while work is left, 0 when done.
 int BatchEndStep(Module& m);
 int SignOffStep(Module& m);
+// Narrows the window and pauses about one block's time plus a second,
+// receiving all the while.
+void BackOff(Module& m);
 
 }  // namespace zv

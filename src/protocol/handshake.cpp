@@ -1,11 +1,211 @@
 #include "protocol/handshake.h"
 
+#include <cstring>
+#include <tuple>
+
+#include "host/driver.h"
 #include "host/module.h"
+#include "link/serial_link.h"
+#include "protocol/batch_end.h"
+#include "protocol/escaping.h"
+#include "protocol/framing.h"
+#include "protocol/reception.h"
+#include "ui/output.h"
 
 namespace zv {
 
-// The exchange itself comes with the packet layer; until then the
-// handshake ends at once.
-int HandshakeStep(Module& /*m*/) { return 0; }
+namespace {
+
+constexpr int32_t kRetryTicks = 91;     // about 5 s
+constexpr int32_t kGiveUpTicks = 2184;  // about 120 s
+constexpr uint32_t kAssumedRate = 2400; // a line of unknown speed is taken as slow
+
+uint8_t Bit(uint8_t value) { return value & 1; }
+
+// What a READY says about its sender's options, in an order both sides
+// compare the same way.
+auto ForceRank(const uint8_t* ready) {
+    return std::make_tuple(ReadLong(ready, kReadyReserved), ReadWord(ready, kReadyWindow) & 0x7FFF,
+                           ReadWord(ready, kReadyBlockSize), ready[kReadyOptionFlags] & 0x4F);
+}
+
+// When the remote forces: a side that does not force gives way; of two
+// forcing sides, the lower rank does.
+bool GivesWay(Module& m, const uint8_t* remote) {
+    if (!m.options().ForceSettings) return true;
+    uint8_t local[kReadySize];
+    BuildReady(m, ReadyType::Reply, local);
+    return ForceRank(local) < ForceRank(remote);
+}
+
+void TakeRemoteOptions(Settings& s, const uint8_t* remote) {
+    uint8_t flags = remote[kReadyOptionFlags];
+    s.BlockSize = ReadWord(remote, kReadyBlockSize);
+    s.AckWindow = ReadWord(remote, kReadyWindow) & 0x7FFF;
+    s.DisableAck = (flags & kOptDisableAck) ? 1 : 0;
+    s.XonHandshake = (flags & kOptXon) ? 1 : 0;
+    s.CrashRecovery = (flags & kOptCrashRecovery) ? 1 : 0;
+    s.MinimalBlocks = (flags & kOptMinimalBlocks) ? 1 : 0;
+}
+
+void TakeRemoteVersion(HandshakeRecord& h, const uint8_t* remote) {
+    h.RemoteVersion.fill(0);
+    size_t at = 0;
+    while (at < 16 && remote[at] >= 0x21 && remote[at] <= 0x7F) ++at;
+    size_t out = 0;
+    for (size_t i = at + 1; i < 16 && out < h.RemoteVersion.size(); ++i) {
+        h.RemoteVersion[out++] = remote[i];
+        if (remote[i] == 0) break;
+    }
+}
+
+bool RemotePastHello(const Module& m) { return (m.handshake.RemoteReady[kReadyOptionFlags] & kOptPastHello) != 0; }
+
+}  // namespace
+
+void BuildReady(Module& m, ReadyType type, uint8_t* ready) {
+    const Settings& s = m.options();
+    std::memset(ready, 0, kReadySize);
+    std::memcpy(ready + kReadyVersion, kVersionText, sizeof kVersionText);
+    WriteLong(ready, kReadyReserved, m.handshake.ForcePriority);
+    WriteWord(ready, kReadyWindow, s.AckWindow);
+    WriteWord(ready, kReadyBlockSize, s.BlockSize);
+    uint8_t flags = static_cast<uint8_t>(Bit(s.ForceSettings) | Bit(s.DisableAck) << 1 | Bit(s.XonHandshake) << 2 |
+                                         Bit(s.CrashRecovery) << 3 | Bit(s.MinimalBlocks) << 6);
+    if (type != ReadyType::Hello) flags |= kOptPastHello;
+    if (type == ReadyType::RecoveryRuns) flags |= kOptRecoveryAnswer | kOptRecoveryRuns;
+    if (type == ReadyType::RecoveryNew) flags |= kOptRecoveryAnswer;
+    ready[kReadyOptionFlags] = flags;
+    ready[kReadyLinkFlags] = kLinkAltEncoding;
+    WriteWord(ready, kReadyFileCount, m.outgoing.OutgoingCount);
+    WriteLong(ready, kReadyByteCount, m.outgoing.OutgoingBytes);
+}
+
+void SendReady(Module& m, ReadyType type) {
+    uint8_t ready[kReadySize];
+    BuildReady(m, type, ready);
+    if (type == ReadyType::Hello) ComWriteStr(m, kStartSequence, sizeof kStartSequence);
+    SendPacket(m, m.outgoing.OutgoingCount ? message::kReadyWithFiles : message::kReadyNoFiles, ready);
+    ComWriteChar(m, kCr);
+}
+
+void HandleReady(Module& m) {
+    Settings& s = m.options();
+    HandshakeRecord& h = m.handshake;
+    uint8_t area[kReadySize] = {};
+    if (TakePayload(m, area, kReadySize) != 0) {
+        bool remoteAlt = (area[kReadyLinkFlags] & kLinkAltEncoding) != 0;
+        if (remoteAlt == (s.AltEncoding != 0)) {
+            UseReceiveLine(m);
+            ReportMessage(m, "Bad ready packet CRC\r\n");
+        } else {
+            // The two sides were in different escape modes; the mode bit
+            // reads right in either mode unless its own byte was escaped.
+            s.AltEncoding = remoteAlt ? 1 : 0;
+        }
+        CountRepeatedError(m, error_code::kBadReady);
+        SendReady(m, ReadyType::Hello);
+        return;
+    }
+    std::memcpy(h.RemoteReady.data(), area, kReadySize);
+    s.AltEncoding = (area[kReadyLinkFlags] & kLinkAltEncoding) ? 1 : 0;
+    uint8_t flags = area[kReadyOptionFlags];
+    if (flags & kOptRecoveryAnswer) {
+        h.RemoteReadyType = (flags & kOptRecoveryRuns) ? 3 : 4;
+        return;
+    }
+    if ((flags & kOptForce) && GivesWay(m, area)) {
+        TakeRemoteOptions(s, area);
+    } else if (!s.ForceSettings) {
+        if (flags & kOptDisableAck) s.DisableAck = 1;
+        if (flags & kOptCrashRecovery) s.CrashRecovery = 1;
+        if (flags & kOptXon) s.XonHandshake = 1;
+        if (h.RemoteFileCount == 0) {
+            s.BlockSize = ReadWord(area, kReadyBlockSize);
+            s.AckWindow = ReadWord(area, kReadyWindow) & 0x7FFF;
+        }
+    }
+    h.RemoteFileCount = ReadWord(area, kReadyFileCount);
+    h.RemoteByteCount = ReadLong(area, kReadyByteCount);
+    TakeRemoteVersion(h, area);
+    h.BlockTimeBudget = ComputeBlockTimeBudget(s.BlockSize, s.LinkRate);
+    h.RemoteReadyType = (flags & kOptPastHello) ? 2 : 1;
+    ComApplyFlow(m);
+}
+
+int32_t ComputeBlockTimeBudget(uint16_t blockSize, uint32_t linkRate) {
+    uint32_t rate = linkRate ? linkRate : kAssumedRate;
+    return static_cast<int32_t>((uint32_t{blockSize} * 10000u / rate) * 4u);
+}
+
+int HandshakeStep(Module& m) {
+    HandshakeRecord& h = m.handshake;
+    switch (h.HandshakeState) {
+        case kHandshakeStart:
+            h.giveUp.Arm(kGiveUpTicks);
+            h.retry.Arm(kRetryTicks);
+            SendReady(m, ReadyType::Hello);
+            h.HandshakeState = kHandshakeWaiting;
+            break;
+        case kHandshakeWaiting:
+            if (ComCarrierLost(m)) {
+                h.HandshakeState = kHandshakeDone;
+                break;
+            }
+            if (h.retry.Passed()) {
+                SendReady(m, ReadyType::Hello);
+                ComDrain(m, 1);
+                h.retry.Arm(kRetryTicks);
+                UseReceiveLine(m);
+                ShowProgress(m, "Waiting for handshake with remote.\r\n");
+            }
+            if (h.giveUp.Passed()) {
+                UseReceiveLine(m);
+                ReportMessage(m, "Remote not responding!\r\n");
+                RaiseExitCode(m, exit_code::kNoResponse);
+            }
+            if (h.RemoteReadyType != 0) {
+                if (!RemotePastHello(m)) {
+                    SendReady(m, ReadyType::Reply);
+                    h.retry.Arm(kRetryTicks);
+                }
+                h.RemoteReadyType = 0;
+                if (RemotePastHello(m)) {
+                    h.HandshakeState = kHandshakeDone;
+                    break;
+                }
+            }
+            if (m.batchEnd.SkipRequested || m.batchEnd.BatchEndReceived || m.driver.ExitCode != 0 ||
+                m.receive.FileOpen) {
+                h.HandshakeState = kHandshakeDone;
+            }
+            break;
+        case kHandshakeDone:
+        default:
+            ShowOptionSummary(m);
+            if (RemotePastHello(m)) SendReady(m, ReadyType::Reply);
+            if (m.outgoing.OutgoingCount != 0 && h.RemoteFileCount != 0) m.driver.FileBufferSize /= 2;
+            h.HandshakeState = kHandshakeStart;
+            return 0;
+    }
+    return h.HandshakeState;
+}
+
+void ShowOptionSummary(Module& m) {
+    const Settings& s = m.options();
+    WriteErrorLog(m, "Window: %u  Block size: %u  Handshake:%s%s%s%s%s\r\n", s.AckWindow, s.BlockSize,
+                  s.XonHandshake ? " XON/XOFF" : "", s.CtsHandshake ? " CTS" : "", s.RtsHandshake ? " RTS" : "",
+                  s.SlowHandshake ? " SLOW" : "", s.AltEncoding ? " ALT" : " OLD");
+    const auto& version = m.handshake.RemoteVersion;
+    std::string versionText(reinterpret_cast<const char*>(version.data()),
+                            strnlen(reinterpret_cast<const char*>(version.data()), version.size()));
+    SetStatusTextLiteral(m, 104, versionText);
+    if (s.DisableAck) SetStatusTextLiteral(m, 105, "NONE");
+    else SetStatusText(m, 105, "%u", s.AckWindow);
+    SetStatusText(m, 106, "%u", s.BlockSize);
+    SetStatusTextLiteral(m, 108, s.CrashRecovery ? "ON" : "OFF");
+    SetStatusTextLiteral(m, 109, s.KeepAborted ? "ON" : "OFF");
+    SetStatusTextLiteral(m, 110, s.AllowOverwrite ? "ON" : "OFF");
+}
 
 }  // namespace zv

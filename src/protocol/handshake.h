@@ -1,18 +1,59 @@
 // The READY exchange that opens every transfer and settles its options.
+//
+// Both sides send hellos until one arrives from the other; each answers a
+// hello with a reply; a side that receives a reply while waiting is done and
+// replies once more. From the remote's READY each side takes over what the
+// rules say: a forcing side's options prevail; otherwise streaming, crash
+// recovery and XON/XOFF spread, and a side that sends nothing takes the
+// window and block size of a remote that sends nothing either.
+//
+// When both sides force, the one whose force priority (a random number in
+// the READY's first reserved field, then its window, block size and options
+// as a tie-break) is lower gives way, so both end with the same options.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "link/deadline.h"
+#include "protocol/message_codes.h"
 
 namespace zv {
 
 struct Module;
 
+enum class ReadyType : uint8_t { Hello = 1, Reply = 2, RecoveryRuns = 3, RecoveryNew = 4 };
+
+// Phases of HandshakeStep.
+inline constexpr int16_t kHandshakeStart = 0;
+inline constexpr int16_t kHandshakeWaiting = 1;
+inline constexpr int16_t kHandshakeDone = 2;
+
+inline constexpr uint8_t kStartSequence[4] = {0x0D, 'Z', 'V', '*'};
+
 struct HandshakeRecord {
-    int16_t HandshakeState = 0;        // step of HandshakeStep; 0 before it starts
-    uint8_t RemoteOptionFlags = 0;     // OptionFlags of the remote's last READY
+    int16_t HandshakeState = kHandshakeStart;
+    Deadline retry;                                 // next hello
+    Deadline giveUp;                                // "Remote not responding!"
+    std::array<uint8_t, kReadySize> RemoteReady{};  // the remote's last good READY
+    int16_t RemoteReadyType = 0;                    // 0: nothing waiting, else 1 to 4
+    std::array<uint8_t, 8> RemoteVersion{};         // version after the product name, zero-padded
+    uint16_t RemoteFileCount = 0;                   // the remote's announced batch
+    uint32_t RemoteByteCount = 0;
+    int32_t BlockTimeBudget = 0;                    // ms: four times one block at LinkRate
+    uint32_t ForcePriority = 0;                     // ours, for two forcing sides
 };
 
-// Non-zero while the handshake is under way, 0 when it is over.
+// The READY payload this side would send now.
+void BuildReady(Module& m, ReadyType type, uint8_t* ready);
+void SendReady(Module& m, ReadyType type);
+// The handler of 'Q' and 'R'.
+void HandleReady(Module& m);
+// One step; non-zero while the handshake is under way, 0 when it is over.
 int HandshakeStep(Module& m);
+// The options in force, to the error log and the status window.
+void ShowOptionSummary(Module& m);
+// (BlockSize x 10000 / LinkRate) x 4; a rate of 0 counts as 2400 bps.
+int32_t ComputeBlockTimeBudget(uint16_t blockSize, uint32_t linkRate);
 
 }  // namespace zv

@@ -1,11 +1,152 @@
 #include "protocol/reception.h"
 
+#include "host/driver.h"
 #include "host/module.h"
+#include "link/serial_link.h"
+#include "protocol/batch_end.h"
+#include "protocol/escaping.h"
+#include "protocol/handshake.h"
+#include "protocol/message_codes.h"
+#include "transfer/acknowledgement.h"
+#include "transfer/receiver.h"
+#include "ui/chat.h"
+#include "ui/output.h"
 
 namespace zv {
 
-// Framing and dispatch come with the packet layer; until then nothing
-// received is acted on.
-void ReceivePump(Module& /*m*/) {}
+namespace {
+
+constexpr int32_t kFrameGapTicks = 200;    // about 11 s inside a long frame
+constexpr int32_t kReceiveTimeoutTicks = 400;   // about 22 s between frames
+
+// Stores one byte of the frame being collected, or drops it.
+void StoreByte(Module& m, uint8_t b) {
+    ReceptionRecord& r = m.reception;
+    // Bytes between frames are ignored.
+    if (r.RxFill == 0 && b != kStx) return;
+    if (r.RxFill >= kRxBufferSize - 1) {
+        UseReceiveLine(m);
+        ReportMessage(m, "RxBuf Overflow! n=%d m=%d c=%d\r\n", r.RxFill, kRxBufferSize, b);
+        r.RxFill = 0;
+    }
+    const Settings& s = m.options();
+    if (s.XonHandshake) {
+        // The port's flow control consumed these; copies that reach us are
+        // line noise.
+        if (b == kXon || b == kXoff) return;
+        if ((b == 0x91 || b == 0x93) && s.AltEncoding) return;
+    }
+    r.RxBuffer[static_cast<size_t>(r.RxFill++)] = b;
+}
+
+void WatchCancel(Module& m, uint8_t b) {
+    if (b != kCan) return;
+    if (m.reception.previous == kCan) {
+        if (++m.driver.CancelCount >= 4) RaiseExitCode(m, exit_code::kRemoteCancel);
+    } else {
+        m.driver.CancelCount = 1;
+    }
+}
+
+// With an incoming file open, a silent line is answered after a while: the
+// sender learns where we are and starts again from there.
+void IdleCheck(Module& m) {
+    ReceptionRecord& r = m.reception;
+    if (!m.receive.FileOpen) return;
+    if (!r.ReceiveDeadline.armed()) r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
+    if (!r.ReceiveDeadline.Passed()) return;
+    r.ReceiveDeadline.Disarm();
+    uint16_t block = m.receive.CurrentBlock;
+    if (block != 0) {
+        SendAck(m, block);
+        SendSeek(m, static_cast<uint16_t>(block + 1));
+    }
+    ReportRxError(m, "Receive timeout");
+    ComReleaseXoff(m);
+    CountRepeatedError(m, error_code::kReceiveTimeout);
+}
+
+}  // namespace
+
+void ReceivePump(Module& m) {
+    ReceptionRecord& r = m.reception;
+    if (r.busy) return;
+    r.busy = true;
+    std::optional<uint8_t> next = StageGet(m);
+    if (!next) {
+        IdleCheck(m);
+        r.busy = false;
+        return;
+    }
+    if (r.RxFill >= 10) r.ReceiveDeadline.Arm(kFrameGapTicks);
+    for (; next; next = StageGet(m)) {
+        uint8_t b = *next;
+        StoreByte(m, b);
+        if (b == kCan) {
+            WatchCancel(m, b);
+        } else if (b == kEsc) {
+            if (r.RxFill > 0) DispatchPacket(m);
+            r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
+        }
+        r.previous = b;
+    }
+    r.busy = false;
+}
+
+void DispatchPacket(Module& m) {
+    ReceptionRecord& r = m.reception;
+    r.RxRead = 0;
+    uint8_t code = kEsc;
+    while (r.RxRead < r.RxFill) {
+        code = r.RxBuffer[static_cast<size_t>(r.RxRead++)];
+        if (code != kStx) break;
+    }
+    using namespace message;
+    switch (code) {
+        case kAck: OnAck(m); break;
+        case kClose: OnClose(m); break;
+        case kDataFull:
+        case kDataTable:
+        case kDataBare: OnDataBlock(m, code); break;
+        case kChat: ChatReceive(m); break;
+        case kSkip: OnSkip(m); break;
+        case kNakLong:
+        case kNak: OnNak(m, code); break;
+        case kHeader: OnFileHeader(m); break;
+        case kRestart: OnRestart(m); break;
+        case kReadyWithFiles:
+            m.handshake.RemoteFileCount = 1;
+            HandleReady(m);
+            break;
+        case kReadyNoFiles: HandleReady(m); break;
+        case kSeek: OnSeek(m); break;
+        case kVerify: OnVerify(m); break;
+        case kEnd: OnBatchEnd(m); break;
+        case kEsc: break;   // an empty frame
+        default:
+            UseReceiveLine(m);
+            ReportMessage(m, "Bad message code '%d'\r\n", code);
+            CountRepeatedError(m, error_code::kBadMessageCode);
+            break;
+    }
+    r.RxRead = 0;
+    r.RxFill = 0;
+}
+
+void CountRepeatedError(Module& m, int16_t code) {
+    ReceptionRecord& r = m.reception;
+    if (code > 0) {
+        if (code == r.lastErrorCode) {
+            ++r.repeatCount;
+            if (r.repeatCount == m.options().MaxError) {
+                ReportWarning(m, CutTo(Format("Excessive repeated errors! (%d)", code), 79));
+                RaiseExitCode(m, exit_code::kRepeatedErrors);
+            }
+        } else {
+            r.repeatCount = 1;
+        }
+    }
+    r.lastErrorCode = code;
+}
 
 }  // namespace zv

@@ -1,18 +1,39 @@
-// Packet reception: collects received bytes into frames and hands each
-// complete packet to its handler.
+// Packet reception: collects received bytes into one frame at a time, watches
+// for the remote's cancel (four CAN bytes in a row), keeps the receive
+// time-out while a file comes in, and hands each complete frame to the
+// handler of its message code.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "link/deadline.h"
 
 namespace zv {
 
 struct Module;
 
+// Room of the frame buffer; at most one byte less is ever held.
+inline constexpr int16_t kRxBufferSize = 5104;
+
 struct ReceptionRecord {
-    int16_t RxFill = 0;   // bytes held in the frame buffer
+    std::array<uint8_t, kRxBufferSize> RxBuffer{};   // the frame being collected, STX to ESC
+    int16_t RxFill = 0;              // bytes held; 0: no frame open
+    int16_t RxRead = 0;              // read index of the handlers
+    uint16_t PayloadLength = 0;      // bytes the last TakePayload delivered
+    Deadline ReceiveDeadline;        // receive time-out
+    uint8_t previous = 0;            // the last byte taken from the link
+    bool busy = false;               // ReceivePump is running
+    int16_t lastErrorCode = 0;       // for CountRepeatedError
+    uint8_t repeatCount = 0;         // equal codes in a row, modulo 256
 };
 
-// Consumes what the host has received and dispatches complete packets.
+// Consumes what the host has received and dispatches complete frames.
 void ReceivePump(Module& m);
+// Dispatches the frame held in RxBuffer, then empties it.
+void DispatchPacket(Module& m);
+// Counts a failure (code > 0) or a success (code < 0); the same failure
+// MaxError times in a row ends the transfer.
+void CountRepeatedError(Module& m, int16_t code);
 
 }  // namespace zv

@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "support/module_harness.h"
+#include "support/two_engine_line.h"
 
 namespace zv::test {
 namespace {
@@ -16,45 +17,45 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::string ControlText(Module& m, int id) { return plat::GetWindowText(plat::GetDlgItem(m.status.window, id)); }
-
-TEST(Driver, WalksEveryStateToFinishedAndTellsTheHostOnce) {
-    ModuleHarness h;
-    ASSERT_EQ(h.Start(), 1);
-    EXPECT_EQ(h.host.hostStatus(), 3);
-    EXPECT_EQ(h.host.driverState(), 0);
-
-    std::vector<int> states;
-    for (int i = 0; i < 7; ++i) {
-        h.Slice();
-        states.push_back(h.host.driverState());
+TEST(Driver, TwoEnginesWithoutFilesWalkEveryStateAndEndWithFour) {
+    TwoEngineLine line;
+    line.StartBoth();
+    EXPECT_EQ(line.a.host.hostStatus(), 3);
+    EXPECT_EQ(line.a.host.driverState(), 0);
+    auto run = line.Run();
+    ASSERT_TRUE(run.finished);
+    for (Engine* e : {&line.a, &line.b}) {
+        EXPECT_THAT(e->statesSeen, ElementsAre(1, 2, 3, 4, 5, 6, 0));
+        EXPECT_EQ(e->host.transferDoneCalls, 1);
+        EXPECT_EQ(e->exitCode(), exit_code::kNothingMoved);
+        EXPECT_EQ(e->host.hostStatus(), 3);
+        EXPECT_EQ(e->lastMessage(), "Zarvane finished! (t:0 r:0)  Exit code = 4");
+        EXPECT_FALSE(HasStatusWindow(e->module));
     }
-    EXPECT_THAT(states, ElementsAre(1, 2, 3, 4, 5, 6, 0));
-    EXPECT_EQ(h.host.transferDoneCalls, 1);
-    EXPECT_EQ(h.module.driver.ExitCode, exit_code::kNothingMoved);
-    EXPECT_EQ(h.host.hostStatus(), 3);
-    ASSERT_FALSE(h.host.messages.empty());
-    EXPECT_EQ(h.host.messages.back(), "Zarvane finished! (t:0 r:0)  Exit code = 4");
-    EXPECT_FALSE(HasStatusWindow(h.module));
 }
 
 TEST(Driver, ASecondTransferInTheSameLoadBehavesLikeTheFirst) {
-    ModuleHarness h;
+    TwoEngineLine line;
     auto run = [&] {
-        h.host.fromModule.clear();
-        h.host.messages.clear();
-        EXPECT_EQ(h.Start(true), 1);
-        int slices = h.RunToEnd();
-        return std::make_tuple(slices, h.host.fromModule, h.host.messages, h.module.driver.ExitCode,
-                               h.host.hostStatus());
+        for (Engine* e : {&line.a, &line.b}) {
+            e->host.fromModule.clear();
+            e->host.messages.clear();
+        }
+        line.StartBoth();
+        auto result = line.Run();
+        return std::make_tuple(result.finished, line.a.host.fromModule, line.b.host.fromModule,
+                               line.a.host.messages, line.a.exitCode(), line.a.host.hostStatus(),
+                               line.a.statesSeen);
     };
     auto first = run();
-    h.module.driver.FilesSent = 7;   // left over from the first, as a real run would
-    h.module.link.CarrierLostLatch = true;
-    h.module.link.BufferWarningGiven = true;
+    // What a finished transfer leaves behind must not reach the next one.
+    line.a.module.driver.FilesSent = 7;
+    line.a.module.link.CarrierLostLatch = true;
+    line.a.module.link.BufferWarningGiven = true;
+    line.a.module.batchEnd.BatchEndReceived = true;
     auto second = run();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(h.host.transferDoneCalls, 2);
+    EXPECT_EQ(line.a.host.transferDoneCalls, 2);
 }
 
 TEST(Driver, AnnounceBannerNamesTheVersion) {
@@ -68,27 +69,26 @@ TEST(Driver, AnnounceBannerNamesTheVersion) {
 }
 
 TEST(Driver, ReceiveOnlyNeverBlocksUploadsAndReportsNoFilesSent) {
-    ModuleHarness h;
-    plat::WritePrivateProfileString("Settings", "BlockUpload", "1", h.iniPath());
-    h.host.SetUploadNames({"A.ZIP"});
-    h.Start(false);
-    EXPECT_EQ(h.module.options().BlockUpload, 0);
-    EXPECT_EQ(ControlText(h.module, 115), "");   // no outgoing summary
-    for (int i = 0; i < 4; ++i) h.Slice();       // Announce, Handshake, BatchStart, Sending
-    EXPECT_EQ(h.host.driverState(), static_cast<int>(DriverState::BatchEnd));
-    EXPECT_EQ(ControlText(h.module, 117), "0 files transmitted. ");
+    TwoEngineLine line;
+    line.a.SetSetting("BlockUpload", "1");
+    line.a.host.SetUploadNames({"A.ZIP"});
+    line.StartBoth(false, false);
+    EXPECT_EQ(line.a.module.options().BlockUpload, 0);
+    line.RunUntil([&] { return line.a.host.driverState() == static_cast<int>(DriverState::BatchEnd); });
+    EXPECT_EQ(line.a.control(115), "");   // no outgoing summary
+    EXPECT_EQ(line.a.control(117), "0 files transmitted. ");
 }
 
 TEST(Driver, OneFileSentIsSingularAndACleanEndSetsHostStatusTwo) {
-    ModuleHarness h;
-    h.Start(true);
-    h.module.driver.FilesSent = 1;
-    for (int i = 0; i < 4; ++i) h.Slice();
-    EXPECT_EQ(ControlText(h.module, 117), "1 file transmitted. ");
-    h.RunToEnd();
-    EXPECT_EQ(h.module.driver.ExitCode, 0);
-    EXPECT_EQ(h.host.hostStatus(), 2);
-    EXPECT_EQ(h.host.messages.back(), "Zarvane finished! (t:1 r:0)  Exit code = 0");
+    TwoEngineLine line;
+    line.StartBoth();
+    line.a.module.driver.FilesSent = 1;
+    line.RunUntil([&] { return line.a.host.driverState() == static_cast<int>(DriverState::BatchEnd); });
+    EXPECT_EQ(line.a.control(117), "1 file transmitted. ");
+    ASSERT_TRUE(line.Run().finished);
+    EXPECT_EQ(line.a.exitCode(), 0);
+    EXPECT_EQ(line.a.host.hostStatus(), 2);
+    EXPECT_EQ(line.a.lastMessage(), "Zarvane finished! (t:1 r:0)  Exit code = 0");
 }
 
 TEST(Driver, CarrierLossIsTestedOnceMoreAtTheEnd) {
@@ -97,7 +97,7 @@ TEST(Driver, CarrierLossIsTestedOnceMoreAtTheEnd) {
     h.module.driver.FilesReceived = 1;
     h.host.carrierTimeout = true;
     h.RunToEnd();
-    EXPECT_EQ(h.host.messages.back(), "Zarvane finished! (t:0 r:1)  Exit code = 10");
+    EXPECT_EQ(h.lastMessage(), "Zarvane finished! (t:0 r:1)  Exit code = 10");
     EXPECT_EQ(h.host.hostStatus(), 3);
 }
 
@@ -139,15 +139,21 @@ TEST(Driver, LocalCancelSendsTwoEscThenSixCanOnce) {
     h.host.SetAbortRequest(1);
     h.module.driver.CancelCount = 4;
     h.Slice();
-    h.Slice();
     ASSERT_EQ(h.host.flushMarks.size(), 1u);
     EXPECT_EQ(h.host.flushMarks[0], before);   // the queue is emptied before the ESCs
-    std::vector<uint8_t> tail(h.host.fromModule.begin() + static_cast<long>(before), h.host.fromModule.end());
-    EXPECT_THAT(tail, ElementsAre(0x1B, 0x1B, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18));
+    std::vector<uint8_t> cancel(h.host.fromModule.begin() + static_cast<long>(before),
+                                h.host.fromModule.begin() + static_cast<long>(before) + 8);
+    EXPECT_THAT(cancel, ElementsAre(0x1B, 0x1B, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18));
     EXPECT_EQ(h.host.abortRequest(), 2);
     EXPECT_EQ(h.module.driver.ExitCode, exit_code::kLocalCancel);
+    // Once: the ESC pair never comes again; only the sign-off's six CAN do.
     h.RunToEnd();
-    EXPECT_EQ(h.host.messages.back(), "Zarvane finished! (t:0 r:0)  Exit code = 4");
+    EXPECT_EQ(h.host.flushMarks.size(), 1u);
+    std::string sent(h.host.fromModule.begin() + static_cast<long>(before), h.host.fromModule.end());
+    EXPECT_EQ(sent.find("\x1B\x1B", 2), std::string::npos);
+    EXPECT_EQ(sent.find(std::string(6, '\x18'), 8), sent.size() - 6);
+    // No file moved, so the result is raised past the cancel's 1.
+    EXPECT_EQ(h.lastMessage(), "Zarvane finished! (t:0 r:0)  Exit code = 4");
 }
 
 TEST(Driver, AbortRequestWithoutCancelCountFourDoesNothing) {

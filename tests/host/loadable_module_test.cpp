@@ -67,12 +67,16 @@ TEST(LoadableModule, RunsATransferThroughItsExportsWithTheIniBesideIt) {
     auto slice = module.Get<SliceFn>("DLL_XFER");
     ASSERT_EQ(libMain(instance, 0, 0, ""), 1);
     ASSERT_EQ(start(host.transferRecord(), host.portRecord(), nullptr, 0, 0, 0, 0), 1);
-    for (int i = 0; i < 100 && host.transferDoneCalls == 0; ++i) {
+    // Nobody answers at the other end: the handshake gives up after about
+    // two minutes of simulated time.
+    for (int i = 0; i < 10000 && host.transferDoneCalls == 0; ++i) {
         EXPECT_EQ(slice(host.transferRecord(), host.portRecord(), nullptr, 0, 0, 0), 1);
+        clock.Advance(55);
     }
     EXPECT_EQ(host.transferDoneCalls, 1);
     ASSERT_FALSE(host.messages.empty());
-    EXPECT_EQ(host.messages.back(), "Zarvane finished! (t:0 r:0)  Exit code = 4");
+    EXPECT_EQ(host.messages.back(), "Zarvane finished! (t:0 r:0)  Exit code = 5");
+    EXPECT_NEAR(clock.Elapsed(), 120000, 2000);
     EXPECT_TRUE(plat::FileExists(dir / "zarvane.INI"));
     using WepFn = int (*)(int16_t);
     EXPECT_EQ(module.Get<WepFn>("WEP")(0), 0);

@@ -28,6 +28,7 @@ struct ServiceCalls {
         FakeHost& h = Host<I>();
         h.Notify(ServiceSlot::FlushQueue);
         h.flushMarks.push_back(h.fromModule.size());
+        h.txQueue.clear();
         return 0;
     }
 
@@ -40,6 +41,8 @@ struct ServiceCalls {
             buffer[n++] = h.toModule.front();
             h.toModule.pop_front();
         }
+        if (n == 0) h.Idle();
+        else h.ResetIdle();
         return n;
     }
 
@@ -47,8 +50,13 @@ struct ServiceCalls {
     static int16_t WriteBytes(int16_t, const uint8_t* buffer, int16_t count) {
         FakeHost& h = Host<I>();
         h.Notify(ServiceSlot::WriteBytes);
-        int16_t taken = h.writeLimit < 0 ? count : static_cast<int16_t>(std::min<int>(count, h.writeLimit));
+        size_t room = h.queueWrites ? h.comBuffer - std::min(h.comBuffer, h.txQueue.size()) : SIZE_MAX;
+        size_t limit = h.writeLimit < 0 ? room : std::min<size_t>(room, static_cast<size_t>(h.writeLimit));
+        auto taken = static_cast<int16_t>(std::min<size_t>(static_cast<size_t>(count), limit));
         h.fromModule.insert(h.fromModule.end(), buffer, buffer + taken);
+        if (h.queueWrites) h.txQueue.insert(h.txQueue.end(), buffer, buffer + taken);
+        if (taken == 0) h.Idle();
+        else h.ResetIdle();
         if (taken < count && h.negativeWrites) return static_cast<int16_t>(-taken);
         return taken;
     }
@@ -61,7 +69,9 @@ struct ServiceCalls {
         uint8_t* port = h.port_.data();
         port[port_record::kComFlags] = h.comFlags;
         WriteWord(port, port_record::kInQueue, static_cast<uint16_t>(std::min<size_t>(h.toModule.size(), 0xFFFF)));
-        WriteWord(port, port_record::kOutQueue, h.outQueue);
+        WriteWord(port, port_record::kOutQueue,
+                  static_cast<uint16_t>(std::min<size_t>(h.outQueue + h.txQueue.size(), 0xFFFF)));
+        h.Idle();
         return h.carrierTimeout ? kCarrierTimeout : 0;
     }
 

@@ -39,20 +39,31 @@ public:
     void SetAbortRequest(uint16_t value) { WriteWord(transfer_.data(), transfer_record::kAbortRequest, value); }
 
     // The line. `toModule` holds what the module will read; `fromModule`
-    // every byte the host took from it.
+    // every byte the host took from it. With `queueWrites` set, taken bytes
+    // also wait in `txQueue` (the COM buffer, `comBuffer` bytes at most)
+    // until a line simulation carries them away.
     std::deque<uint8_t> toModule;
     std::vector<uint8_t> fromModule;
+    std::deque<uint8_t> txQueue;
+    bool queueWrites = false;
+    size_t comBuffer = 16384;
 
     // Switches.
     int writeLimit = -1;           // most bytes one WriteBytes call takes; -1: all
     bool negativeWrites = false;   // report a partial write as a negative count
     bool carrierTimeout = false;   // GetStatus reports the carrier time-out flag
     uint8_t comFlags = 0;          // ComFlags reported by GetStatus
-    uint16_t outQueue = 0;         // OutQueue reported by GetStatus
+    uint16_t outQueue = 0;         // OutQueue reported by GetStatus, besides txQueue
     uint16_t rateWord = 0xFF18;    // rate word of the port state (19200 bps)
     // Runs at the start of every service call: lets a test move time or the
     // line, or call into the module from inside a service.
     std::function<void(ServiceSlot)> onService;
+    // Runs when the module has asked `waitThreshold` times in a row without
+    // anything moving (status polls, empty reads, refused writes): it is
+    // waiting, so time and the line may move.
+    std::function<void()> onWait;
+    int waitThreshold = 8;
+    void ResetIdle() { idleCalls_ = 0; }
 
     // Records.
     std::vector<std::string> messages;   // texts handed to ShowMessage
@@ -66,6 +77,13 @@ private:
     void Notify(ServiceSlot slot) {
         if (onService) onService(slot);
     }
+    void Idle() {
+        if (++idleCalls_ >= waitThreshold) {
+            idleCalls_ = 0;
+            if (onWait) onWait();
+        }
+    }
+    int idleCalls_ = 0;
     std::vector<uint8_t> transfer_;
     std::vector<uint8_t> port_;
     uint8_t hostStatus_ = 0;

@@ -1,0 +1,33 @@
+// Code substitution of the frame layer: which bytes travel as a two-byte
+// escape (prefix 1Eh, then the byte transformed), and how.
+//
+// Whether a byte is escaped depends on the set in use and on the raw byte
+// before it in the same run (each run starts with 00h as that byte): a
+// second CAN in a row is escaped so that four never arrive together inside a
+// frame, and CR and '@' are kept apart so that no modem sees its escape
+// sequence. The minimal set keeps only what framing itself needs.
+#pragma once
+
+#include <cstdint>
+
+namespace zv {
+
+inline constexpr uint8_t kStx = 0x02;
+inline constexpr uint8_t kXon = 0x11;
+inline constexpr uint8_t kXoff = 0x13;
+inline constexpr uint8_t kCan = 0x18;
+inline constexpr uint8_t kEsc = 0x1B;
+inline constexpr uint8_t kEscapePrefix = 0x1E;
+inline constexpr uint8_t kCr = 0x0D;
+inline constexpr uint8_t kLf = 0x0A;
+
+enum class EscapeSet : uint8_t { Full, Minimal };
+
+// True when `byte`, following the raw byte `previous` of its run, travels
+// escaped. `alt` is the escape mode (ALT when set, OLD when clear).
+bool NeedsEscape(uint8_t byte, uint8_t previous, EscapeSet set, bool alt);
+
+// The byte that follows the prefix; the same transform undoes itself.
+inline uint8_t EscapeTransform(uint8_t byte, bool alt) { return byte ^ (alt ? 0x40 : 0x80); }
+
+}  // namespace zv

@@ -1,0 +1,101 @@
+#include "protocol/framing.h"
+
+#include "host/module.h"
+#include "link/serial_link.h"
+#include "protocol/crc32.h"
+#include "protocol/escaping.h"
+#include "protocol/message_codes.h"
+
+namespace zv {
+
+bool UseMinimalEscapes(const Module& m) {
+    const Settings& s = m.options();
+    return s.MinimalBlocks && !s.XonHandshake && (m.handshake.RemoteReady[kReadyOptionFlags] & 0x80);
+}
+
+void StageEscaped(Module& m, uint8_t byte) {
+    StagePut(m, kEscapePrefix);
+    StagePut(m, EscapeTransform(byte, m.options().AltEncoding != 0));
+}
+
+void StageBytes(Module& m, std::span<const uint8_t> data) {
+    const EscapeSet set = UseMinimalEscapes(m) ? EscapeSet::Minimal : EscapeSet::Full;
+    const bool alt = m.options().AltEncoding != 0;
+    uint8_t previous = 0;
+    for (uint8_t byte : data) {
+        if (NeedsEscape(byte, previous, set, alt)) {
+            StageEscaped(m, byte);
+        } else {
+            StagePut(m, byte);
+        }
+        previous = byte;
+    }
+}
+
+void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload) {
+    if (ComCarrierLost(m)) return;
+    if (m.output.TxErrorLineCount != 0 && code != message::kReadyNoFiles && code != message::kReadyWithFiles) {
+        StagePut(m, kEsc);
+    }
+    StagePut(m, kStx);
+    StagePut(m, code);
+    if (!payload.empty()) {
+        uint32_t crc = Crc32(payload.data(), payload.size());
+        const uint8_t crcBytes[3] = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+                                     static_cast<uint8_t>(crc >> 16)};
+        StageBytes(m, crcBytes);
+        StageBytes(m, payload);
+    }
+    StagePut(m, kEsc);
+    StageFlush(m);
+}
+
+UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count) {
+    ReceptionRecord& r = m.reception;
+    const bool alt = m.options().AltEncoding != 0;
+    UnescapeResult result;
+    while (result.delivered < count) {
+        // The end of what was stored for the frame counts as its ESC.
+        if (r.RxRead >= r.RxFill) {
+            result.ended = true;
+            break;
+        }
+        uint8_t byte = r.RxBuffer[static_cast<size_t>(r.RxRead++)];
+        if (byte == kEsc) {
+            result.ended = true;
+            break;
+        }
+        if (byte == kEscapePrefix) {
+            if (r.RxRead >= r.RxFill) {
+                result.ended = true;
+                break;
+            }
+            byte = EscapeTransform(r.RxBuffer[static_cast<size_t>(r.RxRead++)], alt);
+        }
+        destination[result.delivered++] = byte;
+    }
+    return result;
+}
+
+int TakePayload(Module& m, uint8_t* destination, uint16_t maxLength) {
+    if (maxLength == 0) return 0;
+    uint8_t received[3];
+    UnescapeResult crc = UnescapeBytes(m, received, 3);
+    if (crc.ended || crc.delivered < 3) return 1;
+    UnescapeResult body = UnescapeBytes(m, destination, maxLength);
+    m.reception.PayloadLength = body.delivered;
+    // A payload that fills maxLength without its ESC is longer than the
+    // handler allows: it fails the check.
+    if (!body.ended) {
+        uint8_t next;
+        if (UnescapeBytes(m, &next, 1).delivered != 0) return 1;
+    }
+    uint32_t value = Crc32(destination, body.delivered);
+    for (int i = 0; i < 3; ++i) {
+        auto computed = static_cast<uint8_t>(value >> (8 * i));
+        if (computed != received[i]) return computed - received[i];
+    }
+    return 0;
+}
+
+}  // namespace zv

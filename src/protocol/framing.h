@@ -1,0 +1,38 @@
+// The frame: STX, the message code, three CRC bytes, the payload, ESC.
+//
+// Control bytes never appear raw inside a frame: they travel escaped (see
+// escaping.h), so the receiver finds the end of a frame at the first raw ESC
+// and a new frame at STX. A message without payload has no CRC either: STX,
+// code, ESC. After transmit errors every frame but READY starts with an
+// extra ESC, which makes the receiver close whatever partial frame it holds.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace zv {
+
+struct Module;
+
+// Frames and writes one message; nothing when the carrier is gone.
+void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload = {});
+// The escaped pair for `byte`.
+void StageEscaped(Module& m, uint8_t byte);
+// One run of bytes, each raw or escaped by the set in force.
+void StageBytes(Module& m, std::span<const uint8_t> data);
+// The set the next run uses: minimal only when asked for, without XON/XOFF,
+// and once the remote has gone past its hello.
+bool UseMinimalEscapes(const Module& m);
+
+struct UnescapeResult {
+    uint16_t delivered = 0;
+    bool ended = false;   // a raw ESC (or the end of the stored frame) stopped decoding
+};
+// Decodes up to `count` bytes of the frame being dispatched.
+UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count);
+// Checks and decodes the payload of the frame being dispatched into
+// `destination` (at most `maxLength` bytes): 0 when it is good. Sets
+// PayloadLength. With maxLength 0 nothing is read and 0 is returned.
+int TakePayload(Module& m, uint8_t* destination, uint16_t maxLength);
+
+}  // namespace zv

@@ -1,0 +1,154 @@
+#include "support/two_engine_line.h"
+
+#include <algorithm>
+
+#include "platform/message_box.h"
+
+namespace zv::test {
+
+namespace {
+
+// The rate word a host's port state carries for a speed: the code where one
+// exists, else the speed itself when it fits.
+uint16_t RateWord(uint32_t bitsPerSecond) {
+    switch (bitsPerSecond) {
+        case 110: return 0xFF10;
+        case 300: return 0xFF11;
+        case 600: return 0xFF12;
+        case 1200: return 0xFF13;
+        case 2400: return 0xFF14;
+        case 4800: return 0xFF15;
+        case 9600: return 0xFF16;
+        case 14400: return 0xFF17;
+        case 19200: return 0xFF18;
+        case 38400: return 0xFF1B;
+        case 56000: return 0xFF1F;
+        case 128000: return 0xFF23;
+        case 256000: return 0xFF27;
+        default: return static_cast<uint16_t>(std::min<uint32_t>(bitsPerSecond, 0xFF0F));
+    }
+}
+
+}  // namespace
+
+TwoEngineLine::TwoEngineLine(LineOptions options) : options_(options), random_(options.seed) {
+    plat::ShownMessageBoxes().clear();
+    plat::SetHeadlessMessageBoxAnswer(0);
+    aToB_ = Direction{&a.host, &b.host, options.aToB, {}, 0, {}};
+    bToA_ = Direction{&b.host, &a.host, options.bToA, {}, 0, {}};
+    for (Engine* e : {&a, &b}) {
+        e->host.queueWrites = true;
+        e->host.comBuffer = options.comBuffer;
+        e->host.rateWord = RateWord(options.bitsPerSecond);
+        e->host.onWait = [this] { WhileWaiting(); };
+    }
+    plat::SetYieldHook([this] { WhileWaiting(); });
+}
+
+TwoEngineLine::~TwoEngineLine() { plat::SetYieldHook({}); }
+
+void TwoEngineLine::StartBoth(bool aSends, bool bSends) {
+    a.Start(aSends);
+    b.Start(bSends);
+}
+
+TwoEngineLine::Result TwoEngineLine::Run(int64_t limitMs) {
+    return RunUntil([] { return false; }, limitMs);
+}
+
+TwoEngineLine::Result TwoEngineLine::RunUntil(const std::function<bool()>& stop, int64_t limitMs) {
+    Result result;
+    int64_t start = clock.Elapsed();
+    auto done = [&] { return (!a.started() || a.finished()) && (!b.started() || b.finished()); };
+    while (!done() && clock.Elapsed() - start < limitMs) {
+        if (a.started() && !a.finished()) a.Slice();
+        if (b.started() && !b.finished()) b.Slice();
+        Advance(1);
+        if (stop()) break;
+    }
+    result.finished = done();
+    result.elapsedMs = clock.Elapsed() - start;
+    return result;
+}
+
+void TwoEngineLine::Advance(int64_t milliseconds) {
+    clock.Advance(milliseconds);
+    double bytes = static_cast<double>(options_.bitsPerSecond) / 10000.0 * static_cast<double>(milliseconds);
+    for (Direction* d : {&aToB_, &bToA_}) {
+        Carry(*d, bytes);
+        Deliver(*d);
+    }
+}
+
+void TwoEngineLine::Carry(Direction& d, double bytes) {
+    d.credit += bytes;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    while (d.credit >= 1.0 && !d.from->txQueue.empty()) {
+        d.credit -= 1.0;
+        uint8_t byte = d.from->txQueue.front();
+        d.from->txQueue.pop_front();
+        if (carrierLost_) continue;
+        ++d.stats.carried;
+        const LineFaults& f = d.faults;
+        if (f.carrierLossAfter >= 0 && d.stats.carried > static_cast<uint64_t>(f.carrierLossAfter)) {
+            DropCarrier();
+            continue;
+        }
+        if (f.lostByteRate > 0 && chance(random_) < f.lostByteRate) {
+            ++d.stats.bytesLost;
+            continue;
+        }
+        if (f.bitErrorRate > 0) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (chance(random_) < f.bitErrorRate) {
+                    byte ^= static_cast<uint8_t>(1 << bit);
+                    ++d.stats.bitsFlipped;
+                }
+            }
+        }
+        int64_t arrival = clock.Elapsed() + options_.latencyMs;
+        d.inFlight.emplace_back(arrival, byte);
+        if (f.noiseBurstRate > 0 && chance(random_) < f.noiseBurstRate) {
+            int length = std::uniform_int_distribution<int>(1, std::max(1, f.noiseBurstMax))(random_);
+            for (int i = 0; i < length; ++i) {
+                d.inFlight.emplace_back(arrival, static_cast<uint8_t>(random_()));
+                ++d.stats.noiseBytes;
+            }
+        }
+    }
+    // An idle line saves up no capacity.
+    if (d.from->txQueue.empty()) d.credit = std::min(d.credit, 1.0);
+}
+
+void TwoEngineLine::Deliver(Direction& d) {
+    while (!d.inFlight.empty() && d.inFlight.front().first <= clock.Elapsed()) {
+        if (!carrierLost_) {
+            d.to->toModule.push_back(d.inFlight.front().second);
+            ++d.stats.delivered;
+        }
+        d.inFlight.pop_front();
+    }
+}
+
+void TwoEngineLine::DropCarrier() {
+    carrierLost_ = true;
+    a.host.carrierTimeout = true;
+    b.host.carrierTimeout = true;
+}
+
+void TwoEngineLine::WhileWaiting() {
+    // A module waiting inside its slice: time and the line move, and the
+    // other engine gets its slices (a busy one returns at once).
+    if (waitDepth_ > 1) {
+        Advance(1);
+        return;
+    }
+    ++waitDepth_;
+    Advance(1);
+    for (Engine* e : {&a, &b}) {
+        if (e->started() && !e->finished()) e->Slice();
+    }
+    --waitDepth_;
+}
+
+}  // namespace zv::test

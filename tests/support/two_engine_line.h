@@ -1,0 +1,106 @@
+// Two module instances joined by a simulated full-duplex line: the base of
+// every end-to-end protocol test.
+//
+// Each host's COM buffer drains onto the line at the line's rate (10 bits a
+// byte); bytes arrive after the latency, through the faults of their
+// direction (bit errors, lost bytes, noise bursts, carrier loss after a
+// number of bytes), all drawn from one seed, so a run is the same every
+// time. Simulated time moves a millisecond per round of slices, and while a
+// module waits inside a slice (a drain, a back-off pause, a full COM
+// buffer) its host's services let time, the line and the other engine move.
+//
+//   TwoEngineLine line({.bitsPerSecond = 19200});
+//   line.a.SetSetting("BlockSize", "4096");
+//   line.StartBoth();
+//   auto run = line.Run();
+//   EXPECT_TRUE(run.finished);
+//   EXPECT_EQ(line.a.exitCode(), 4);
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <random>
+#include <utility>
+
+#include "support/engine.h"
+#include "support/sim_clock.h"
+
+namespace zv::test {
+
+struct LineFaults {
+    double bitErrorRate = 0;      // chance that any one bit flips
+    double lostByteRate = 0;      // chance that a byte vanishes
+    double noiseBurstRate = 0;    // chance, per byte, that a burst of noise follows it
+    int noiseBurstMax = 16;       // longest burst, bytes
+    int64_t carrierLossAfter = -1;   // bytes carried before both carriers drop; -1: never
+};
+
+struct LineOptions {
+    uint32_t bitsPerSecond = 115200;   // both directions
+    int latencyMs = 0;
+    uint64_t seed = 1;
+    LineFaults aToB;
+    LineFaults bToA;
+    size_t comBuffer = 16384;          // each host's transmit queue
+};
+
+struct LineStats {
+    uint64_t carried = 0;        // bytes that left the sender's COM buffer
+    uint64_t delivered = 0;      // bytes that reached the receiver
+    uint64_t bitsFlipped = 0;
+    uint64_t bytesLost = 0;
+    uint64_t noiseBytes = 0;
+};
+
+class TwoEngineLine {
+public:
+    explicit TwoEngineLine(LineOptions options = {});
+    ~TwoEngineLine();
+    TwoEngineLine(const TwoEngineLine&) = delete;
+    TwoEngineLine& operator=(const TwoEngineLine&) = delete;
+
+    void StartBoth(bool aSends = false, bool bSends = false);
+
+    struct Result {
+        bool finished = false;    // every started engine told its host it is done
+        int64_t elapsedMs = 0;    // simulated time of the run
+    };
+    // Rounds of slices until every started engine has finished or the
+    // simulated time limit has passed.
+    Result Run(int64_t limitMs = 30 * 60 * 1000);
+    // The same, stopping early once `stop` holds after a round.
+    Result RunUntil(const std::function<bool()>& stop, int64_t limitMs = 30 * 60 * 1000);
+
+    const LineStats& statsAToB() const { return aToB_.stats; }
+    const LineStats& statsBToA() const { return bToA_.stats; }
+
+    SimClock clock;
+    Engine a;
+    Engine b;
+
+private:
+    struct Direction {
+        FakeHost* from = nullptr;
+        FakeHost* to = nullptr;
+        LineFaults faults;
+        std::deque<std::pair<int64_t, uint8_t>> inFlight;   // arrival time, byte
+        double credit = 0;     // bytes the line may carry now
+        LineStats stats;
+    };
+
+    void Advance(int64_t milliseconds);
+    void Carry(Direction& d, double bytes);
+    void Deliver(Direction& d);
+    void WhileWaiting();
+    void DropCarrier();
+
+    LineOptions options_;
+    std::mt19937_64 random_;
+    Direction aToB_;
+    Direction bToA_;
+    bool carrierLost_ = false;
+    int waitDepth_ = 0;
+};
+
+}  // namespace zv::test
