@@ -9,7 +9,9 @@
 // module waits inside a slice (a drain, a back-off pause, a full COM
 // buffer) its host's services let time, the line and the other engine move.
 //
-//   TwoEngineLine line({.bitsPerSecond = 19200});
+//   LineOptions options;
+//   options.bitsPerSecond = 19200;
+//   TwoEngineLine line(options);
 //   line.a.SetSetting("BlockSize", "4096");
 //   line.StartBoth();
 //   auto run = line.Run();

@@ -1,0 +1,87 @@
+// The end of a batch: the sign-off drain and the transmitter's back-off
+// pause, against a scripted line.
+
+#include "protocol/batch_end.h"
+
+#include <gtest/gtest.h>
+
+#include "support/frames.h"
+#include "support/module_harness.h"
+
+namespace zv::test {
+namespace {
+
+class BatchEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.Start();
+        h.module.options().ErrorLogFile = h.errorLogPath();
+        // Time moves only when the test moves it.
+        h.host.onService = nullptr;
+    }
+    // Runs SignOffStep every 10 ms, feeding `perStep` bytes before each;
+    // the milliseconds until it reports done.
+    int64_t SignOff(const Bytes& perStep) {
+        int64_t start = h.clock.Elapsed();
+        while (SignOffStep(h.module) != 0 && h.clock.Elapsed() - start < 60000) {
+            h.host.toModule.insert(h.host.toModule.end(), perStep.begin(), perStep.end());
+            h.clock.Advance(10);
+        }
+        return h.clock.Elapsed() - start;
+    }
+    ModuleHarness h;
+};
+
+TEST_F(BatchEndTest, SignOffSendsSixCanAndDrainsHalfASecondOfSilence) {
+    h.host.fromModule.clear();
+    int64_t took = SignOff({});
+    EXPECT_EQ(h.host.fromModule, Bytes(6, 0x18));
+    EXPECT_GE(took, 8 * 55);   // nine ticks, the first of them partly gone
+    EXPECT_LT(took, 9 * 55 + 100);
+}
+
+TEST_F(BatchEndTest, SignOffEndsAtTheRemotesCan) { EXPECT_LT(SignOff({'x', 0x18}), 100); }
+
+TEST_F(BatchEndTest, SignOffEndsAtTheRemotesCrLf) { EXPECT_LT(SignOff({'x', 0x0D, 0x0A}), 100); }
+
+TEST_F(BatchEndTest, SignOffDrainsAsLongAsOtherBytesKeepComing) {
+    // One byte a step, each within half a second of the last.
+    int64_t start = h.clock.Elapsed();
+    for (int i = 0; i < 100; ++i) {
+        h.host.toModule.push_back('x');
+        ASSERT_NE(SignOffStep(h.module), 0);
+        h.clock.Advance(50);
+    }
+    EXPECT_GT(h.clock.Elapsed() - start, 4000);
+}
+
+TEST_F(BatchEndTest, BackOffNarrowsTheWindowAndPausesOneBlockPlusASecond) {
+    h.module.options().BlockSize = 1024;
+    h.module.options().LinkRate = 2400;
+    h.module.handshake.BlockTimeBudget = ComputeBlockTimeBudget(1024, 2400);
+    EXPECT_EQ(h.module.handshake.BlockTimeBudget, 1024 * 10000 / 2400 * 4);
+    h.host.onService = [this](ServiceSlot) { h.clock.Advance(1); };
+    int64_t start = h.clock.Elapsed();
+    BackOff(h.module);
+    EXPECT_EQ(h.module.options().AckWindow, 7);
+    EXPECT_NE(h.errorLog().find("Window: 7  Block size: 1024"), std::string::npos);
+    // 328 ticks of 55 ms, give or take the tick the pause started in.
+    EXPECT_NEAR(h.clock.Elapsed() - start, 328 * 55, 60);
+
+    h.module.options().AckWindow = 2;
+    BackOff(h.module);
+    EXPECT_EQ(h.module.options().AckWindow, 2);
+}
+
+TEST_F(BatchEndTest, BackOffEndsAtOnceWhenTheTransferFails) {
+    h.module.handshake.BlockTimeBudget = 100000;
+    h.host.onService = [this](ServiceSlot) { h.clock.Advance(1); };
+    h.host.toModule.assign(4, 0x18);   // the remote cancels during the pause
+    int64_t start = h.clock.Elapsed();
+    BackOff(h.module);
+    EXPECT_EQ(h.module.driver.ExitCode, exit_code::kRemoteCancel);
+    EXPECT_LT(h.clock.Elapsed() - start, 1000);
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -1,0 +1,242 @@
+// The READY exchange between two modules on the test line, and against a
+// peer that says nothing or says odd things.
+
+#include "protocol/handshake.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/window.h"
+#include "support/frames.h"
+#include "support/module_harness.h"
+#include "support/two_engine_line.h"
+
+namespace zv::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+bool PastHandshake(const Engine& e) { return e.host.driverState() >= static_cast<int>(DriverState::BatchStart); }
+
+// Runs the line until both sides are through the handshake.
+void Handshake(TwoEngineLine& line) {
+    auto run = line.RunUntil([&] { return PastHandshake(line.a) && PastHandshake(line.b); }, 60000);
+    ASSERT_LT(run.elapsedMs, 60000);
+}
+
+void GiveFiles(Engine& e) {
+    // A batch to announce, without any file layer behind it.
+    e.module.outgoing.entries = {"x"};
+    e.module.outgoing.OutgoingCount = 1;
+    e.module.outgoing.OutgoingBytes = 1000;
+}
+
+TEST(Handshake, TwoModulesAgreeAndBothLogTheirOptions) {
+    LineOptions options;
+    options.bitsPerSecond = 19200;
+    options.latencyMs = 40;
+    TwoEngineLine line(options);
+    line.a.KeepErrorLog();
+    line.b.KeepErrorLog();
+    line.StartBoth();
+    Handshake(line);
+    for (Engine* e : {&line.a, &line.b}) {
+        EXPECT_THAT(e->errorLog(), HasSubstr("Window: 8  Block size: 1024  Handshake: CTS RTS ALT\r\n"));
+        EXPECT_EQ(e->control(104), "1.15\u00df" "B4");   // the remote's version, its beta mark converted
+        EXPECT_EQ(e->control(105), "8");
+        EXPECT_EQ(e->control(106), "1024");
+        EXPECT_EQ(e->control(108), "OFF");
+        EXPECT_EQ(e->exitCode(), 0);
+    }
+    ASSERT_TRUE(line.Run().finished);
+    EXPECT_EQ(line.a.exitCode(), exit_code::kNothingMoved);
+    EXPECT_EQ(line.b.exitCode(), exit_code::kNothingMoved);
+}
+
+TEST(Handshake, NegotiationTable) {
+    struct Side {
+        std::vector<std::pair<std::string, std::string>> settings;
+        bool files = false;
+    };
+    struct Expect {
+        uint16_t blockSize, window;
+        uint8_t disableAck, crashRecovery, minimalBlocks;
+    };
+    struct Case {
+        const char* name;
+        Side a, b;
+        Expect a_, b_;
+    };
+    const Case cases[] = {
+        {"a forcing side wins",
+         {{{"ForceSettings", "1"}, {"BlockSize", "2048"}, {"AckWindow", "4"}, {"MinimalBlocks", "1"}}},
+         {{{"BlockSize", "512"}, {"DisableAck", "1"}}},
+         {2048, 4, 0, 0, 1},
+         {2048, 4, 0, 0, 1}},
+        {"streaming and crash recovery spread",
+         {{{"DisableAck", "1"}}, true},
+         {{{"CrashRecovery", "1"}}, true},
+         {1024, 8, 1, 1, 0},
+         {1024, 8, 1, 1, 0}},
+        {"the side with files takes a Q peer's block size and window",
+         {{{"BlockSize", "1024"}}, true},
+         {{{"BlockSize", "4096"}, {"AckWindow", "16"}}, false},
+         {4096, 16, 0, 0, 0},
+         {4096, 16, 0, 0, 0}},
+        {"a Q side keeps its own against an R peer",
+         {{{"BlockSize", "4096"}, {"AckWindow", "3"}}, false},
+         {{{"BlockSize", "1024"}}, true},
+         {4096, 3, 0, 0, 0},
+         {4096, 3, 0, 0, 0}},
+        {"minimal blocks are not spread without force",
+         {{{"MinimalBlocks", "1"}}, true},
+         {{}, true},
+         {1024, 8, 0, 0, 1},
+         {1024, 8, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        TwoEngineLine line;
+        for (auto& [key, value] : c.a.settings) line.a.SetSetting(key, value);
+        for (auto& [key, value] : c.b.settings) line.b.SetSetting(key, value);
+        line.StartBoth();
+        if (c.a.files) GiveFiles(line.a);
+        if (c.b.files) GiveFiles(line.b);
+        Handshake(line);
+        for (auto [engine, expect] : {std::pair{&line.a, c.a_}, std::pair{&line.b, c.b_}}) {
+            const Settings& s = engine->module.options();
+            const char* side = engine == &line.a ? " (a)" : " (b)";
+            EXPECT_EQ(s.BlockSize, expect.blockSize) << c.name << side;
+            EXPECT_EQ(s.AckWindow, expect.window) << c.name << side;
+            EXPECT_EQ(s.DisableAck, expect.disableAck) << c.name << side;
+            EXPECT_EQ(s.CrashRecovery, expect.crashRecovery) << c.name << side;
+            EXPECT_EQ(s.MinimalBlocks, expect.minimalBlocks) << c.name << side;
+        }
+    }
+}
+
+TEST(Handshake, TwoForcingSidesEndWithTheSameOptionsWhoeverWins) {
+    for (auto [pa, pb] : {std::pair<uint32_t, uint32_t>{1, 2}, {2, 1}, {7, 7}}) {
+        TwoEngineLine line;
+        line.a.SetSetting("ForceSettings", "1");
+        line.a.SetSetting("BlockSize", "2048");
+        line.a.SetSetting("AckWindow", "4");
+        line.b.SetSetting("ForceSettings", "1");
+        line.b.SetSetting("BlockSize", "512");
+        line.b.SetSetting("DisableAck", "1");
+        line.a.forcePriority = pa;
+        line.b.forcePriority = pb;
+        line.StartBoth();
+        Handshake(line);
+        const Settings& a = line.a.module.options();
+        const Settings& b = line.b.module.options();
+        EXPECT_EQ(a.BlockSize, b.BlockSize) << pa << " " << pb;
+        EXPECT_EQ(a.AckWindow, b.AckWindow) << pa << " " << pb;
+        EXPECT_EQ(a.DisableAck, b.DisableAck) << pa << " " << pb;
+        EXPECT_EQ(a.BlockSize, pa > pb ? 2048 : 512) << pa << " " << pb;
+    }
+}
+
+class ScriptedPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.Start();
+        h.module.options().ErrorLogFile = h.errorLogPath();
+    }
+    void Receive(const Bytes& frame) {
+        h.host.toModule.insert(h.host.toModule.end(), frame.begin(), frame.end());
+        ReceivePump(h.module);
+    }
+    ModuleHarness h;
+};
+
+TEST_F(ScriptedPeer, AForcedWindowLosesBit15) {
+    ReadyFields ready;
+    ready.optionFlags = kOptPastHello | kOptForce;
+    ready.window = 0x8008;
+    ready.blockSize = 2048;
+    Receive(Frame('Q', ReadyPayload(ready)));
+    EXPECT_EQ(h.module.options().AckWindow, 8);
+    EXPECT_EQ(h.module.options().BlockSize, 2048);
+}
+
+TEST_F(ScriptedPeer, ARecoveryAnswerChangesNoOption) {
+    h.module.options().AltEncoding = 0;
+    ReadyFields ready;
+    ready.optionFlags = kOptPastHello | kOptRecoveryAnswer | kOptForce | kOptDisableAck;
+    ready.blockSize = 4096;
+    ready.fileCount = 9;
+    Receive(Frame('Q', ReadyPayload(ready), {false, EscapeSet::Full, false}));
+    EXPECT_EQ(h.module.handshake.RemoteReadyType, 4);
+    EXPECT_EQ(h.module.options().AltEncoding, 1);
+    EXPECT_EQ(h.module.options().BlockSize, 1024);
+    EXPECT_EQ(h.module.options().DisableAck, 0);
+    EXPECT_EQ(h.module.handshake.RemoteFileCount, 0);
+}
+
+TEST_F(ScriptedPeer, VersionWithoutASpaceIsEmpty) {
+    ReadyFields ready;
+    ready.version = "ZARVANE";
+    Receive(Frame('Q', ReadyPayload(ready)));
+    EXPECT_EQ(h.module.handshake.RemoteVersion, (std::array<uint8_t, 8>{}));
+    ready.version = "Other 2.0";
+    Receive(Frame('Q', ReadyPayload(ready)));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.module.handshake.RemoteVersion.data())), "2.0");
+}
+
+TEST_F(ScriptedPeer, ADamagedReadyIsReportedAndAnsweredWithAHello) {
+    Bytes frame = Frame('Q', ReadyPayload({}));
+    frame[10] ^= 0x01;
+    h.host.fromModule.clear();
+    Receive(frame);
+    EXPECT_THAT(h.errorLog(), HasSubstr("Bad ready packet CRC\r\n"));
+    EXPECT_EQ(h.module.reception.lastErrorCode, 111);
+    std::string sent(h.host.fromModule.begin(), h.host.fromModule.end());
+    EXPECT_EQ(sent.rfind("\rZV*\x02Q", 0), 0u);   // a hello, with its start sequence
+}
+
+TEST_F(ScriptedPeer, ADamagedReadyInTheOtherModeSwitchesModeQuietly) {
+    // The peer speaks OLD; the escaped CRC byte decodes wrong in ALT but the
+    // mode bit reads right.
+    Bytes payload = ReadyPayload({});
+    payload[kReadyLinkFlags] = 0;
+    payload[25] = 0x02;   // an escaped byte in the payload
+    Receive(Frame('Q', payload, {false, EscapeSet::Full, false}));
+    EXPECT_EQ(h.module.options().AltEncoding, 0);
+    EXPECT_THAT(h.errorLog(), ::testing::Not(HasSubstr("Bad ready packet CRC")));
+}
+
+TEST(SilentPeer, HellosEveryFiveSecondsThenRemoteNotRespondingAtTwoMinutes) {
+    LineOptions options;
+    options.bitsPerSecond = 2400;
+    TwoEngineLine line(options);
+    line.a.KeepErrorLog();
+    line.a.Start();   // b never answers
+    line.RunUntil([&] { return line.clock.Elapsed() > 6000; });
+    EXPECT_EQ(line.a.control(113), "Waiting for handshake with remote. ");
+    auto run = line.Run(10 * 60 * 1000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_NEAR(line.clock.Elapsed(), 120000, 2000);
+    EXPECT_EQ(line.a.exitCode(), exit_code::kNoResponse);
+    EXPECT_EQ(line.a.lastMessage(), "Zarvane finished! (t:0 r:0)  Exit code = 5");
+    EXPECT_THAT(line.a.errorLog(), HasSubstr("Remote not responding!\r\n"));
+    std::string sent(line.a.host.fromModule.begin(), line.a.host.fromModule.end());
+    size_t hellos = 0;
+    for (size_t at = sent.find("\rZV*"); at != std::string::npos; at = sent.find("\rZV*", at + 1)) ++hellos;
+    EXPECT_GE(hellos, 23u);
+    EXPECT_LE(hellos, 26u);
+}
+
+TEST(SilentPeer, AHeaderBeforeTheReplyEndsTheHandshake) {
+    ModuleHarness h;
+    h.Start();
+    h.Slice();
+    h.Slice();   // the first hello is out
+    h.module.receive.FileOpen = true;   // the remote's HEADER was accepted
+    h.Slice();
+    EXPECT_EQ(h.host.driverState(), static_cast<int>(DriverState::Handshake));
+    h.Slice();
+    EXPECT_EQ(h.host.driverState(), static_cast<int>(DriverState::BatchStart));
+}
+
+}  // namespace
+}  // namespace zv::test

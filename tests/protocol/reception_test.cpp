@@ -1,0 +1,147 @@
+// Reception: frames collected from the byte stream at any granularity, the
+// cancel watch, overflow, XON/XOFF dropping, bad codes, the receive time-out
+// and the repeated-error limit.
+
+#include "protocol/reception.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/frames.h"
+#include "support/module_harness.h"
+
+namespace zv::test {
+namespace {
+
+class ReceptionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.Start();
+        h.module.options().ErrorLogFile = h.errorLogPath();
+    }
+    void Feed(const Bytes& bytes) {
+        h.host.toModule.insert(h.host.toModule.end(), bytes.begin(), bytes.end());
+        ReceivePump(h.module);
+    }
+    static Bytes Join(std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+    ModuleHarness h;
+};
+
+TEST_F(ReceptionTest, FramesArriveTheSameAtEveryGranularity) {
+    ReadyFields reply;
+    reply.window = 5;
+    reply.fileCount = 3;
+    Bytes stream = Join({{'l', 'o', 'g', 'i', 'n', ':', ' ', 0x0D, 'Z', 'V', '*'},   // noise and start sequence
+                         Frame('Q', ReadyPayload(reply)),
+                         {0x0D},
+                         Frame('?'),                                              // a code nobody knows
+                         {0x02, 0x02, 0x02},                                      // several STX before the code
+                         Frame('R', ReadyPayload(reply)),
+                         {0x02, 0x1B}});                                          // an empty frame
+    std::mt19937 random(3);
+    for (int split : {0, 1, 2, 7, -1}) {
+        ModuleHarness fresh;
+        fresh.Start();
+        fresh.module.options().ErrorLogFile = fresh.errorLogPath();
+        size_t at = 0;
+        while (at < stream.size()) {
+            size_t n = split > 0 ? static_cast<size_t>(split)
+                       : split < 0 ? 1 + random() % 40
+                                   : stream.size();
+            n = std::min(n, stream.size() - at);
+            fresh.host.toModule.insert(fresh.host.toModule.end(), stream.begin() + static_cast<long>(at),
+                                       stream.begin() + static_cast<long>(at + n));
+            ReceivePump(fresh.module);
+            at += n;
+        }
+        EXPECT_EQ(fresh.module.handshake.RemoteReadyType, 2) << split;
+        EXPECT_EQ(fresh.module.handshake.RemoteFileCount, 3) << split;
+        EXPECT_EQ(fresh.module.reception.RxFill, 0) << split;
+        EXPECT_EQ(fresh.module.reception.repeatCount, 1) << split;   // the one bad code
+        EXPECT_NE(fresh.errorLog().find("Bad message code '63'"), std::string::npos) << split;
+    }
+}
+
+TEST_F(ReceptionTest, FourCanInARowAreTheRemotesCancel) {
+    Feed({0x18, 0x18, 0x18, 'x', 0x18});
+    EXPECT_EQ(h.module.driver.ExitCode, 0);
+    EXPECT_EQ(h.module.driver.CancelCount, 1);
+    Feed({0x18, 0x18, 0x18});
+    EXPECT_EQ(h.module.driver.ExitCode, exit_code::kRemoteCancel);
+}
+
+TEST_F(ReceptionTest, AnUnterminatedFrameOverflowsAtItsLastByte) {
+    Bytes frame(5103, 'a');
+    frame[0] = 0x02;
+    Feed(frame);
+    EXPECT_EQ(h.module.reception.RxFill, 5103);
+    EXPECT_EQ(h.errorLog().find("RxBuf"), std::string::npos);
+    Feed({'z'});
+    EXPECT_NE(h.errorLog().find("RxBuf Overflow! n=5103 m=5104 c=122\r\n"), std::string::npos);
+    EXPECT_EQ(h.module.reception.RxFill, 1);
+    EXPECT_EQ(h.module.reception.RxBuffer[0], 'z');
+}
+
+TEST_F(ReceptionTest, XonXoffBytesAreDroppedOnlyUnderXonHandshake) {
+    struct Case {
+        bool xon;
+        bool alt;
+        int stored;   // of 02 11 13 91 93
+    };
+    for (Case c : {Case{false, true, 5}, Case{true, true, 1}, Case{true, false, 3}}) {
+        h.module.reception.RxFill = 0;
+        h.module.options().XonHandshake = c.xon;
+        h.module.options().AltEncoding = c.alt;
+        Feed({0x02, 0x11, 0x13, 0x91, 0x93});
+        EXPECT_EQ(h.module.reception.RxFill, c.stored) << c.xon << c.alt;
+    }
+}
+
+TEST_F(ReceptionTest, SilenceWithoutAnIncomingFileNeverTimesOut) {
+    for (int i = 0; i < 100; ++i) {
+        h.clock.Advance(30000);
+        ReceivePump(h.module);
+    }
+    EXPECT_EQ(h.module.output.RxErrorLineCount, 0);
+    EXPECT_EQ(h.module.driver.ExitCode, 0);
+}
+
+TEST_F(ReceptionTest, TwentyReceiveTimeoutsInARowEndTheTransferNineteenDoNot) {
+    h.module.receive.FileOpen = true;
+    auto timeouts = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            ReceivePump(h.module);   // arms the deadline
+            h.clock.Advance(23000);
+            ReceivePump(h.module);   // fires it
+        }
+    };
+    timeouts(19);
+    EXPECT_EQ(h.module.output.RxErrorLineCount, 19);
+    EXPECT_EQ(h.module.driver.ExitCode, 0);
+    timeouts(1);
+    EXPECT_EQ(h.module.driver.ExitCode, exit_code::kRepeatedErrors);
+    EXPECT_NE(h.errorLog().find("Warning: Excessive repeated errors! (101)\r\n"), std::string::npos);
+    EXPECT_NE(h.errorLog().find("Rx Error 20: Receive timeout (0)\r\n"), std::string::npos);
+}
+
+TEST_F(ReceptionTest, ASuccessOrAnotherCodeBreaksTheRun) {
+    for (int i = 0; i < 19; ++i) CountRepeatedError(h.module, 101);
+    CountRepeatedError(h.module, -101);
+    for (int i = 0; i < 19; ++i) CountRepeatedError(h.module, 101);
+    CountRepeatedError(h.module, 102);
+    EXPECT_EQ(h.module.driver.ExitCode, 0);
+    // A limit of 1 is met only after the 8-bit count wraps.
+    h.module.options().MaxError = 1;
+    CountRepeatedError(h.module, 103);
+    EXPECT_EQ(h.module.driver.ExitCode, 0);
+    for (int i = 0; i < 256; ++i) CountRepeatedError(h.module, 103);
+    EXPECT_EQ(h.module.driver.ExitCode, exit_code::kRepeatedErrors);
+}
+
+}  // namespace
+}  // namespace zv::test
