@@ -1,5 +1,11 @@
 // A deadline on the tick clock, kept as the tick it was armed at and its
 // length, so it fires correctly when the clock wraps at midnight.
+//
+// Elapsed time across midnight counts the ticks a day really has (86400 s
+// / 55 ms). TicksSince adds the larger TicksPerDay, which is right for the
+// rate figures both ends share but would let a deadline crossing midnight
+// fire up to 86 s early: a two-minute handshake could give up after half a
+// minute.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +24,12 @@ public:
     void Disarm() { armed_ = false; }
     bool armed() const { return armed_; }
     // True once the armed length has run out; never for a disarmed deadline.
-    bool Passed() const { return armed_ && TicksSince(start_) >= ticks_; }
+    bool Passed() const {
+        if (!armed_) return false;
+        int32_t elapsed = TicksNow() - start_;
+        if (elapsed < 0) elapsed += kTicksInADay;
+        return elapsed >= ticks_;
+    }
 
 private:
     bool armed_ = false;

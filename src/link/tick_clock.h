@@ -17,7 +17,8 @@ struct Module;
 // not the 1570909 ticks a day really has: the rates and time-outs of both
 // ends are computed with this value.
 inline constexpr int32_t TicksPerDay = 1572480;
-inline constexpr int32_t kTicksPerSecond = 18;   // whole ticks in one second, rounded down
+// The ticks a day really has, 86400000 / 55 rounded down.
+inline constexpr int32_t kTicksInADay = 1570909;
 
 int32_t TicksNow();
 // Ticks since `start`, never negative.

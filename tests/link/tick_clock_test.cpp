@@ -1,5 +1,7 @@
 #include "link/tick_clock.h"
 
+#include "link/deadline.h"
+
 #include <gtest/gtest.h>
 
 #include "support/module_harness.h"
@@ -34,6 +36,22 @@ TEST(TickClock, ElapsedTimeSurvivesMidnight) {
     EXPECT_LT(TicksSince(start), 5 * 182 / 10);
     clock.Advance(20);
     EXPECT_GE(TicksSince(start), 5 * 182 / 10);
+}
+
+TEST(TickClock, ADeadlineArmedBeforeMidnightFiresAfterIt) {
+    SimClock clock;
+    clock.SetTimeOfDay(23, 59, 59);
+    Deadline deadline;
+    EXPECT_FALSE(deadline.Passed());   // never armed
+    deadline.Arm(40);                  // 2.2 s
+    clock.Advance(500);
+    EXPECT_FALSE(deadline.Passed());
+    clock.Advance(1000);               // past midnight now, but not past the deadline
+    EXPECT_FALSE(deadline.Passed());
+    clock.Advance(800);
+    EXPECT_TRUE(deadline.Passed());
+    deadline.Disarm();
+    EXPECT_FALSE(deadline.Passed());
 }
 
 TEST(TickClock, RateCps) {

@@ -23,7 +23,6 @@ public:
     plat::LocalTime Now() const;
 
 private:
-    int64_t dayStart_ = 0;      // milliseconds of the first day's midnight
     int64_t milliseconds_ = 0;  // since dayStart_
     int64_t elapsed_ = 0;
 };

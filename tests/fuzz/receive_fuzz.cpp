@@ -1,0 +1,65 @@
+// Arbitrary bytes into the receive path of a module that is in its
+// handshake, and of one that is past it with an incoming file open.
+//
+// The first input byte picks the module (bit 0) and how the rest is cut
+// into reads (bits 1 to 7: 0 all at once, else that many bytes a read), so
+// frames split at every point are exercised too.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "protocol/handshake.h"
+#include "protocol/reception.h"
+#include "support/two_engine_line.h"
+
+namespace {
+
+using namespace zv;
+using namespace zv::test;
+
+struct Fixture {
+    Fixture() {
+        line.StartBoth();
+        line.RunUntil([&] {
+            return line.a.host.driverState() >= static_cast<int>(DriverState::BatchStart) &&
+                   line.b.host.driverState() >= static_cast<int>(DriverState::BatchStart);
+        });
+        transferring = line.a.module;
+        transferring.receive.FileOpen = true;
+        transferring.receive.CurrentBlock = 5;
+        fresh.Start();
+        fresh.Slice();
+        fresh.Slice();   // the first hello is out; waiting for the remote
+        handshaking = fresh.module;
+    }
+    TwoEngineLine line;
+    Engine fresh;
+    Module transferring;
+    Module handshaking;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Fixture fixture;
+    if (size == 0) return 0;
+    bool midTransfer = data[0] & 1;
+    size_t chunk = data[0] >> 1;
+    Engine& engine = midTransfer ? fixture.line.a : fixture.fresh;
+    engine.module = midTransfer ? fixture.transferring : fixture.handshaking;
+    engine.host.toModule.clear();
+    engine.host.fromModule.clear();
+    engine.host.txQueue.clear();
+    ++data;
+    --size;
+    while (size > 0) {
+        size_t n = chunk == 0 || chunk > size ? size : chunk;
+        engine.host.toModule.insert(engine.host.toModule.end(), data, data + n);
+        ReceivePump(engine.module);
+        if (!midTransfer) HandshakeStep(engine.module);
+        data += n;
+        size -= n;
+        fixture.line.clock.Advance(10);
+    }
+    return 0;
+}
