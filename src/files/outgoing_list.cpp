@@ -4,8 +4,13 @@
 
 namespace zv {
 
-// Matching names against the disk comes with the file layer; until then no
-// file is listed.
 void AddOutgoing(Module& /*m*/, const std::string& /*name*/) {}
+
+std::string DirectoryPart(const std::string& path) {
+    size_t cut = path.find_last_of("/\\:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string NamePart(const std::string& path) { return path.substr(DirectoryPart(path).size()); }
 
 }  // namespace zv

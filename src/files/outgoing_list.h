@@ -1,4 +1,12 @@
-// The list of files this side sends, built once at transfer start.
+// The list of files this side sends, built once at transfer start from the
+// host's names (plain names or wildcard patterns).
+//
+// Each entry keeps the path of the file exactly as found on disk, and the
+// DOS name (8.3, upper case, at most 12 characters) it goes out under. Two
+// different files of one batch never share a wire name: a later file whose
+// name would clash gets a numbered form (LONGNA~1.TXT), and the user is told
+// which name each renamed file is sent under. The same file named twice is
+// sent twice, under the same name.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +17,29 @@ namespace zv {
 
 struct Module;
 
-struct OutgoingRecord {
-    std::vector<std::string> entries;   // paths in sending order
-    uint16_t OutgoingCount = 0;         // files in the list
-    uint32_t OutgoingBytes = 0;         // their sizes when the list was built
+struct OutgoingEntry {
+    std::string path;       // as found on disk
+    std::string wireName;   // the DOS name in the HEADER
+    uint32_t size = 0;      // bytes when the list was built
 };
 
-// Adds every file that `name` (a path, possibly with wildcards) matches.
+struct OutgoingRecord {
+    std::vector<OutgoingEntry> entries;   // in sending order
+    uint16_t OutgoingCount = 0;           // files in the list
+    uint32_t OutgoingBytes = 0;           // their sizes when the list was built
+};
+
+// Adds every file that `name` (a path whose last component may hold the
+// wildcards '*' and '?') matches: regular files only, no hidden files, no
+// directories, in name order. Nothing when ExitCode is non-zero.
 void AddOutgoing(Module& m, const std::string& name);
+
+// The directory part of a path, with its trailing separator ('/', '\' and
+// ':' all separate): "/up/" for "/up/a.zip", "" for "a.zip".
+std::string DirectoryPart(const std::string& path);
+// The DOS form of a path's last component: name cut to 8 characters and
+// extension to 3 (split at the last dot), upper case, characters a DOS name
+// cannot hold replaced by '_'.
+std::string NamePart(const std::string& path);
 
 }  // namespace zv

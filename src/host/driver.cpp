@@ -110,8 +110,8 @@ int16_t RunState(Module& m, DriverState state) {
             }
             ReceivePump(m);
             // A copy: the step may not keep a reference into the list.
-            std::string path = m.outgoing.entries[m.driver.CurrentOutgoing];
-            if (TransmitStep(m, path) == 0) ++m.driver.CurrentOutgoing;
+            OutgoingEntry entry = m.outgoing.entries[m.driver.CurrentOutgoing];
+            if (TransmitStep(m, entry) == 0) ++m.driver.CurrentOutgoing;
             return phase;
         }
         case DriverState::BatchEnd: {

@@ -5,6 +5,6 @@
 namespace zv {
 
 // Sending comes with the file layer; until then every file is passed over.
-int TransmitStep(Module& /*m*/, const std::string& /*path*/) { return 0; }
+int TransmitStep(Module& /*m*/, const OutgoingEntry& /*file*/) { return 0; }
 
 }  // namespace zv

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/outgoing_list.h"
+
 namespace zv {
 
 struct Module;
@@ -15,8 +17,8 @@ struct TransmitRecord {
     uint16_t HeaderBlockSize = 0;   // block size announced in the current file's header
 };
 
-// Non-zero while the file at `path` is still being sent; 0 when the driver is
-// to move on to the next file.
-int TransmitStep(Module& m, const std::string& path);
+// Non-zero while `file` is still being sent; 0 when the driver is to move on
+// to the next file.
+int TransmitStep(Module& m, const OutgoingEntry& file);
 
 }  // namespace zv

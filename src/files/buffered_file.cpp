@@ -1,0 +1,3 @@
+#include "files/buffered_file.h"
+
+#include "host/module.h"

@@ -1,0 +1,71 @@
+// Record-oriented buffered file access, and the module's allocator.
+//
+// A file is read and written in fixed-size records (one protocol block for
+// the transfer files, one byte for the duplicate checklist). A window of
+// consecutive records is kept in one buffer of at most MaxFileBuffer bytes:
+// re-reading a recent block, or writing one that falls inside the window,
+// needs no disk access. With FileBuffering off every record goes straight
+// to the disk. Record numbers are 16-bit, so a file is addressed up to
+// 65535 records.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+namespace zv {
+
+struct Module;
+
+inline constexpr uint16_t MaxFileBuffer = 20000;
+
+// Open modes the callers use.
+inline constexpr int16_t kOpenForSending = plat::OF_READ | plat::OF_SHARE_DENY_NONE;
+inline constexpr int16_t kOpenForReceiving = plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE;
+
+struct BufferedFile {
+    std::string name;                  // the path the file was opened with
+    plat::HFILE handle = 0;            // 0 or less: not open (-1 after a refused device)
+    uint16_t bufferRecords = 0;        // capacity of the window in records; 0: unbuffered
+    uint16_t recordSize = 0;           // bytes per record
+    uint16_t bufferBytes = 0;          // bufferRecords x recordSize
+    uint16_t fileRecords = 0;          // whole records in the file when it was opened (low 16 bits)
+    std::unique_ptr<uint8_t[]> buffer; // the window, or null when unbuffered
+    uint16_t baseRecord = 0;           // record number of the window's first record
+    uint16_t index = 0;                // next record within the window
+    uint16_t count = 0;                // valid records in the window
+    bool dirty = false;                // the window holds records not yet written
+    bool error = false;                // the last read, write or flush failed or found no data
+
+    bool isOpen() const { return handle > 0; }
+};
+
+// A zero-filled block of `size` bytes, or null after "Not enough memory for
+// ZARVANE! %u\r\n".
+std::unique_ptr<uint8_t[]> AllocZeroed(Module& m, uint16_t size);
+// Creates the file empty (an existing one is cut to 0) and closes it.
+void CreateEmptyFile(const std::string& path);
+
+void BfOpen(Module& m, BufferedFile& file, const std::string& path, uint16_t wantedBytes, uint16_t recordSize,
+            int16_t mode);
+// 1 when no record is available, 0 otherwise.
+int BfFill(BufferedFile& file);
+// Reads the record at the current position; `error` set when nothing came.
+void BfReadRecord(BufferedFile& file, uint8_t* destination);
+// Writes the record at the current position; a failing disk write shows in
+// `error` when the window is flushed (at once when unbuffered).
+void BfWriteRecord(BufferedFile& file, const uint8_t* source);
+void BfSeek(BufferedFile& file, uint16_t record);
+void BfFlush(BufferedFile& file);
+void BfClose(BufferedFile& file);
+// Flushes, cuts the file to `length`, gives it the DOS time and date when
+// StampTime is on, and closes it.
+void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, uint16_t dosDate);
+// One line of a text file opened with record size 1 (CR LF or LF ends a
+// line, Ctrl-Z ends the text), at most `most` characters: 1 at the end of
+// the data with nothing read, 0 otherwise.
+int BfReadLine(BufferedFile& file, std::string& destination, int16_t most);
+
+}  // namespace zv
