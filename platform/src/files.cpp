@@ -14,6 +14,16 @@ namespace plat {
 
 namespace {
 
+// Callers take a handle of 0 or less for "not open", yet open() hands out 0
+// when standard input is closed. Such a descriptor moves above the standard
+// three; -1 when it cannot.
+int AvoidHandleZero(int fd) {
+    if (fd != 0) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+}
+
 // O_NONBLOCK keeps the open itself from hanging on a fifo without a writer
 // or a modem line waiting for carrier; reads and writes then block as usual.
 HFILE OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
@@ -21,6 +31,8 @@ HFILE OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return HFILE_ERROR;
+    fd = AvoidHandleZero(fd);
     if (fd < 0) return HFILE_ERROR;
     int status = fcntl(fd, F_GETFL);
     if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {

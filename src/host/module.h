@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 #include "transfer/receiver.h"
 #include "transfer/transmitter.h"
+#include "ui/batch_counters.h"
 #include "ui/chat.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
@@ -34,6 +35,7 @@ struct Module {
     TransmitRecord transmit;
     ReceiveRecord receive;
     ChatRecord chat;
+    BatchCounters counters;
 
     Settings& options() { return settings.values; }
     const Settings& options() const { return settings.values; }

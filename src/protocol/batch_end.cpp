@@ -18,27 +18,37 @@ namespace {
 
 constexpr int32_t kDrainQuietTicks = 9;   // about half a second
 
+// These messages carry nothing, so nothing proves them but their emptiness:
+// a frame with bytes after the code is some other message damaged.
+bool TakeEmpty(Module& m, uint8_t code) {
+    if (TakePayload(m, nullptr, 0) == 0) return true;
+    UseReceiveLine(m);
+    ReportMessage(m, "Bad message code '%d'\r\n", code);
+    CountRepeatedError(m, error_code::kBadMessageCode);
+    return false;
+}
+
 }  // namespace
 
 void OnSkip(Module& m) {
-    TakePayload(m, nullptr, 0);
+    if (!TakeEmpty(m, message::kSkip)) return;
     m.batchEnd.SkipRequested = true;
 }
 
 void OnRestart(Module& m) {
-    TakePayload(m, nullptr, 0);
+    if (!TakeEmpty(m, message::kRestart)) return;
     m.batchEnd.RestartRequested = true;
 }
 
 void OnBatchEnd(Module& m) {
-    TakePayload(m, nullptr, 0);
+    if (!TakeEmpty(m, message::kEnd)) return;
     m.batchEnd.BatchEndReceived = true;
     UseReceiveLine(m);
     ShowProgress(m, "%d %s received.\r\n", m.driver.FilesReceived, m.driver.FilesReceived == 1 ? "file" : "files");
 }
 
 void OnClose(Module& m) {
-    TakePayload(m, nullptr, 0);
+    if (!TakeEmpty(m, message::kClose)) return;
     CloseReceiveFile(m);
 }
 
@@ -46,6 +56,7 @@ int BatchEndStep(Module& m) {
     BatchEndRecord& b = m.batchEnd;
     switch (b.BatchEndState) {
         case kBatchEndStart:
+            b.exitBeforeWait = m.driver.ExitCode;
             if (m.driver.ExitCode == exit_code::kLocalCancel) {
                 b.BatchEndState = kBatchEndDone;
                 break;
@@ -71,9 +82,11 @@ int BatchEndStep(Module& m) {
         case kBatchEndDone:
         default:
             // Codes raised while waiting (the remote's sign-off CAN bytes
-            // among them) are dropped once the remote's END has arrived.
+            // among them) are dropped once the remote's END has arrived; a
+            // failure from before the wait (a file that could not be sent)
+            // stands.
             if (b.BatchEndReceived && m.driver.ExitCode != exit_code::kLocalCancel) {
-                m.driver.ExitCode = exit_code::kClean;
+                m.driver.ExitCode = b.exitBeforeWait;
             }
             b.BatchEndState = kBatchEndStart;
             return 0;
@@ -105,7 +118,7 @@ int SignOffStep(Module& m) {
         case kSignOffDone:
         default:
             if (b.BatchEndReceived && m.driver.ExitCode == exit_code::kRemoteCancel) {
-                m.driver.ExitCode = exit_code::kClean;
+                m.driver.ExitCode = b.exitBeforeWait;
             }
             b.SignOffState = kSignOffStart;
             return 0;
@@ -119,8 +132,9 @@ void BackOff(Module& m) {
         --s.AckWindow;
         ShowOptionSummary(m);
     }
-    int32_t pause = m.transmit.TxCps != 0 ? static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / m.transmit.TxCps
-                                          : m.handshake.BlockTimeBudget;
+    uint16_t cps = m.counters.TxCps;
+    int32_t pause = cps != 0 ? static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / cps
+                             : m.handshake.BlockTimeBudget;
     Deadline deadline;
     deadline.Arm((pause * 182 + 182000) / 10000);
     while (!deadline.Passed() && m.driver.ExitCode == 0) {

@@ -31,6 +31,7 @@ struct BatchEndRecord {
     int16_t SignOffState = kSignOffStart;
     Deadline signOffDeadline;        // half a second without a byte ends the drain
     uint8_t lastDrained = 0;         // the last byte drained
+    int16_t exitBeforeWait = 0;      // ExitCode when the batch end began
 };
 
 void OnSkip(Module& m);

@@ -78,22 +78,39 @@ UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count) {
 }
 
 int TakePayload(Module& m, uint8_t* destination, uint16_t maxLength) {
-    if (maxLength == 0) return 0;
+    if (maxLength == 0) {
+        // A message without payload carries no CRC either: the frame must
+        // really be empty, or one bit flipped in the code of an ACK would
+        // read as a CLOSE.
+        ReceptionRecord& r = m.reception;
+        bool empty = r.RxRead >= r.RxFill || r.RxBuffer[static_cast<size_t>(r.RxRead)] == kEsc;
+        if (!empty) m.reception.sequenceInDoubt = true;
+        return empty ? 0 : 1;
+    }
     uint8_t received[3];
     UnescapeResult crc = UnescapeBytes(m, received, 3);
-    if (crc.ended || crc.delivered < 3) return 1;
+    if (crc.ended || crc.delivered < 3) {
+        m.reception.sequenceInDoubt = true;
+        return 1;
+    }
     UnescapeResult body = UnescapeBytes(m, destination, maxLength);
     m.reception.PayloadLength = body.delivered;
     // A payload that fills maxLength without its ESC is longer than the
     // handler allows: it fails the check.
     if (!body.ended) {
         uint8_t next;
-        if (UnescapeBytes(m, &next, 1).delivered != 0) return 1;
+        if (UnescapeBytes(m, &next, 1).delivered != 0) {
+            m.reception.sequenceInDoubt = true;
+            return 1;
+        }
     }
     uint32_t value = Crc32(destination, body.delivered);
     for (int i = 0; i < 3; ++i) {
         auto computed = static_cast<uint8_t>(value >> (8 * i));
-        if (computed != received[i]) return computed - received[i];
+        if (computed != received[i]) {
+            m.reception.sequenceInDoubt = true;
+            return computed - received[i];
+        }
     }
     return 0;
 }

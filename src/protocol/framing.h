@@ -32,7 +32,8 @@ struct UnescapeResult {
 UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count);
 // Checks and decodes the payload of the frame being dispatched into
 // `destination` (at most `maxLength` bytes): 0 when it is good. Sets
-// PayloadLength. With maxLength 0 nothing is read and 0 is returned.
+// PayloadLength. With maxLength 0 nothing is decoded: 0 when the frame is
+// empty, as such messages are, non-zero when bytes follow the code.
 int TakePayload(Module& m, uint8_t* destination, uint16_t maxLength);
 
 }  // namespace zv

@@ -10,6 +10,7 @@
 #include "protocol/escaping.h"
 #include "protocol/framing.h"
 #include "protocol/reception.h"
+#include "transfer/receiver.h"
 #include "ui/output.h"
 
 namespace zv {
@@ -93,9 +94,15 @@ void HandleReady(Module& m) {
     Settings& s = m.options();
     HandshakeRecord& h = m.handshake;
     uint8_t area[kReadySize] = {};
-    if (TakePayload(m, area, kReadySize) != 0) {
+    bool good = TakePayload(m, area, kReadySize) == 0;
+    // A READY is 41 bytes; a shorter frame that passed its CRC is another
+    // message whose code was hit.
+    if (good && m.reception.PayloadLength != kReadySize) good = false;
+    if (!good) {
+        // Only a decoded mode byte can tell that the modes differ.
+        bool modeDecoded = m.reception.PayloadLength > kReadyLinkFlags;
         bool remoteAlt = (area[kReadyLinkFlags] & kLinkAltEncoding) != 0;
-        if (remoteAlt == (s.AltEncoding != 0)) {
+        if (!modeDecoded || remoteAlt == (s.AltEncoding != 0)) {
             UseReceiveLine(m);
             ReportMessage(m, "Bad ready packet CRC\r\n");
         } else {
@@ -176,7 +183,7 @@ int HandshakeStep(Module& m) {
                 }
             }
             if (m.batchEnd.SkipRequested || m.batchEnd.BatchEndReceived || m.driver.ExitCode != 0 ||
-                m.receive.FileOpen) {
+                IncomingFileOpen(m)) {
                 h.HandshakeState = kHandshakeDone;
             }
             break;

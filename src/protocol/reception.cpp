@@ -9,6 +9,7 @@
 #include "protocol/message_codes.h"
 #include "transfer/acknowledgement.h"
 #include "transfer/receiver.h"
+#include "transfer/verify.h"
 #include "ui/chat.h"
 #include "ui/output.h"
 
@@ -19,15 +20,39 @@ namespace {
 constexpr int32_t kFrameGapTicks = 200;    // about 11 s inside a long frame
 constexpr int32_t kReceiveTimeoutTicks = 400;   // about 22 s between frames
 
+// Bytes that travel between frames without anything being lost: the start
+// sequence before a hello, the CR after a READY, the cancel and sign-off
+// bytes, XON and XOFF.
+bool IsProtocolFiller(uint8_t b) {
+    switch (b) {
+        case kCr:
+        case 'Z':
+        case 'V':
+        case '*':
+        case kCan:
+        case kEsc:
+        case kXon:
+        case kXoff:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Stores one byte of the frame being collected, or drops it.
 void StoreByte(Module& m, uint8_t b) {
     ReceptionRecord& r = m.reception;
-    // Bytes between frames are ignored.
-    if (r.RxFill == 0 && b != kStx) return;
+    // Bytes between frames are ignored; any but the protocol's own mean
+    // something on the line was lost or garbled.
+    if (r.RxFill == 0 && b != kStx) {
+        if (!IsProtocolFiller(b)) r.sequenceInDoubt = true;
+        return;
+    }
     if (r.RxFill >= kRxBufferSize - 1) {
         UseReceiveLine(m);
         ReportMessage(m, "RxBuf Overflow! n=%d m=%d c=%d\r\n", r.RxFill, kRxBufferSize, b);
         r.RxFill = 0;
+        r.sequenceInDoubt = true;
     }
     const Settings& s = m.options();
     if (s.XonHandshake) {
@@ -42,7 +67,10 @@ void StoreByte(Module& m, uint8_t b) {
 void WatchCancel(Module& m, uint8_t b) {
     if (b != kCan) return;
     if (m.reception.previous == kCan) {
-        if (++m.driver.CancelCount >= 4) RaiseExitCode(m, exit_code::kRemoteCancel);
+        // After our own cancel the remote's CAN bytes are its answer to it,
+        // not a cancel of its own: the transfer ends as cancelled here.
+        bool cancelledHere = m.driver.host.AbortRequest() == 2;
+        if (++m.driver.CancelCount >= 4 && !cancelledHere) RaiseExitCode(m, exit_code::kRemoteCancel);
     } else {
         m.driver.CancelCount = 1;
     }
@@ -52,7 +80,7 @@ void WatchCancel(Module& m, uint8_t b) {
 // sender learns where we are and starts again from there.
 void IdleCheck(Module& m) {
     ReceptionRecord& r = m.reception;
-    if (!m.receive.FileOpen) return;
+    if (!IncomingFileOpen(m)) return;
     if (!r.ReceiveDeadline.armed()) r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
     if (!r.ReceiveDeadline.Passed()) return;
     r.ReceiveDeadline.Disarm();

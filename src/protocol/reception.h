@@ -26,6 +26,9 @@ struct ReceptionRecord {
     bool busy = false;               // ReceivePump is running
     int16_t lastErrorCode = 0;       // for CountRepeatedError
     uint8_t repeatCount = 0;         // equal codes in a row, modulo 256
+    // Bytes were lost or damaged since the last full DATA packet: a short
+    // DATA form may not be the block after the last one.
+    bool sequenceInDoubt = false;
 };
 
 // Consumes what the host has received and dispatches complete frames.

@@ -1,16 +1,128 @@
 #include "transfer/acknowledgement.h"
 
+#include "host/host_records.h"
 #include "host/module.h"
+#include "protocol/framing.h"
+#include "protocol/message_codes.h"
+#include "protocol/reception.h"
+#include "transfer/blocks.h"
+#include "ui/output.h"
 
 namespace zv {
 
-// The transmitter acts on acknowledgements once it sends files; until then
-// they are taken and dropped, and none is sent.
-void OnAck(Module& /*m*/) {}
-void OnNak(Module& /*m*/, uint8_t /*code*/) {}
-void OnSeek(Module& /*m*/) {}
-void SendAck(Module& /*m*/, uint16_t /*block*/) {}
-void SendNak(Module& /*m*/, uint16_t /*block*/) {}
-void SendSeek(Module& /*m*/, uint16_t /*block*/) {}
+namespace {
+
+struct BlockRef {
+    uint8_t file = 0;
+    uint16_t block = 0;
+};
+
+// Reads the packet's BlockRef; false (after the report) when it is damaged.
+// The block field shown is what could be read, unread bytes counting as 0.
+bool TakeBlockRef(Module& m, uint8_t* area, uint16_t areaSize, const char* damaged, int16_t errorCode,
+                  BlockRef& ref) {
+    // The CRC covers the payload, not the message code: a frame of another
+    // kind whose code was hit can pass it. A block reference is exactly
+    // three bytes (the long NAK at least three).
+    bool good = TakePayload(m, area, areaSize) == 0;
+    uint16_t length = m.reception.PayloadLength;
+    if (good && (areaSize == kBlockRefSize ? length != kBlockRefSize : length < kBlockRefSize)) {
+        good = false;
+        m.reception.sequenceInDoubt = true;
+    }
+    ref.file = area[0];
+    ref.block = ReadWord(area, 1);
+    if (good) return true;
+    UseReceiveLine(m);
+    ReportMessage(m, damaged, ref.block);
+    CountRepeatedError(m, errorCode);
+    return false;
+}
+
+// Where the packet's file stands against the one being sent: true when it
+// is the current file; a later one is reported and answered with RESTART.
+bool ForCurrentFile(Module& m, const BlockRef& ref, const char* laterFormat, int16_t errorCode, int reason) {
+    uint8_t current = m.transmit.TxFileNumber;
+    if (ref.file == current) return true;
+    if (IsLaterFile(ref.file, current)) {
+        UseReceiveLine(m);
+        ReportMessage(m, laterFormat, ref.file, current, ref.block);
+        CountRepeatedError(m, errorCode);
+        RequestRestart(m, reason);
+    }
+    return false;
+}
+
+void SendBlockRef(Module& m, uint8_t code, uint16_t block) {
+    uint8_t ref[kBlockRefSize] = {m.receive.RxFileNumber(), static_cast<uint8_t>(block),
+                                  static_cast<uint8_t>(block >> 8)};
+    SendPacket(m, code, ref);
+}
+
+uint16_t ClampToFile(const Module& m, uint16_t block) {
+    return block > m.receive.RxBlockCount() ? m.receive.RxBlockCount() : block;
+}
+
+}  // namespace
+
+void OnAck(Module& m) {
+    uint8_t area[kBlockRefSize] = {};
+    BlockRef ref;
+    if (!TakeBlockRef(m, area, kBlockRefSize, "Bad ACK CRC (%u)\r\n", error_code::kBadAck, ref)) return;
+    if (!ForCurrentFile(m, ref, "Bad ACK batch %u %u (%u)\r\n", error_code::kAckLaterFile, 1)) return;
+    TransmitRecord& t = m.transmit;
+    if (ref.block <= t.blockCount && (t.PendingAck == 0 || t.PendingAck < ref.block)) t.PendingAck = ref.block;
+}
+
+void OnNak(Module& m, uint8_t code) {
+    // Any NAK, even a damaged one, means the line is bad: from now on every
+    // block carries its full header and the full escape set is used.
+    m.options().MinimalBlocks = 0;
+    uint8_t area[kLongNakSize] = {};
+    uint16_t size = code == message::kNakLong ? kLongNakSize : kBlockRefSize;
+    BlockRef ref;
+    if (!TakeBlockRef(m, area, size, "Bad NAK CRC (%u)\r\n", error_code::kBadNak, ref)) return;
+    if (!ForCurrentFile(m, ref, "Bad NAK batch %u %u (%u)\r\n", error_code::kNakLaterFile, 2)) return;
+    TransmitRecord& t = m.transmit;
+    if (ref.block <= t.blockCount && (t.PendingNak == 0 || t.PendingNak > ref.block)) t.PendingNak = ref.block;
+}
+
+void OnSeek(Module& m) {
+    uint8_t area[kBlockRefSize] = {};
+    BlockRef ref;
+    if (!TakeBlockRef(m, area, kBlockRefSize, "Bad SEEK CRC (%u)\r\n", error_code::kBadSeek, ref)) return;
+    if (!ForCurrentFile(m, ref, "Bad SEEK batch %u %u (%u)\r\n", error_code::kSeekLaterFile, 3)) return;
+    TransmitRecord& t = m.transmit;
+    if (ref.block <= t.blockCount && (t.PendingSeek == 0 || t.PendingSeek > ref.block)) t.PendingSeek = ref.block;
+}
+
+void SendAck(Module& m, uint16_t block) {
+    ReceiveRecord& r = m.receive;
+    block = ClampToFile(m, block);
+    if (r.FirstMissing != 0 && block == r.RxBlockCount()) return;
+    if (block == r.LastAckSent) return;
+    r.LastAckSent = block;
+    SendBlockRef(m, message::kAck, block);
+}
+
+void SendNak(Module& m, uint16_t block) {
+    block = ClampToFile(m, block);
+    m.receive.LastNakSent = block;
+    SendBlockRef(m, message::kNak, block);
+    ++m.receive.RxNakSeekCount;
+}
+
+void SendSeek(Module& m, uint16_t block) {
+    block = ClampToFile(m, block);
+    m.receive.LastSeekSent = block;
+    SendBlockRef(m, message::kSeek, block);
+    ++m.receive.RxNakSeekCount;
+}
+
+void RequestRestart(Module& m, int reason) {
+    SendPacket(m, message::kRestart);
+    UseReceiveLine(m);
+    ReportMessage(m, "Restarting file (%d)\r\n", reason);
+}
 
 }  // namespace zv

@@ -1,14 +1,169 @@
 #include "transfer/receiver.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "files/dupe_check.h"
+#include "host/host_records.h"
 #include "host/module.h"
+#include "link/tick_clock.h"
+#include "platform/files.h"
+#include "protocol/framing.h"
+#include "protocol/handshake.h"
+#include "protocol/message_codes.h"
+#include "protocol/reception.h"
+#include "transfer/acknowledgement.h"
+#include "ui/output.h"
+#include "ui/status_window.h"
 
 namespace zv {
 
-// Receiving files comes with the receiver; until then headers, data and
-// verification requests are taken and dropped.
-void OnFileHeader(Module& /*m*/) {}
-void OnDataBlock(Module& /*m*/, uint8_t /*code*/) {}
-void OnVerify(Module& /*m*/) {}
-void CloseReceiveFile(Module& m) { m.receive.FileOpen = false; }
+uint32_t ReceiveRecord::RxSize() const { return ReadLong(RxHeader.data(), kHeaderSize); }
+uint16_t ReceiveRecord::RxBlockCount() const { return ReadWord(RxHeader.data(), kHeaderBlocks); }
+uint16_t ReceiveRecord::RxBlockSize() const { return ReadWord(RxHeader.data(), kHeaderBlockSize); }
+
+bool IncomingFileOpen(const Module& m) { return m.receive.RxFile.isOpen(); }
+
+int32_t RxBytesThrough(const Module& m, uint16_t n) {
+    const ReceiveRecord& r = m.receive;
+    if (r.RxBlockSize() == 0) return 0;
+    return BytesThrough(r.RxSize(), r.RxBlockSize(), r.RxBlockCount(), n);
+}
+
+void MarkReceived(Module& m, uint16_t block) { m.receive.ReceivedMap[block % kReceivedMapSlots] = block; }
+
+bool IsReceived(const Module& m, uint16_t block) {
+    return m.receive.ReceivedMap[block % kReceivedMapSlots] == block;
+}
+
+bool IsDirectoryPath(std::string& path) {
+    if (path.empty() || path == "/" || path == "\\") return true;
+    if (path.size() >= 3 && path.compare(1, 2, ":\\") == 0) return true;
+    if (path.back() == ':') return true;
+    if (path.back() == '/' || path.back() == '\\') path.pop_back();
+    return plat::IsDirectory(path);
+}
+
+void SkipIncoming(Module& m, uint16_t block) {
+    ReceiveRecord& r = m.receive;
+    SendPacket(m, message::kSkip);
+    r.RxResumeOffset = r.RxSize();
+    if (!IncomingFileOpen(m)) {
+        m.counters.RxDoneBytes += static_cast<int32_t>(r.RxSize());
+    } else if (block > 1) {
+        r.RxResumeOffset = r.RxSize() - static_cast<uint32_t>(RxBytesThrough(m, block));
+    }
+    m.counters.RxSkippedBytes += static_cast<int32_t>(r.RxResumeOffset);
+    ShowBatchProgress(m);
+}
+
+namespace {
+
+// Only the last component of the remote's name counts, so a file can never
+// land outside the receive directory.
+std::string LastComponent(const std::string& name) {
+    size_t cut = name.find_last_of("/\\:");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+std::string BuildDestinationPath(Module& m, const std::string& name) {
+    std::string path = m.options().ReceiveDirectory;
+    if (!IsDirectoryPath(path)) return m.options().ReceiveDirectory;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + name;
+}
+
+void StartIncomingState(Module& m) {
+    ReceiveRecord& r = m.receive;
+    r.ReceivedMap.fill(0);
+    r.CurrentBlock = r.PreviousBlock = r.LastNakSent = r.LastAckSent = r.LastSeekSent = 0;
+    r.FirstMissing = r.HighestBlock = r.RxNakSeekCount = 0;
+    r.VerifyMismatch = false;
+    r.writeFailed = false;
+    r.lastClosedIncomplete = false;
+    m.output.RxErrorLineCount = 0;
+    m.counters.RxFilePosition = 0;
+    r.RxResumeOffset = 0;
+    m.batchEnd.BatchEndReceived = false;
+    m.reception.sequenceInDoubt = false;
+}
+
+}  // namespace
+
+void OnFileHeader(Module& m) {
+    ReceiveRecord& r = m.receive;
+    const Settings& s = m.options();
+    auto& incoming = r.IncomingHeader;
+    incoming.fill(0);
+    // A HEADER is 46 bytes; a shorter frame that passed its CRC is another
+    // message whose code was hit, and must not close the file coming in.
+    if (TakePayload(m, incoming.data(), kFileHeaderSize) != 0 || m.reception.PayloadLength != kFileHeaderSize) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Bad file header CRC\r\n");
+        CountRepeatedError(m, error_code::kBadHeader);
+        RequestRestart(m, 5);
+        return;
+    }
+    r.lastHeaderNumber = incoming[kHeaderFileNumber];
+    if (incoming[kHeaderFileNumber] == 1) ShowIncomingTotals(m);
+    CloseReceiveFile(m);
+    incoming[kHeaderName + 12] = 0;
+    std::memcpy(r.RxHeader.data() + kHeaderSize, incoming.data() + kHeaderSize, 4);
+    std::string name(reinterpret_cast<const char*>(incoming.data()));
+    if (s.BlockUpload) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Upload request blocked: %s\r\n", name);
+        SkipIncoming(m, 1);
+        return;
+    }
+    std::string leaf = LastComponent(name);
+    uint16_t blockSize = ReadWord(incoming.data(), kHeaderBlockSize);
+    uint32_t blocks = ReadWord(incoming.data(), kHeaderBlocks);
+    uint32_t size = ReadLong(incoming.data(), kHeaderSize);
+    // No DOS name is empty or begins with a dot; here such a name would be
+    // the directory itself or a hidden configuration file.
+    if (leaf.empty() || leaf.front() == '.') {
+        UseReceiveLine(m);
+        ReportMessage(m, "Refused file name: '%s'\r\n", name);
+        SkipIncoming(m, 1);
+        return;
+    }
+    // A header whose figures do not agree could make blocks land anywhere.
+    if (blockSize == 0 || blockSize > kMaxBlockSize || blocks != BlockCountFor(size, blockSize)) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Bad file header: %lu bytes in %u blocks of %u\r\n", size, blocks, blockSize);
+        SkipIncoming(m, 1);
+        return;
+    }
+    std::string destination = BuildDestinationPath(m, leaf);
+    m.counters.RxStartTick = TicksNow();
+    if (auto conflict = DupeCheck(m, destination, leaf)) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Not allowed to overwrite existing file\r\n   '%s'\r\n", *conflict);
+        if (s.CrashRecovery && *conflict == destination) ShowProgress(m, "Please use -O option with -R.\r\n");
+        SkipIncoming(m, 1);
+        return;
+    }
+    if (!plat::FileExists(destination)) {
+        CreateEmptyFile(destination);
+        if (s.CrashRecovery) SendReady(m, ReadyType::RecoveryNew);
+    } else if (s.CrashRecovery) {
+        SendReady(m, ReadyType::RecoveryRuns);
+    }
+    BfOpen(m, r.RxFile, destination, m.driver.FileBufferSize, blockSize, kOpenForReceiving);
+    if (!r.RxFile.isOpen()) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Can't open receive file '%s'\r\n", destination);
+        SkipIncoming(m, 1);
+        return;
+    }
+    r.RxHeader = incoming;
+    r.destinationPath = destination;
+    UseReceiveLine(m);
+    std::string announced = destination;
+    AnnounceFile(m, "Receiving", announced, r.RxBlockCount(), static_cast<int32_t>(r.RxSize()));
+    if (!s.CrashRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(r.RxSize()), 0);
+    StartIncomingState(m);
+}
 
 }  // namespace zv

@@ -1,22 +1,70 @@
-// The receiver: takes the remote's files.
+// The receiver: accepts or refuses each file the remote announces, writes
+// its blocks where they belong, answers so that the sender fills every gap,
+// and finishes the file complete or not.
+//
+// It never asks for the whole rest of a file again: it tracks the first
+// missing block and steers the sender with NAKs for single blocks and SEEKs
+// for whole stretches.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+
+#include "files/buffered_file.h"
+#include "transfer/blocks.h"
+#include "transfer/transmitter.h"
 
 namespace zv {
 
 struct Module;
 
+inline constexpr size_t kReceivedMapSlots = 500;
+
 struct ReceiveRecord {
-    bool FileOpen = false;       // an incoming file is open (announced, not yet closed)
-    uint16_t CurrentBlock = 0;   // block number the receiver is at
+    std::array<uint8_t, kFileHeaderSize> IncomingHeader{};   // the HEADER being decoded
+    std::array<uint8_t, kFileHeaderSize> RxHeader{};         // the header of the current incoming file
+    BufferedFile RxFile;                                     // open while an incoming file is current
+    std::string destinationPath;                             // where it is written
+    std::array<uint16_t, kReceivedMapSlots> ReceivedMap{};   // block b present when slot b % 500 holds b
+    uint16_t CurrentBlock = 0;    // the block just taken (for a damaged packet: the one believed lost)
+    uint16_t PreviousBlock = 0;   // CurrentBlock before the last good packet
+    uint16_t HighestBlock = 0;    // highest block taken in order or by a jump
+    uint16_t FirstMissing = 0;    // first block known to be missing; 0 none
+    uint16_t LastAckSent = 0;
+    uint16_t LastNakSent = 0;
+    uint16_t LastSeekSent = 0;
+    bool VerifyMismatch = false;
+    uint16_t RxNakSeekCount = 0;  // NAKs and SEEKs sent for this file
+    uint32_t RxResumeOffset = 0;  // bytes not transferred: kept from a copy, or skipped
+    bool writeFailed = false;     // a write of this file failed; it can never be complete
+    uint8_t lastHeaderNumber = 0; // file number of the last good HEADER, accepted or refused
+    uint8_t restartAskedFor = 0;  // file whose lost HEADER a RESTART was sent for
+    bool lastClosedIncomplete = false;   // the last incoming file was closed before it was complete
+    std::array<uint8_t, kDataAtBytes + kMaxBlockSize> dataBuffer{};   // laid out as the 'D' payload
+
+    // The current incoming file's header fields.
+    uint8_t RxFileNumber() const { return RxHeader[kHeaderFileNumber]; }
+    uint32_t RxSize() const;
+    uint16_t RxBlockCount() const;
+    uint16_t RxBlockSize() const;
 };
 
+bool IncomingFileOpen(const Module& m);
+
+// Handlers of HEADER, DATA ('D', 'E', 'F') and the end of a file.
 void OnFileHeader(Module& m);
-// `code` is 'D', 'E' or 'F'.
 void OnDataBlock(Module& m, uint8_t code);
-void OnVerify(Module& m);
 // Finishes the incoming file, if one is open, complete or not.
 void CloseReceiveFile(Module& m);
+
+// SKIP for the current incoming file, accounting the bytes not transferred.
+void SkipIncoming(Module& m, uint16_t block);
+// True when the path names a directory; a trailing separator is removed.
+bool IsDirectoryPath(std::string& path);
+void MarkReceived(Module& m, uint16_t block);
+bool IsReceived(const Module& m, uint16_t block);
+// Bytes of blocks 1 to n of the incoming file.
+int32_t RxBytesThrough(const Module& m, uint16_t n);
 
 }  // namespace zv

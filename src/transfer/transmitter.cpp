@@ -1,10 +1,375 @@
 #include "transfer/transmitter.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "host/driver.h"
 #include "host/module.h"
+#include "link/serial_link.h"
+#include "link/tick_clock.h"
+#include "protocol/batch_end.h"
+#include "protocol/framing.h"
+#include "protocol/message_codes.h"
+#include "protocol/reception.h"
+#include "transfer/blocks.h"
+#include "transfer/verify.h"
+#include "ui/chat.h"
+#include "ui/output.h"
+#include "ui/status_window.h"
+#include "ui/transfer_log.h"
 
 namespace zv {
 
-// Sending comes with the file layer; until then every file is passed over.
-int TransmitStep(Module& /*m*/, const OutgoingEntry& /*file*/) { return 0; }
+namespace {
+
+int32_t MillisecondsToTicks(int64_t ms) { return static_cast<int32_t>(ms * 182 / 10000); }
+
+int32_t BytesThrough(const TransmitRecord& t, uint16_t n) {
+    return zv::BytesThrough(t.fileSize, t.HeaderBlockSize, t.blockCount, n);
+}
+
+void ArmAckDeadline(TransmitRecord& t) { t.AckDeadline.Arm(MillisecondsToTicks(t.AckTimeout)); }
+
+void ShowBlockProgress(Module& m) {
+    TransmitRecord& t = m.transmit;
+    UseTransmitLine(m);
+    ShowProgress(m, "Block %u (%ld bytes/w:%d) %u cps\r", t.LastSent, BytesThrough(t, t.LastSent), t.InFlight,
+                 m.counters.TxCps);
+}
+
+int StartFile(Module& m, const OutgoingEntry& file) {
+    TransmitRecord& t = m.transmit;
+    if (m.driver.ExitCode != 0) return 0;
+    m.counters.TxFilePosition = 0;
+    t.TxResumeOffset = 0;
+    m.output.TxErrorLineCount = 0;
+    t.TxResendCount = 0;
+    t.LastSent = 0;
+    t.LastAcked = 0;
+    t.LastQueueCount = 0;
+    t.TimeoutCount = 0;
+    t.VerifyActive = false;
+    t.NextVerifyBlock = 1;
+    t.AckTimeout = static_cast<uint32_t>(m.handshake.BlockTimeBudget) + 20000;
+    t.AwaitingRecovery = m.options().CrashRecovery != 0;
+    t.TxResult = 'h';
+    t.dataPacket.fill(0);
+    t.NextInSequence = 0;
+    if (OpenTransmitFile(m, file) != 0) {
+        t.TxState = kTxOpen;
+        return 0;
+    }
+    // The queue keeps at most about 0.6 s of data and always room for one
+    // more block.
+    uint16_t firstBlock = t.blockCount == 1 ? BlockLength(t.fileSize, t.HeaderBlockSize, 1, 1) : t.HeaderBlockSize;
+    int32_t limit = std::max<int32_t>(ComQueueSize() - firstBlock - 100, 10);
+    uint32_t rate = m.options().LinkRate;
+    // A line of unknown speed (rate 0) is limited by the queue alone.
+    if (rate != 0 && rate / 16 < static_cast<uint32_t>(limit)) limit = static_cast<int32_t>(rate / 16);
+    t.QueueLimit = static_cast<uint16_t>(limit);
+    m.counters.TxStartTick = TicksNow();
+    ArmAckDeadline(t);
+    if (!t.AwaitingRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(t.fileSize), 0);
+    t.TxState = kTxSending;
+    return kTxSending;
+}
+
+void AckTimedOut(Module& m, uint16_t queued) {
+    TransmitRecord& t = m.transmit;
+    ArmAckDeadline(t);
+    t.AwaitingRecovery = false;
+    if (queued != 0) {
+        CountRepeatedError(m, error_code::kFlowReleased);
+        UseTransmitLine(m);
+        ReportMessage(m, "Flow control released ");
+        ComStatus(m, 1101);
+        ComReleaseXoff(m);
+    }
+    if (++t.TimeoutCount > 4) {
+        if (!ComCtsReady(m)) {
+            CountRepeatedError(m, error_code::kCtsLockup);
+            UseTransmitLine(m);
+            ReportMessage(m, "CTS lockup!\r\n");
+            RaiseExitCode(m, exit_code::kCtsLockup);
+        } else {
+            CountRepeatedError(m, error_code::kTooManyTimeouts);
+            UseTransmitLine(m);
+            ReportMessage(m, "Too many timeouts!\r\n");
+            ComStatus(m, 1101);
+            RaiseExitCode(m, exit_code::kNoResponse);
+        }
+        ++m.output.TxErrorLineCount;
+        return;
+    }
+    if (t.LastSent == 0) t.LastSent = 1;
+    ReportTxError(m, "ACK timeout, resend", t.LastSent);
+    ComStatus(m, 1101);
+    CountRepeatedError(m, error_code::kAckTimeout);
+    // Many resends: go back over everything not acknowledged; else only the
+    // last block again.
+    t.LastSent = t.TxResendCount > t.LastAcked ? t.LastAcked : static_cast<uint16_t>(t.LastSent - 1);
+    ++t.TxResendCount;
+}
+
+int SendingStep(Module& m) {
+    TransmitRecord& t = m.transmit;
+    BatchEndRecord& control = m.batchEnd;
+    const Settings& s = m.options();
+    auto finish = [&](char result) {
+        t.TxResult = result;
+        t.TxState = kTxFinishing;
+        return kTxFinishing;
+    };
+    if (m.driver.ExitCode != 0) {
+        UseTransmitLine(m);
+        ReportMessage(m, "Transfer aborted!\r\n");
+        return finish('e');
+    }
+    if (ComCarrierLost(m)) return finish('l');
+    if (control.SkipRequested) {
+        control.SkipRequested = false;
+        UseTransmitLine(m);
+        ReportMessage(m, "File skipped by remote! (%u)\r\n", t.LastSent);
+        return finish('e');
+    }
+    if (control.RestartRequested) {
+        control.RestartRequested = false;
+        BfClose(t.TxFile);
+        SendPacket(m, message::kClose);
+        UseTransmitLine(m);
+        ReportMessage(m, "Restarting file (%d)\r\n", t.LastSent);
+        t.TxState = kTxReopen;
+        return kTxReopen;
+    }
+    if (m.handshake.RemoteReadyType == 4) {
+        m.handshake.RemoteReadyType = 0;
+        t.AwaitingRecovery = false;
+    } else if (m.handshake.RemoteReadyType == 3) {
+        m.handshake.RemoteReadyType = 0;
+        t.NextVerifyBlock = 1;
+        t.VerifyActive = true;
+    }
+    if (t.PendingAck != 0) {
+        t.LastAcked = t.PendingAck;
+        t.PendingAck = 0;
+        m.counters.TxFilePosition = BytesThrough(t, t.LastAcked);
+        m.counters.TxCps = RateCps(m.counters.TxStartTick,
+                                   m.counters.TxFilePosition - static_cast<int32_t>(t.TxResumeOffset));
+        t.InFlight = static_cast<int16_t>(t.LastSent - t.LastAcked);
+        CountRepeatedError(m, error_code::kAckAdvanced);
+        if (s.Debug != 2) ShowBlockProgress(m);
+        ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
+        ArmAckDeadline(t);
+        t.TimeoutCount = 0;
+        t.AwaitingRecovery = false;
+    }
+    t.InFlight = static_cast<int16_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked + 1));
+    const int16_t inFlight = t.InFlight;
+    if (t.PendingNak != 0) {
+        uint16_t k = t.PendingNak;
+        ++t.TxResendCount;
+        ReportTxError(m, "Resending block", k);
+        CountRepeatedError(m, error_code::kResentAfterNak);
+        if (t.TxResendCount > k) BackOff(m);
+        if (SendDataBlock(m, k) != 0) control.RestartRequested = true;
+        t.PendingNak = 0;
+        if (t.LastSent == t.blockCount) --t.LastSent;
+        t.TimeoutCount = 0;
+        ArmAckDeadline(t);
+        t.AwaitingRecovery = false;
+    }
+    if (t.PendingSeek != 0) {
+        uint16_t target = t.PendingSeek;
+        if (t.AwaitingRecovery) {
+            UseTransmitLine(m);
+            ReportMessage(m, "Crash recovery at block %u\r\n", target);
+        } else if (target < t.LastSent) {
+            ReportTxError(m, "Seek back to", target);
+            BackOff(m);
+        } else {
+            ReportTxError(m, "Seek forward to", target);
+        }
+        t.LastSent = static_cast<uint16_t>(target - 1);
+        t.LastAcked = static_cast<uint16_t>(target - 2);
+        t.PendingSeek = 0;
+        if (t.AwaitingRecovery) {
+            m.counters.TxStartTick = TicksNow();
+            if (t.LastSent != 0) {
+                t.TxResumeOffset = static_cast<uint32_t>(BytesThrough(t, t.LastSent));
+                m.counters.TxSkippedBytes += static_cast<int32_t>(t.TxResumeOffset);
+            }
+        }
+        t.AwaitingRecovery = false;
+    }
+    if (t.AwaitingRecovery && t.NextVerifyBlock != 0) {
+        if (t.VerifyActive) {
+            if (SendVerify(m, t.NextVerifyBlock) != 0) t.NextVerifyBlock = 0;
+            else t.NextVerifyBlock = static_cast<uint16_t>(t.NextVerifyBlock + 100);
+        }
+        t.TimeoutCount = 0;
+        // The wait for the receiver's answer itself never times out; once
+        // the last VERIFY is out, the normal time-out plus a minute applies.
+        t.AckDeadline.Arm(static_cast<int32_t>((static_cast<int64_t>(t.AckTimeout) * 182 + 10920000) / 10000));
+    }
+    uint16_t queued = ComWritePending(m);
+    bool windowOpen = s.DisableAck || inFlight <= static_cast<int16_t>(s.AckWindow);
+    if (t.LastSent < t.blockCount && windowOpen && !t.AwaitingRecovery && queued < t.QueueLimit) {
+        ++t.LastSent;
+        if (s.DisableAck) {
+            m.counters.TxCps = RateCps(m.counters.TxStartTick, BytesThrough(t, static_cast<uint16_t>(t.LastSent - 1)) -
+                                                                   queued - static_cast<int32_t>(t.TxResumeOffset));
+        }
+        CountRepeatedError(m, error_code::kBlockSent);
+        ShowBlockProgress(m);
+        if (s.DisableAck) {
+            m.counters.TxFilePosition = BytesThrough(t, t.LastSent);
+            ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
+        }
+        if (SendDataBlock(m, t.LastSent) != 0) control.RestartRequested = true;
+        ArmAckDeadline(t);
+    } else {
+        if (queued != t.LastQueueCount) {
+            t.LastQueueCount = queued;
+            ArmAckDeadline(t);
+            ChatSend(m);
+        }
+        if (t.AckDeadline.Passed()) AckTimedOut(m, queued);
+    }
+    bool more = t.LastSent < t.blockCount || t.LastAcked < t.blockCount || t.PendingAck != 0 || t.PendingNak != 0;
+    t.TxState = more ? kTxSending : kTxFinishing;
+    return t.TxState;
+}
+
+int FinishingStep(Module& m, const OutgoingEntry& file) {
+    TransmitRecord& t = m.transmit;
+    BatchCounters& c = m.counters;
+    if (m.options().DisableAck) {
+        c.TxCps = RateCps(c.TxStartTick, static_cast<int32_t>(t.fileSize - t.TxResumeOffset));
+    }
+    ShowFileProgress(m, c.TxFilePosition, static_cast<int32_t>(t.fileSize), c.TxCps);
+    if (t.TxResult == 'h') {
+        UseTransmitLine(m);
+        ReportMessage(m, "File %d sent OK, %u cps, %s.\r\n", t.TxFileNumber, c.TxCps,
+                      DurationText(static_cast<uint16_t>(TicksSince(c.TxStartTick) * 10 / 182)));
+        ++m.driver.FilesSent;
+    }
+    SendPacket(m, message::kClose);
+    BfClose(t.TxFile);
+    uint32_t rest = t.fileSize % t.HeaderBlockSize;
+    auto lastBlock = static_cast<uint16_t>(rest != 0 ? rest : t.HeaderBlockSize);
+    WriteTransferLog(m, t.TxResult, c.TxFilePosition, m.options().LinkRate, c.TxCps, t.TxResendCount, 0, lastBlock,
+                     file.path);
+    c.TxSkippedBytes += static_cast<int32_t>(t.fileSize) - c.TxFilePosition;
+    c.TxDoneBytes += static_cast<int32_t>(t.fileSize);
+    c.TxFilePosition = 0;
+    t.TxState = kTxOpen;
+    return 0;
+}
+
+}  // namespace
+
+int OpenTransmitFile(Module& m, const OutgoingEntry& file) {
+    TransmitRecord& t = m.transmit;
+    auto& header = t.FileHeader;
+    header.fill(0);
+    ++t.OutgoingFileCounter;
+    t.TxFileNumber = static_cast<uint8_t>(t.OutgoingFileCounter);
+    header[kHeaderFileNumber] = t.TxFileNumber;
+    t.HeaderBlockSize = UsableBlockSize(m.options().BlockSize);
+    WriteWord(header.data(), kHeaderBlockSize, t.HeaderBlockSize);
+    BfOpen(m, t.TxFile, file.path, m.driver.FileBufferSize, t.HeaderBlockSize, kOpenForSending);
+    if (!t.TxFile.isOpen()) {
+        UseTransmitLine(m);
+        ReportMessage(m, "Can't open transmit file '%s'\r\n", file.path);
+        return 1;
+    }
+    uint16_t time = 0;
+    uint16_t date = 0;
+    plat::GetFileDosTime(t.TxFile.handle, date, time);
+    WriteWord(header.data(), kHeaderTime, time);
+    WriteWord(header.data(), kHeaderDate, date);
+    int32_t position = plat::_llseek(t.TxFile.handle, 0, plat::SEEK_CURRENT);
+    int32_t size = plat::_llseek(t.TxFile.handle, 0, plat::SEEK_END_OF_FILE);
+    plat::_llseek(t.TxFile.handle, position, plat::SEEK_BEGIN);
+    uint32_t blocks = size < 0 ? 0 : BlockCountFor(static_cast<uint32_t>(size), t.HeaderBlockSize);
+    if (size < 0 || blocks > kMaxBlockCount) {
+        // A count that does not fit 16 bits would announce a different file.
+        BfClose(t.TxFile);
+        UseTransmitLine(m);
+        ReportMessage(m, "File too large to send with %u-byte blocks: '%s'\r\n", t.HeaderBlockSize, file.path);
+        return 1;
+    }
+    t.fileSize = static_cast<uint32_t>(size);
+    t.blockCount = static_cast<uint16_t>(blocks);
+    WriteLong(header.data(), kHeaderSize, t.fileSize);
+    WriteWord(header.data(), kHeaderBlocks, t.blockCount);
+    std::memcpy(header.data() + kHeaderName, file.wireName.data(), std::min<size_t>(file.wireName.size(), 13));
+    SendPacket(m, message::kHeader, header);
+    UseTransmitLine(m);
+    std::string announced = file.wireName;
+    AnnounceFile(m, "Transmitting", announced, t.blockCount, static_cast<int32_t>(t.fileSize));
+    return 0;
+}
+
+int SendDataBlock(Module& m, uint16_t n) {
+    TransmitRecord& t = m.transmit;
+    const Settings& s = m.options();
+    uint16_t length = BlockLength(t.fileSize, t.HeaderBlockSize, t.blockCount, n);
+    uint8_t* data = t.dataPacket.data() + kDataAtBytes;
+    BfSeek(t.TxFile, static_cast<uint16_t>(n - 1));
+    BfReadRecord(t.TxFile, data);
+    if (t.TxFile.error) {
+        UseTransmitLine(m);
+        ReportMessage(m, "Read failure at %u\r\n", n);
+        return 1;
+    }
+    t.dataPacket[kDataAtFileNumber] = t.TxFileNumber;
+    WriteWord(t.dataPacket.data(), kDataAtBlockNumber, n);
+    bool outOfSequence = n != t.NextInSequence;
+    bool newTableForLoad = false;
+    uint8_t* table = t.dataPacket.data() + kDataAtTable;
+    SubstitutionTable current;
+    std::copy_n(table, current.size(), current.begin());
+    std::span<uint8_t> block(data, length);
+    if (!s.CodeSubstitution) {
+        current = kFixedTable;
+    } else {
+        ByteCounts counts = CountBytes(block);
+        bool overloaded = TableLoad(counts, current) > 5;
+        if (overloaded || outOfSequence) {
+            current = ChooseTable(counts);
+            newTableForLoad = overloaded;
+        }
+    }
+    std::copy(current.begin(), current.end(), table);
+    ApplySubstitution(block, current);
+    if (n == 1) m.counters.TxStartTick = TicksNow();
+    std::span<const uint8_t> packet(t.dataPacket.data(), kDataAtBytes + length);
+    if (outOfSequence || !s.MinimalBlocks) {
+        SendPacket(m, message::kDataFull, packet);
+    } else if (newTableForLoad) {
+        SendPacket(m, message::kDataTable, packet.subspan(kDataAtTable));
+    } else {
+        SendPacket(m, message::kDataBare, packet.subspan(kDataAtBytes));
+    }
+    t.NextInSequence = static_cast<uint16_t>(n + 1);
+    return 0;
+}
+
+int TransmitStep(Module& m, const OutgoingEntry& file) {
+    TransmitRecord& t = m.transmit;
+    switch (t.TxState) {
+        case kTxOpen:
+        case kTxReopen:
+            return StartFile(m, file);
+        case kTxSending:
+            return SendingStep(m);
+        case kTxFinishing:
+            return FinishingStep(m, file);
+        default:
+            t.TxState = kTxOpen;
+            return 0;
+    }
+}
 
 }  // namespace zv

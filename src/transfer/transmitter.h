@@ -1,24 +1,91 @@
-// The transmitter: sends one outgoing file, a step per driver slice.
+// The file transmitter: sends one outgoing file, a bounded step per driver
+// slice.
+//
+// Within a file it runs a sliding window over numbered blocks: a new block
+// goes out whenever the window and the host's transmit queue allow; the
+// acknowledgements that the handlers recorded since the last step move the
+// window, resend a block or jump; an acknowledgement time-out, measured from
+// the moment the transmit queue stops draining, resends and at the fifth in
+// a row gives up. With crash recovery it first waits for the receiver to say
+// whether it holds part of the file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "files/buffered_file.h"
 #include "files/outgoing_list.h"
+#include "link/deadline.h"
+#include "transfer/substitution.h"
 
 namespace zv {
 
 struct Module;
 
+// Values of TxState.
+inline constexpr int16_t kTxOpen = 0;        // no file open; the next call starts the file it is given
+inline constexpr int16_t kTxReopen = 1;      // abandoned for a restart; the next call starts it again
+inline constexpr int16_t kTxSending = 2;
+inline constexpr int16_t kTxFinishing = 3;   // the file is over; the next call finishes it
+
+inline constexpr size_t kFileHeaderSize = 46;
+// Offsets in the HEADER payload.
+inline constexpr size_t kHeaderName = 0;         // 13 bytes, NUL-padded
+inline constexpr size_t kHeaderSize = 13;        // long
+inline constexpr size_t kHeaderBlocks = 17;      // word
+inline constexpr size_t kHeaderBlockSize = 19;   // word
+inline constexpr size_t kHeaderTime = 21;        // word, DOS time
+inline constexpr size_t kHeaderDate = 23;        // word, DOS date
+inline constexpr size_t kHeaderFileNumber = 25;  // byte
+
+// The DATA packet buffer, laid out as the 'D' payload: the 'E' and 'F'
+// payloads are its tails from offsets 3 and 8.
+inline constexpr size_t kDataAtFileNumber = 0;
+inline constexpr size_t kDataAtBlockNumber = 1;
+inline constexpr size_t kDataAtTable = 3;
+inline constexpr size_t kDataAtBytes = 8;
+
 struct TransmitRecord {
-    int16_t TxState = 0;     // step of TransmitStep
-    uint16_t LastSent = 0;   // block number of the last DATA packet sent
-    uint16_t TxCps = 0;      // current rate, bytes per second; 0: none measured
-    uint16_t HeaderBlockSize = 0;   // block size announced in the current file's header
+    int16_t TxState = kTxOpen;
+    uint16_t OutgoingFileCounter = 0;    // files whose opening was attempted in this transfer
+    uint8_t TxFileNumber = 0;            // low 8 bits of the counter for the current file
+    std::array<uint8_t, kFileHeaderSize> FileHeader{};
+    BufferedFile TxFile;
+    // Working copies of the header's figures.
+    uint32_t fileSize = 0;
+    uint16_t blockCount = 0;
+    uint16_t HeaderBlockSize = 0;
+
+    uint16_t LastSent = 0;               // last block sent in this pass
+    uint16_t LastAcked = 0;              // last acknowledgement acted on
+    uint16_t PendingAck = 0;             // highest ACK recorded since the last step; 0 none
+    uint16_t PendingNak = 0;             // lowest NAK recorded; 0 none
+    uint16_t PendingSeek = 0;            // lowest SEEK recorded; 0 none
+    int16_t InFlight = 0;                // blocks sent and not yet acknowledged
+    uint32_t AckTimeout = 0;             // ms: BlockTimeBudget + 20 s
+    Deadline AckDeadline;
+    uint16_t QueueLimit = 0;             // a new block goes out only below this queue fill
+    uint16_t LastQueueCount = 0;         // queue fill at the previous idle step
+    int16_t TimeoutCount = 0;            // acknowledgement time-outs in a row
+    bool AwaitingRecovery = false;       // crash recovery: no block before the receiver's answer
+    bool VerifyActive = false;           // VERIFY packets are being sent
+    uint16_t NextVerifyBlock = 1;        // first block of the next VERIFY; 0 once the last went
+    uint16_t TxResendCount = 0;          // resends and time-outs of this file
+    char TxResult = 'h';                 // 'h' sent, 'e' aborted or skipped, 'l' carrier lost
+    uint32_t TxResumeOffset = 0;         // bytes the receiver already had
+
+    std::array<uint8_t, kDataAtBytes + 4096> dataPacket{};   // the DATA packet buffer
+    uint16_t NextInSequence = 0;         // the block after the last DATA sent
 };
 
 // Non-zero while `file` is still being sent; 0 when the driver is to move on
 // to the next file.
 int TransmitStep(Module& m, const OutgoingEntry& file);
+// Numbers, opens and announces a file: 0 when its HEADER went out, 1 when it
+// cannot be sent.
+int OpenTransmitFile(Module& m, const OutgoingEntry& file);
+// Reads block n and sends it as DATA: 0 sent, 1 read failure.
+int SendDataBlock(Module& m, uint16_t n);
 
 }  // namespace zv

@@ -44,4 +44,25 @@ void ShowOutgoingTotals(Module& m) {
                   m.outgoing.OutgoingCount == 1 ? "File" : "Files", m.outgoing.OutgoingBytes);
 }
 
+void AnnounceFile(Module& m, const char* verb, std::string& name, uint16_t blocks, int32_t size) {
+    plat::AnsiLower(name);
+    std::string details = CutTo(Format("%s (%u blocks, %ld bytes)", name, blocks, size), 79);
+    std::string logLine = CutTo(Format("%s file: %s\r\n", verb, details), 79);
+    plat::AnsiUpper(name);
+    WriteErrorLogLiteral(m, logLine);
+    SetStatusTextLiteral(m, m.output.OutputContext == output_context::kTransmit ? 116 : 112, details);
+}
+
+void ShowIncomingTotals(Module& m) {
+    uint16_t files = m.handshake.RemoteFileCount;
+    SetStatusText(m, 111, "%d InComing %s, %ld bytes", files, files == 1 ? "File" : "Files", m.handshake.RemoteByteCount);
+}
+
+// The bars, the batch line and the image viewer arrive with the window
+// system; until then progress shows in the progress lines only.
+void ShowFileProgress(Module& /*m*/, int32_t /*done*/, int32_t /*total*/, uint16_t /*rate*/) {}
+void ShowBatchProgress(Module& /*m*/) {}
+void GifPreviewFeed(Module& /*m*/, const std::string& /*path*/, int32_t /*offset*/, uint16_t /*count*/,
+                    const uint8_t* /*data*/) {}
+
 }  // namespace zv

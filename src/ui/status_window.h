@@ -26,5 +26,16 @@ bool HasStatusWindow(const Module& m);
 void SetStatusControlText(Module& m, int16_t control, const std::string& ansiText);
 // Caption of the outgoing box: file count and total size.
 void ShowOutgoingTotals(Module& m);
+// Shows and logs the file a direction starts ("Transmitting", "Receiving").
+// The name is left in upper case.
+void AnnounceFile(Module& m, const char* verb, std::string& name, uint16_t blocks, int32_t size);
+// Caption of the incoming box: the remote's announced batch.
+void ShowIncomingTotals(Module& m);
+// The batch line, bar and time remaining.
+void ShowBatchProgress(Module& m);
+// Hands the host's image viewer the data of an incoming GIF as it arrives.
+void GifPreviewFeed(Module& m, const std::string& path, int32_t offset, uint16_t count, const uint8_t* data);
+// The progress bar of the speaking direction; a rate of 0 means unknown.
+void ShowFileProgress(Module& m, int32_t done, int32_t total, uint16_t rate);
 
 }  // namespace zv

@@ -10,12 +10,38 @@
 
 #include "protocol/handshake.h"
 #include "protocol/reception.h"
+#include "transfer/receiver.h"
 #include "support/two_engine_line.h"
 
 namespace {
 
 using namespace zv;
 using namespace zv::test;
+
+// Settled state of a module, without its files: what each input starts from.
+struct Snapshot {
+    explicit Snapshot(const Module& m)
+        : driver(m.driver), link(m.link), settings(m.settings), output(m.output), handshake(m.handshake) {}
+    void RestoreInto(Module& m) const {
+        BfClose(m.receive.RxFile);
+        BfClose(m.transmit.TxFile);
+        m.driver = driver;
+        m.link = link;
+        m.settings = settings;
+        m.output = output;
+        m.handshake = handshake;
+        m.reception = ReceptionRecord{};
+        m.batchEnd = BatchEndRecord{};
+        m.transmit = TransmitRecord{};
+        m.receive = ReceiveRecord{};
+        m.counters = BatchCounters{};
+    }
+    DriverRecord driver;
+    LinkRecord link;
+    SettingsRecord settings;
+    OutputRecord output;
+    HandshakeRecord handshake;
+};
 
 struct Fixture {
     Fixture() {
@@ -24,18 +50,14 @@ struct Fixture {
             return line.a.host.driverState() >= static_cast<int>(DriverState::BatchStart) &&
                    line.b.host.driverState() >= static_cast<int>(DriverState::BatchStart);
         });
-        transferring = line.a.module;
-        transferring.receive.FileOpen = true;
-        transferring.receive.CurrentBlock = 5;
         fresh.Start();
         fresh.Slice();
         fresh.Slice();   // the first hello is out; waiting for the remote
-        handshaking = fresh.module;
     }
     TwoEngineLine line;
     Engine fresh;
-    Module transferring;
-    Module handshaking;
+    Snapshot transferring{line.a.module};
+    Snapshot handshaking{fresh.module};
 };
 
 }  // namespace
@@ -46,7 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool midTransfer = data[0] & 1;
     size_t chunk = data[0] >> 1;
     Engine& engine = midTransfer ? fixture.line.a : fixture.fresh;
-    engine.module = midTransfer ? fixture.transferring : fixture.handshaking;
+    (midTransfer ? fixture.transferring : fixture.handshaking).RestoreInto(engine.module);
+    if (midTransfer) {
+        // A file coming in, and one going out, for the handlers to act on.
+        engine.OpenIncomingFile(40);
+        engine.module.receive.CurrentBlock = 5;
+        engine.module.transmit.TxFileNumber = 1;
+        engine.module.transmit.blockCount = 40;
+    }
     engine.host.toModule.clear();
     engine.host.fromModule.clear();
     engine.host.txQueue.clear();

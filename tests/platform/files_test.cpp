@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -128,6 +129,35 @@ TEST(HandleCalls, HandlesAreNotInheritedByChildren) {
     ASSERT_NE(file, HFILE_ERROR);
     EXPECT_NE(fcntl(file, F_GETFD) & FD_CLOEXEC, 0);
     _lclose(file);
+}
+
+// Callers take handle 0 for "not open": with standard input closed, open()
+// would hand out descriptor 0 for a perfectly good file.
+TEST(HandleCalls, NoHandleIsZeroEvenWithStandardInputClosed) {
+    TempDir dir;
+    WriteFile(dir / "existing", "x");
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // No test macros in the child: its findings come back as exit bits.
+        int failures = 0;
+        ::close(0);
+        HFILE opened = _lopen(dir / "existing", OF_READ);
+        char byte = 0;
+        if (opened < 3 || _lread(opened, &byte, 1) != 1 || byte != 'x') failures |= 1;
+        if (opened >= 3 && (fcntl(opened, F_GETFD) & FD_CLOEXEC) == 0) failures |= 2;
+        if (fcntl(0, F_GETFD) != -1) failures |= 4;
+        if (opened >= 0) _lclose(opened);
+        HFILE created = _lcreat(dir / "created", 0);
+        if (created < 3 || _lwrite(created, "y", 1) != 1) failures |= 8;
+        if (fcntl(0, F_GETFD) != -1) failures |= 16;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(dir / "created"), "y");
 }
 
 TEST(HandleCalls, SeekAndZeroLengthWriteTruncatesAtThePosition) {

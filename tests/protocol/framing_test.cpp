@@ -205,10 +205,13 @@ TEST_F(TakePayloadTest, DamagedFramesFailTheCheck) {
     EXPECT_NE(TakePayload(h.module, out.data(), 64), 0);
 }
 
-TEST_F(TakePayloadTest, NoPayloadMeansNothingIsRead) {
-    Load({0x02, 'K', 'x', 'y', 0x1B});
+TEST_F(TakePayloadTest, NoPayloadMeansNothingIsReadAndTheFrameMustBeEmpty) {
+    Load({0x02, 'K', 0x1B});
     EXPECT_EQ(TakePayload(h.module, nullptr, 0), 0);
     EXPECT_EQ(h.module.reception.RxRead, 2);
+    // An ACK whose code lost a bit is no CLOSE.
+    Load(Frame('C', Bytes{1, 5, 0}));
+    EXPECT_NE(TakePayload(h.module, nullptr, 0), 0);
 }
 
 }  // namespace

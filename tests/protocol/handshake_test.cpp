@@ -231,7 +231,7 @@ TEST(SilentPeer, AHeaderBeforeTheReplyEndsTheHandshake) {
     h.Start();
     h.Slice();
     h.Slice();   // the first hello is out
-    h.module.receive.FileOpen = true;   // the remote's HEADER was accepted
+    h.OpenIncomingFile();   // the remote's HEADER was accepted
     h.Slice();
     EXPECT_EQ(h.host.driverState(), static_cast<int>(DriverState::Handshake));
     h.Slice();

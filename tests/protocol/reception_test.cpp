@@ -112,7 +112,7 @@ TEST_F(ReceptionTest, SilenceWithoutAnIncomingFileNeverTimesOut) {
 }
 
 TEST_F(ReceptionTest, TwentyReceiveTimeoutsInARowEndTheTransferNineteenDoNot) {
-    h.module.receive.FileOpen = true;
+    h.OpenIncomingFile();
     auto timeouts = [&](int n) {
         for (int i = 0; i < n; ++i) {
             ReceivePump(h.module);   // arms the deadline
@@ -127,6 +127,7 @@ TEST_F(ReceptionTest, TwentyReceiveTimeoutsInARowEndTheTransferNineteenDoNot) {
     EXPECT_EQ(h.module.driver.ExitCode, exit_code::kRepeatedErrors);
     EXPECT_NE(h.errorLog().find("Warning: Excessive repeated errors! (101)\r\n"), std::string::npos);
     EXPECT_NE(h.errorLog().find("Rx Error 20: Receive timeout (0)\r\n"), std::string::npos);
+    BfClose(h.module.receive.RxFile);
 }
 
 TEST_F(ReceptionTest, ASuccessOrAnotherCodeBreaksTheRun) {

@@ -3,6 +3,7 @@
 // directories and the error log all live there.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ public:
     // Sends the error log to errorLogPath().
     void KeepErrorLog() { SetSetting("ErrorLogFile", errorLogPath()); }
 
+    // Files to send: written into upDir() and named to the host at Start.
+    void Offer(const std::string& name, const std::vector<uint8_t>& data);
+    std::string upDir() const { return dir / "up"; }
+    std::string downDir() const { return dir / "down"; }
+    // A received file's bytes, or nullopt when there is no such file.
+    std::optional<std::vector<uint8_t>> Received(const std::string& name) const;
+
+    // With `send`, the offered files (if any) are named to the module.
     int Start(bool send = false);
     int Slice();
     bool started() const { return started_; }
@@ -36,6 +45,9 @@ public:
     bool finished() const { return host.transferDoneCalls > doneAtStart_; }
     int16_t exitCode() const { return module.driver.ExitCode; }
     std::string lastMessage() const { return host.messages.empty() ? std::string() : host.messages.back(); }
+    // Opens an incoming file as an accepted HEADER would: `blocks` blocks of
+    // 1024 bytes, file number 1.
+    void OpenIncomingFile(uint16_t blocks = 10);
     // The text of a status-window control, while the window exists.
     std::string control(int id) const;
 
@@ -45,6 +57,7 @@ public:
     // Every driver state this engine has been in after a slice, in order,
     // without repeats.
     std::vector<int> statesSeen;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> offered;
     // Replaces the random force priority at Start, so runs repeat exactly.
     uint32_t forcePriority;
 

@@ -43,6 +43,9 @@ TwoEngineLine::TwoEngineLine(LineOptions options) : options_(options), random_(o
         e->host.onWait = [this] { WhileWaiting(); };
     }
     plat::SetYieldHook([this] { WhileWaiting(); });
+    // Runs repeat exactly whatever ran before them in the process.
+    a.forcePriority = 0x1111;
+    b.forcePriority = 0x2222;
 }
 
 TwoEngineLine::~TwoEngineLine() { plat::SetYieldHook({}); }
@@ -105,6 +108,10 @@ void TwoEngineLine::Carry(Direction& d, double bytes) {
                     ++d.stats.bitsFlipped;
                 }
             }
+        }
+        if (f.framingHitRate > 0 && (byte == 0x02 || byte == 0x1B) && chance(random_) < f.framingHitRate) {
+            byte ^= static_cast<uint8_t>(1 << std::uniform_int_distribution<int>(0, 7)(random_));
+            ++d.stats.framingHits;
         }
         int64_t arrival = clock.Elapsed() + options_.latencyMs;
         d.inFlight.emplace_back(arrival, byte);

@@ -36,6 +36,7 @@ struct LineFaults {
     double noiseBurstRate = 0;    // chance, per byte, that a burst of noise follows it
     int noiseBurstMax = 16;       // longest burst, bytes
     int64_t carrierLossAfter = -1;   // bytes carried before both carriers drop; -1: never
+    double framingHitRate = 0;    // chance that an STX or ESC byte gets one bit flipped
 };
 
 struct LineOptions {
@@ -53,6 +54,7 @@ struct LineStats {
     uint64_t bitsFlipped = 0;
     uint64_t bytesLost = 0;
     uint64_t noiseBytes = 0;
+    uint64_t framingHits = 0;
 };
 
 class TwoEngineLine {
@@ -62,7 +64,8 @@ public:
     TwoEngineLine(const TwoEngineLine&) = delete;
     TwoEngineLine& operator=(const TwoEngineLine&) = delete;
 
-    void StartBoth(bool aSends = false, bool bSends = false);
+    // Starts both engines; a sending engine names its offered files.
+    void StartBoth(bool aSends = true, bool bSends = true);
 
     struct Result {
         bool finished = false;    // every started engine told its host it is done

@@ -1,0 +1,30 @@
+// Block arithmetic shared by the transmitter and the receiver.
+//
+// Blocks of a file are numbered from 1; only the last can be shorter than
+// the block size. A block count is 16 bits, so a file of more than 65535
+// blocks cannot be described at all.
+#pragma once
+
+#include <cstdint>
+
+namespace zv {
+
+// The largest block the data buffers hold.
+inline constexpr uint16_t kMaxBlockSize = 4096;
+inline constexpr uint32_t kMaxBlockCount = 65535;
+
+// The block size used for files: the negotiated one, within what the
+// buffers hold (a block size of 0 cannot number anything).
+uint16_t UsableBlockSize(uint16_t negotiated);
+// size / blockSize, plus one for a remainder; may exceed 65535.
+uint32_t BlockCountFor(uint32_t size, uint16_t blockSize);
+// Length of block n of a file of `blocks` blocks and `size` bytes.
+uint16_t BlockLength(uint32_t size, uint16_t blockSize, uint16_t blocks, uint16_t n);
+// Bytes of blocks 1 to n; 0 for n = 0.
+int32_t BytesThrough(uint32_t size, uint16_t blockSize, uint16_t blocks, uint16_t n);
+// Whether file number `packet` names a file after `current`. Numbers are 8
+// bits and wrap after 255 to 0, so "after" means up to half the circle
+// ahead: a late answer for file 255 is not taken for a file after 0.
+bool IsLaterFile(uint8_t packet, uint8_t current);
+
+}  // namespace zv

@@ -1,0 +1,227 @@
+// DATA reception: undo the substitution, write the block at its place,
+// record it, and answer so the sender fills every gap.
+
+#include <algorithm>
+
+#include "host/host_records.h"
+#include "host/module.h"
+#include "link/tick_clock.h"
+#include "protocol/framing.h"
+#include "protocol/message_codes.h"
+#include "protocol/reception.h"
+#include "transfer/acknowledgement.h"
+#include "transfer/receiver.h"
+#include "transfer/substitution.h"
+#include "ui/output.h"
+#include "ui/status_window.h"
+
+namespace zv {
+
+namespace {
+
+uint16_t BufferBlock(const ReceiveRecord& r) { return ReadWord(r.dataBuffer.data(), kDataAtBlockNumber); }
+
+uint16_t RxBlockLength(const ReceiveRecord& r, uint16_t n) {
+    return BlockLength(r.RxSize(), r.RxBlockSize(), r.RxBlockCount(), n);
+}
+
+void WriteBlock(Module& m) {
+    ReceiveRecord& r = m.receive;
+    uint16_t n = BufferBlock(r);
+    uint16_t length = RxBlockLength(r, n);
+    uint8_t* data = r.dataBuffer.data() + kDataAtBytes;
+    SubstitutionTable table;
+    std::copy_n(r.dataBuffer.begin() + kDataAtTable, table.size(), table.begin());
+    ApplySubstitution(std::span<uint8_t>(data, length), table);
+    GifPreviewFeed(m, r.destinationPath, static_cast<int32_t>(n - 1) * r.RxBlockSize(), length, data);
+    BfSeek(r.RxFile, static_cast<uint16_t>(n - 1));
+    BfWriteRecord(r.RxFile, data);
+    if (r.RxFile.error) {
+        // The file layer clears its error at the next good write; the file
+        // stays marked so it is never taken for complete.
+        r.writeFailed = true;
+        UseReceiveLine(m);
+        ReportMessage(m, "Disk write failure! (%u)\r\n", n);
+        SkipIncoming(m, n);
+        return;
+    }
+    BatchCounters& c = m.counters;
+    c.RxFilePosition = RxBytesThrough(m, n);
+    c.RxCps = RateCps(c.RxStartTick, c.RxFilePosition - static_cast<int32_t>(r.RxResumeOffset));
+    UseReceiveLine(m);
+    ShowProgress(m, "Block %u (%ld bytes) %u cps ", n, c.RxFilePosition, c.RxCps);
+    CountRepeatedError(m, error_code::kBlockWritten);
+    if (IsReceived(m, n)) {
+        ShowProgress(m, "R");
+        SendAck(m, n);
+    }
+    if (r.FirstMissing != 0) ShowProgress(m, "E%u", r.FirstMissing);
+    if (m.options().Debug <= 1) ShowFileProgress(m, c.RxFilePosition, static_cast<int32_t>(r.RxSize()), c.RxCps);
+}
+
+void AnswerDamaged(Module& m, uint16_t overhead) {
+    ReceiveRecord& r = m.receive;
+    uint16_t blocks = r.RxBlockCount();
+    uint16_t claimed = BufferBlock(r);
+    if (claimed >= 1 && claimed <= blocks && !IsReceived(m, claimed)) {
+        r.CurrentBlock = claimed;
+    } else if (r.CurrentBlock < blocks) {
+        ++r.CurrentBlock;
+    }
+    int32_t expected = overhead + RxBlockLength(r, r.CurrentBlock);
+    if (IsReceived(m, r.CurrentBlock)) return;
+    // Without a known gap every block up to HighestBlock is here, so the
+    // first missing one is the next: the damaged packet's own block number
+    // is not to be trusted, and taking it would let a gap below it go
+    // unnoticed and a file with a hole pass as complete.
+    if (r.FirstMissing == 0) r.FirstMissing = static_cast<uint16_t>(r.HighestBlock + 1);
+    int32_t n = m.reception.PayloadLength;
+    const char* what = n == expected ? "Bad data CRC" : n < expected ? "Dropped bytes" : "Noise burst";
+    ReportRxError(m, Format("%s %d %s", what, n - expected, ""));
+    CountRepeatedError(m, error_code::kBadData);
+    SendNak(m, r.CurrentBlock);
+}
+
+void AnswerGood(Module& m) {
+    ReceiveRecord& r = m.receive;
+    const uint16_t blocks = r.RxBlockCount();
+    // A gap filled.
+    if (r.CurrentBlock == r.FirstMissing) {
+        while (IsReceived(m, r.FirstMissing)) ++r.FirstMissing;
+        SendAck(m, r.CurrentBlock);
+        if (r.FirstMissing >= r.HighestBlock) r.FirstMissing = 0;
+        return;
+    }
+    // A gap still open.
+    if (r.FirstMissing != 0) {
+        int32_t d = static_cast<int32_t>(r.CurrentBlock) - static_cast<int32_t>(r.FirstMissing);
+        if (r.CurrentBlock >= blocks) {
+            if (r.LastSeekSent == r.FirstMissing) r.LastSeekSent = 0;
+            else SendSeek(m, r.FirstMissing);
+        } else if (d == 10 || d == 20 || d == 30 || d == 40 || d == 50) {
+            r.LastNakSent = 0;
+            SendNak(m, r.FirstMissing);
+        } else if (d >= 60) {
+            if (r.LastSeekSent == r.FirstMissing) r.LastSeekSent = 0;
+            else if (r.PreviousBlock + 1 < r.FirstMissing) SendSeek(m, r.FirstMissing);
+        }
+    }
+    if (r.CurrentBlock == static_cast<uint16_t>(r.HighestBlock + 1)) {
+        r.HighestBlock = r.CurrentBlock;
+        if (r.FirstMissing != 0 && r.CurrentBlock == blocks) {
+            SendSeek(m, r.FirstMissing);
+            return;
+        }
+        if (m.options().DisableAck && r.CurrentBlock < blocks) return;
+        SendAck(m, r.CurrentBlock);
+    } else if (r.CurrentBlock > r.HighestBlock + 1) {
+        if (r.FirstMissing != 0) {
+            SendAck(m, r.CurrentBlock);
+        } else {
+            r.FirstMissing = static_cast<uint16_t>(r.HighestBlock + 1);
+            while (IsReceived(m, r.FirstMissing)) ++r.FirstMissing;
+            if (r.FirstMissing > blocks) {
+                r.FirstMissing = 0;
+                SendAck(m, r.CurrentBlock);
+            } else if (r.LastNakSent == r.FirstMissing) {
+                SendAck(m, r.CurrentBlock);
+            } else {
+                SendNak(m, r.FirstMissing);
+                UseReceiveLine(m);
+                ReportMessage(m, "Out of sequence %u (%u)\r", r.CurrentBlock, r.FirstMissing);
+                CountRepeatedError(m, error_code::kDataOutOfSequence);
+            }
+        }
+        r.HighestBlock = r.CurrentBlock;
+    } else {
+        // A repeat: if a long run from here is already present, tell the
+        // sender to skip ahead over it.
+        uint16_t e = r.CurrentBlock;
+        while (IsReceived(m, e) && e <= blocks) ++e;
+        --e;
+        if (static_cast<int32_t>(e) - static_cast<int32_t>(r.CurrentBlock) > 4 && e != r.LastSeekSent &&
+            r.PreviousBlock + 1 < e) {
+            SendSeek(m, e);
+        } else {
+            if (e == r.LastSeekSent) r.LastSeekSent = 0;
+            SendAck(m, r.CurrentBlock);
+        }
+    }
+}
+
+}  // namespace
+
+void OnDataBlock(Module& m, uint8_t code) {
+    ReceiveRecord& r = m.receive;
+    r.LastAckSent = 0;
+    uint8_t* buffer = r.dataBuffer.data();
+    uint16_t overhead = 0;
+    uint8_t* into = buffer + kDataAtBytes;
+    if (code == message::kDataFull) {
+        overhead = kDataAtBytes;
+        into = buffer;
+    } else if (code == message::kDataTable) {
+        overhead = kDataAtBytes - kDataAtTable;
+        into = buffer + kDataAtTable;
+    }
+    bool good = TakePayload(m, into, static_cast<uint16_t>(overhead + kMaxBlockSize)) == 0;
+    if (code != message::kDataFull) WriteWord(buffer, kDataAtBlockNumber, static_cast<uint16_t>(BufferBlock(r) + 1));
+    if (!IncomingFileOpen(m)) {
+        // DATA of a refused file is dropped. DATA of a file whose HEADER
+        // never arrived (a frame lost whole), or of one closed before it was
+        // complete, would be dropped forever while the sender times out:
+        // ask it, once, to start that file over.
+        uint8_t file = buffer[kDataAtFileNumber];
+        bool lostHeader = IsLaterFile(file, r.lastHeaderNumber);
+        bool cutShort = r.lastClosedIncomplete && file == r.RxFileNumber();
+        if (good && code == message::kDataFull && (lostHeader || cutShort) && file != r.restartAskedFor) {
+            r.restartAskedFor = file;
+            RequestRestart(m, 7);
+        }
+        return;
+    }
+    if (!good) {
+        AnswerDamaged(m, overhead);
+        return;
+    }
+    // The short forms stand for "the block after the last one"; after a
+    // damaged frame or stray bytes that may not be true any more (a frame
+    // lost whole leaves no trace but its noise). Until a full 'D' packet
+    // arrives, ask for the block we need instead of guessing.
+    ReceptionRecord& reception = m.reception;
+    // A remote that never announced minimal blocks sends no short forms: one
+    // here is a full packet whose code was hit (the CRC does not cover it).
+    if (code != message::kDataFull && !(m.handshake.RemoteReady[kReadyOptionFlags] & kOptMinimalBlocks)) {
+        AnswerDamaged(m, overhead);
+        return;
+    }
+    if (code == message::kDataFull) {
+        reception.sequenceInDoubt = false;
+    } else if (reception.sequenceInDoubt) {
+        uint16_t needed = r.FirstMissing != 0 ? r.FirstMissing : static_cast<uint16_t>(r.HighestBlock + 1);
+        SendNak(m, std::min(needed, r.RxBlockCount()));
+        return;
+    }
+    uint8_t fileNumber = buffer[kDataAtFileNumber];
+    if (fileNumber != r.RxFileNumber()) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Bad batch number %u %u\r\n", fileNumber, r.RxFileNumber());
+        CountRepeatedError(m, error_code::kDataOtherFile);
+        if (IsLaterFile(fileNumber, r.RxFileNumber())) RequestRestart(m, 7);
+        return;
+    }
+    uint16_t n = BufferBlock(r);
+    // A block number outside the file, or a payload that is not the block's
+    // length, cannot be written anywhere.
+    if (n == 0 || n > r.RxBlockCount() || m.reception.PayloadLength != overhead + RxBlockLength(r, n)) {
+        AnswerDamaged(m, overhead);
+        return;
+    }
+    WriteBlock(m);
+    r.PreviousBlock = r.CurrentBlock;
+    r.CurrentBlock = n;
+    MarkReceived(m, n);
+    AnswerGood(m);
+}
+
+}  // namespace zv

@@ -1,0 +1,62 @@
+#include "ui/transfer_log.h"
+
+#include "host/module.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "ui/output.h"
+
+namespace zv {
+
+namespace {
+
+constexpr size_t kLineMax = 149;
+constexpr int32_t kTailSearched = 128;
+constexpr char kCtrlZ = 26;
+// The line's last number is reserved; readers of the log do not act on it.
+constexpr unsigned kReservedField = 0;
+
+std::string TransferLogPath(const Module& m) {
+    if (!m.options().StatusLogFile.empty()) return m.options().StatusLogFile;
+    return plat::GetEnvironment("DSZLOG").value_or("");
+}
+
+// Appends the line, over a Ctrl-Z end marker within the file's last 128
+// bytes if there is one (another program may have closed the log that way).
+void AppendLine(const std::string& path, const std::string& line) {
+    plat::HFILE file = plat::FileExists(path) ? plat::_lopen(path, plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE)
+                                              : plat::_lcreat(path, 0);
+    if (file == plat::HFILE_ERROR) return;
+    int32_t size = plat::_llseek(file, 0, plat::SEEK_END_OF_FILE);
+    if (size >= 0) {
+        int32_t start = size > kTailSearched ? size - kTailSearched : 0;
+        char tail[kTailSearched];
+        plat::_llseek(file, start, plat::SEEK_BEGIN);
+        int32_t got = plat::_lread(file, tail, static_cast<uint32_t>(size - start));
+        int32_t at = size;
+        for (int32_t i = 0; i < got; ++i) {
+            if (tail[i] == kCtrlZ) {
+                at = start + i;
+                break;
+            }
+        }
+        plat::_llseek(file, at, plat::SEEK_BEGIN);
+        plat::_lwrite(file, line.data(), static_cast<uint32_t>(line.size()));
+    }
+    plat::_lclose(file);
+}
+
+}  // namespace
+
+void WriteTransferLog(Module& m, char result, int32_t bytes, uint32_t linkRate, uint16_t cps, uint16_t errors,
+                      uint16_t flowStops, uint16_t lastBlockLength, const std::string& path) {
+    std::string line = CutTo(Format("%c %6ld %5ld bps %4u cps %3u errors %5u %4u %s %u", result, bytes, linkRate, cps,
+                                    errors, flowStops, lastBlockLength, path, kReservedField),
+                             kLineMax);
+    if (m.driver.ExitCode != 0) line += Format(" %d", m.driver.ExitCode);
+    line += "\r\n";
+    std::string logPath = TransferLogPath(m);
+    if (!logPath.empty()) AppendLine(logPath, line);
+    WriteErrorLog(m, "Log %s: %s", logPath, line);
+}
+
+}  // namespace zv

@@ -1,0 +1,16 @@
+// The transfer log: one line per finished file, in the DSZLOG convention.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+struct Module;
+
+// `result` is the file's letter ('h', 'e', 'l' sending; 'H', 'E', 'L'
+// receiving).
+void WriteTransferLog(Module& m, char result, int32_t bytes, uint32_t linkRate, uint16_t cps, uint16_t errors,
+                      uint16_t flowStops, uint16_t lastBlockLength, const std::string& path);
+
+}  // namespace zv

@@ -1,0 +1,114 @@
+#include "support/stub_receiver.h"
+
+#include <algorithm>
+
+#include "host/host_records.h"
+
+namespace zv::test {
+
+void StubReceiver::Take(const Bytes& bytes) {
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    // Decode up to the last ESC; keep the rest for later.
+    auto lastEsc = std::find(pending_.rbegin(), pending_.rend(), kEsc);
+    if (lastEsc == pending_.rend()) return;
+    size_t complete = static_cast<size_t>(pending_.rend() - lastEsc);
+    Bytes ready(pending_.begin(), pending_.begin() + static_cast<long>(complete));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(complete));
+    for (const DecodedFrame& frame : DecodeFrames(ready)) Handle(frame);
+}
+
+void StubReceiver::Send(uint8_t code, const Bytes& payload) {
+    Bytes frame = Frame(code, payload);
+    sender_.toModule.insert(sender_.toModule.end(), frame.begin(), frame.end());
+}
+
+void StubReceiver::SendRef(uint8_t code, uint16_t block) {
+    uint8_t file = files.empty() ? 0 : files.back().fileNumber;
+    Send(code, {file, static_cast<uint8_t>(block), static_cast<uint8_t>(block >> 8)});
+    if (code == 'A') highestAck = std::max(highestAck, block);
+}
+
+void StubReceiver::Handle(const DecodedFrame& frame) {
+    if (!frame.crcOk) {
+        ++badFrames;
+        return;
+    }
+    const Bytes& p = frame.payload;
+    switch (frame.code) {
+        case 'Q':
+        case 'R':
+            if (p.size() >= kReadySize && !(p[kReadyOptionFlags] & kOptPastHello)) {
+                ReadyFields reply;
+                reply.optionFlags = readyFlags;
+                reply.window = ReadWord(p.data(), kReadyWindow);
+                reply.blockSize = ReadWord(p.data(), kReadyBlockSize);
+                Send('Q', ReadyPayload(reply));
+            }
+            break;
+        case 'O': {
+            ReceivedFile file;
+            std::string name(reinterpret_cast<const char*>(p.data()), 13);
+            file.name = name.substr(0, name.find('\0'));
+            file.size = ReadLong(p.data(), 13);
+            file.blocks = ReadWord(p.data(), 17);
+            file.blockSize = ReadWord(p.data(), 19);
+            file.dosTime = ReadWord(p.data(), 21);
+            file.dosDate = ReadWord(p.data(), 23);
+            file.fileNumber = p[25];
+            file.data.assign(file.size, 0);
+            files.push_back(std::move(file));
+            lastBlock_ = 0;
+            highestAck = 0;
+            break;
+        }
+        case 'D':
+        case 'E':
+        case 'F':
+            HandleData(frame);
+            break;
+        case 'C':
+            if (!files.empty()) files.back().closed = true;
+            break;
+        case 'Z':
+            endSeen = true;
+            Send('Z');
+            break;
+        default:
+            break;
+    }
+}
+
+void StubReceiver::HandleData(const DecodedFrame& frame) {
+    if (files.empty()) return;
+    ReceivedFile& file = files.back();
+    Bytes p = frame.payload;
+    uint16_t block = static_cast<uint16_t>(lastBlock_ + 1);
+    size_t at = 0;
+    if (frame.code == 'D') {
+        block = ReadWord(p.data(), 1);
+        at = 3;
+    }
+    if (frame.code != 'F') {
+        std::copy_n(p.begin() + static_cast<long>(at), 5, table_.begin());
+        at += 5;
+    }
+    std::span<uint8_t> data(p.data() + at, p.size() - at);
+    ApplySubstitution(data, table_);
+    dataCodes.push_back(frame.code);
+    dataBlocks.push_back(block);
+    size_t offset = static_cast<size_t>(block - 1) * file.blockSize;
+    if (block >= 1 && offset + data.size() <= file.data.size()) {
+        std::copy(data.begin(), data.end(), file.data.begin() + static_cast<long>(offset));
+        file.blocksSeen.insert(block);
+    }
+    lastBlock_ = block;
+    if (auto nak = nakOnce.find(block); nak != nakOnce.end() && nak->second > 0) {
+        --nak->second;
+        SendNak(block);
+    } else if (ackEveryBlock) {
+        SendAck(block);
+    }
+    if (onData) onData(*this, frame.code, block);
+}
+
+}  // namespace zv::test

@@ -1,0 +1,71 @@
+// A file receiver written in the test, independent of the module's own: it
+// reads what a sending module put on the line, frame by frame, rebuilds the
+// files from the DATA packets and answers with READY, ACK, NAK, SEEK, SKIP
+// and END as a test scripts it. What it rebuilds is the proof that the
+// sender's byte stream carries exactly the file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/fake_host.h"
+#include "support/frames.h"
+#include "transfer/substitution.h"
+
+namespace zv::test {
+
+struct ReceivedFile {
+    std::string name;           // from the HEADER
+    uint32_t size = 0;
+    uint16_t blocks = 0;
+    uint16_t blockSize = 0;
+    uint8_t fileNumber = 0;
+    uint16_t dosTime = 0;
+    uint16_t dosDate = 0;
+    Bytes data;                 // rebuilt from the DATA packets
+    std::set<uint16_t> blocksSeen;
+    bool closed = false;
+};
+
+class StubReceiver {
+public:
+    explicit StubReceiver(FakeHost& sender) : sender_(sender) {}
+
+    // Takes what the sender's line delivered (bytes drained from its COM
+    // buffer) and answers.
+    void Take(const Bytes& bytes);
+
+    // Scripting.
+    bool ackEveryBlock = true;               // else only what the test sends
+    uint8_t readyFlags = kOptPastHello;      // OptionFlags of our reply
+    std::map<uint16_t, int> nakOnce;         // block -> times to NAK it instead of acking
+    std::function<void(StubReceiver&, uint8_t code, uint16_t block)> onData;   // after each DATA
+
+    void SendAck(uint16_t block) { SendRef('A', block); }
+    void SendNak(uint16_t block) { SendRef('N', block); }
+    void SendSeek(uint16_t block) { SendRef('S', block); }
+    void Send(uint8_t code, const Bytes& payload = {});
+
+    std::vector<ReceivedFile> files;         // in HEADER order
+    std::vector<uint8_t> dataCodes;          // 'D', 'E', 'F' as they came
+    std::vector<uint16_t> dataBlocks;        // block numbers as they came
+    int badFrames = 0;
+    bool endSeen = false;
+    uint16_t highestAck = 0;
+
+private:
+    void Handle(const DecodedFrame& frame);
+    void HandleData(const DecodedFrame& frame);
+    void SendRef(uint8_t code, uint16_t block);
+
+    FakeHost& sender_;
+    Bytes pending_;                          // bytes not yet closed by an ESC
+    SubstitutionTable table_{};
+    uint16_t lastBlock_ = 0;
+};
+
+}  // namespace zv::test

@@ -1,0 +1,109 @@
+// The acknowledgement handlers and senders, against frames built by hand.
+
+#include "transfer/acknowledgement.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "protocol/reception.h"
+#include "transfer/receiver.h"
+#include "support/frames.h"
+#include "support/module_harness.h"
+
+namespace zv::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class AcknowledgementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.Start();
+        h.module.options().ErrorLogFile = h.errorLogPath();
+        h.module.transmit.TxFileNumber = 3;
+        h.module.transmit.blockCount = 10;
+        h.host.fromModule.clear();
+    }
+    void Receive(uint8_t code, uint8_t file, uint16_t block, Bytes extra = {}) {
+        Bytes payload = {file, static_cast<uint8_t>(block), static_cast<uint8_t>(block >> 8)};
+        payload.insert(payload.end(), extra.begin(), extra.end());
+        Bytes frame = Frame(code, payload);
+        h.host.toModule.insert(h.host.toModule.end(), frame.begin(), frame.end());
+        ReceivePump(h.module);
+    }
+    std::vector<DecodedFrame> Sent() { return DecodeFrames(std::exchange(h.host.fromModule, {})); }
+    ModuleHarness h;
+};
+
+TEST_F(AcknowledgementTest, AcksFoldToTheHighestNaksAndSeeksToTheLowest) {
+    for (uint16_t b : {4, 7, 5}) Receive('A', 3, b);
+    EXPECT_EQ(h.module.transmit.PendingAck, 7);
+    Receive('A', 3, 0);    // block 0 changes nothing
+    Receive('A', 3, 11);   // past the file's end: ignored
+    EXPECT_EQ(h.module.transmit.PendingAck, 7);
+    for (uint16_t b : {9, 6}) Receive('N', 3, b);
+    EXPECT_EQ(h.module.transmit.PendingNak, 6);
+    for (uint16_t b : {8, 2, 5}) Receive('S', 3, b);
+    EXPECT_EQ(h.module.transmit.PendingSeek, 2);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(AcknowledgementTest, ALongNakActsLikeItsFirstThreeBytes) {
+    Receive('M', 3, 4, Bytes(38, 0xAA));
+    EXPECT_EQ(h.module.transmit.PendingNak, 4);
+}
+
+TEST_F(AcknowledgementTest, AnyNakEvenADamagedOneEndsMinimalBlocks) {
+    h.module.options().MinimalBlocks = 1;
+    Bytes frame = Frame('N', Bytes{3, 4, 0});
+    frame[3] ^= 0x20;
+    h.host.toModule.insert(h.host.toModule.end(), frame.begin(), frame.end());
+    ReceivePump(h.module);
+    EXPECT_EQ(h.module.options().MinimalBlocks, 0);
+    EXPECT_EQ(h.module.transmit.PendingNak, 0);
+    EXPECT_THAT(h.errorLog(), HasSubstr("Bad NAK CRC ("));
+    EXPECT_EQ(h.module.reception.lastErrorCode, 106);
+}
+
+TEST_F(AcknowledgementTest, ALaterFileIsReportedAndRestartedAnEarlierOneIgnored) {
+    Receive('A', 4, 2);
+    EXPECT_THAT(h.errorLog(), HasSubstr("Bad ACK batch 4 3 (2)\r\n"));
+    EXPECT_THAT(h.errorLog(), HasSubstr("Restarting file (1)\r\n"));
+    auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, 'P');
+    Receive('A', 2, 2);
+    Receive('N', 2, 2);
+    Receive('S', 2, 2);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(h.module.transmit.PendingAck, 0);
+    // After the file numbers wrap, file 255's late answer is an earlier one.
+    h.module.transmit.TxFileNumber = 0;
+    Receive('S', 255, 2);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(AcknowledgementTest, SendAckClampsSuppressesAndHoldsTheLastBlockWhileOneIsMissing) {
+    ReceiveRecord& r = h.module.receive;
+    r.RxHeader[kHeaderFileNumber] = 6;
+    WriteWord(r.RxHeader.data(), kHeaderBlocks, 10);
+    SendAck(h.module, 12);
+    SendAck(h.module, 10);   // the same block twice for one packet: once
+    auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].payload, (Bytes{6, 10, 0}));
+    r.LastAckSent = 0;
+    r.FirstMissing = 4;
+    SendAck(h.module, 10);
+    EXPECT_TRUE(Sent().empty());
+    SendNak(h.module, 4);
+    SendSeek(h.module, 40);
+    sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].code, 'N');
+    EXPECT_EQ(sent[1].payload, (Bytes{6, 10, 0}));
+    EXPECT_EQ(r.RxNakSeekCount, 2);
+}
+
+}  // namespace
+}  // namespace zv::test

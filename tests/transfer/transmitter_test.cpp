@@ -1,0 +1,220 @@
+// The transmitter against the test's own receiver: what goes on the line
+// decodes to exactly the files, inside the window and the queue limit, and
+// the sender reacts to acknowledgements, NAKs, SEEKs, silence and a file
+// that changes under it as it must.
+
+#include "transfer/transmitter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "transfer/sender_fixture.h"
+
+namespace zv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(Transmitter, FilesGoOutBlockByBlockAndDecodeToExactlyThemselves) {
+    struct Case {
+        std::string block;
+        std::string minimal;
+        std::string substitution;
+    };
+    const Case cases[] = {{"1024", "0", "1"}, {"1024", "1", "1"}, {"4096", "1", "0"}, {"256", "0", "0"}};
+    for (const Case& c : cases) {
+        SenderFixture f(19200);
+        f.h.SetSetting("BlockSize", c.block);
+        f.h.SetSetting("MinimalBlocks", c.minimal);
+        f.h.SetSetting("CodeSubstitution", c.substitution);
+        uint16_t bs = static_cast<uint16_t>(std::stoi(c.block));
+        std::vector<std::pair<std::string, Bytes>> files = {
+            {"EMPTY.BIN", {}},
+            {"ONE.BIN", {0x1B}},
+            {"LESS.BIN", RandomBytes(bs - 1u, 1)},
+            {"EXACT.BIN", RandomBytes(bs, 2)},
+            {"MORE.BIN", RandomBytes(bs + 1u, 3)},
+            {"SPECIAL.BIN", Bytes(3000, 0)},
+            {"RANDOM.BIN", RandomBytes(20000, 4)},
+        };
+        const uint8_t specials[] = {0x02, 0x11, 0x13, 0x18, 0x1B, 0x1E, 0x0D, 0x40};
+        for (size_t i = 0; i < files[5].second.size(); ++i) files[5].second[i] = specials[i % 8];
+        std::vector<std::string> names;
+        for (auto& [name, data] : files) names.push_back(f.AddFile(name, data));
+        f.Start(names);
+        ASSERT_TRUE(f.Run()) << c.block;
+        ASSERT_EQ(f.stub.files.size(), files.size()) << c.block;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const ReceivedFile& got = f.stub.files[i];
+            EXPECT_EQ(got.name, files[i].first) << c.block;
+            EXPECT_EQ(got.fileNumber, i + 1) << c.block;
+            EXPECT_EQ(got.blockSize, bs);
+            EXPECT_EQ(got.size, files[i].second.size());
+            EXPECT_EQ(got.blocks, (got.size + bs - 1) / bs) << got.name;
+            EXPECT_EQ(got.blocksSeen.size(), got.blocks) << got.name;
+            EXPECT_TRUE(got.data == files[i].second) << got.name << " block " << c.block;
+            EXPECT_TRUE(got.closed) << got.name;
+        }
+        EXPECT_EQ(f.stub.badFrames, 0);
+        EXPECT_EQ(f.h.module.driver.FilesSent, files.size());
+        EXPECT_EQ(f.h.exitCode(), 0);
+        if (c.minimal == "0") {
+            for (uint8_t code : f.stub.dataCodes) EXPECT_EQ(code, 'D');
+        }
+    }
+}
+
+TEST(Transmitter, TheWindowHoldsUntilAnAckMovesIt) {
+    SenderFixture f;
+    f.stub.ackEveryBlock = false;
+    f.Start({f.AddFile("BIG.BIN", RandomBytes(20 * 1024, 5))});
+    f.RunUntil([] { return false; }, 10000);
+    EXPECT_THAT(f.stub.dataBlocks, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
+    f.stub.SendAck(3);
+    f.RunUntil([] { return false; }, 2000);
+    EXPECT_EQ(f.stub.dataBlocks.back(), 11);
+    EXPECT_EQ(f.stub.dataBlocks.size(), 11u);
+}
+
+TEST(Transmitter, TheTransmitQueueStaysBelowItsLimitPlusOneBlock) {
+    SenderFixture f(9600);
+    size_t deepest = 0;
+    f.h.host.onService = [&](ServiceSlot) { deepest = std::max(deepest, f.h.host.txQueue.size()); };
+    f.Start({f.AddFile("A.BIN", RandomBytes(30000, 6))});
+    ASSERT_TRUE(f.Run());
+    EXPECT_EQ(f.h.module.transmit.QueueLimit, 9600 / 16);
+    // A block of 1024 with its framing and a few escapes.
+    EXPECT_LE(deepest, 9600u / 16 + 1024 + 100);
+}
+
+TEST(Transmitter, StreamingSendsEverythingAndFinishesOnTheFinalAck) {
+    SenderFixture f;
+    f.h.SetSetting("DisableAck", "1");
+    f.stub.ackEveryBlock = false;
+    f.Start({f.AddFile("S.BIN", RandomBytes(10 * 1024, 7))});
+    f.RunUntil([] { return false; }, 20000);
+    EXPECT_EQ(f.stub.dataBlocks.size(), 10u);
+    EXPECT_FALSE(f.stub.files[0].closed);
+    f.stub.SendAck(10);
+    ASSERT_TRUE(f.Run());
+    EXPECT_TRUE(f.stub.files[0].data == RandomBytes(10 * 1024, 7));
+    EXPECT_EQ(f.h.exitCode(), 0);
+}
+
+TEST(Transmitter, ANakResendsThatBlockOnlyAndTheLastBlockOnceMore) {
+    SenderFixture f;
+    f.stub.ackEveryBlock = false;
+    f.h.SetSetting("AckWindow", "16");
+    f.Start({f.AddFile("N.BIN", RandomBytes(10 * 1024, 8))});
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 10; }, 10000);
+    f.stub.SendNak(3);
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 12; }, 5000);
+    EXPECT_THAT(std::vector<uint16_t>(f.stub.dataBlocks.begin() + 10, f.stub.dataBlocks.end()), ElementsAre(3, 10));
+    EXPECT_EQ(f.stub.dataCodes[10], 'D');   // a resent block is never in sequence
+    f.stub.SendAck(10);
+    ASSERT_TRUE(f.Run());
+    EXPECT_THAT(f.h.errorLog(), HasSubstr("Tx Error 1: Resending block 3 (10)"));
+}
+
+TEST(Transmitter, ASeekToBlockOneStartsOverFromThere) {
+    SenderFixture f;
+    f.stub.ackEveryBlock = false;
+    f.Start({f.AddFile("K.BIN", RandomBytes(5 * 1024, 9))});
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 5; }, 10000);
+    f.stub.SendSeek(1);
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 6; }, 5000);
+    EXPECT_EQ(f.stub.dataBlocks.back(), 1);
+    EXPECT_EQ(f.h.module.transmit.LastAcked, 65535);
+    f.stub.ackEveryBlock = true;
+    ASSERT_TRUE(f.Run());
+    EXPECT_TRUE(f.stub.files[0].data == RandomBytes(5 * 1024, 9));
+}
+
+TEST(Transmitter, FiveSilentTimeoutsEndTheTransferWithFiveOrElevenUnderCts) {
+    for (bool ctsHeld : {false, true}) {
+        SenderFixture f;
+        f.stub.ackEveryBlock = false;
+        f.Start({f.AddFile("T.BIN", RandomBytes(3000, 10))});
+        f.RunUntil([&] { return f.stub.dataBlocks.size() == 3; }, 10000);
+        if (ctsHeld) f.h.host.comFlags = kHeldByCts;
+        f.RunUntil([&] { return f.h.exitCode() != 0; }, 10 * 60 * 1000);
+        EXPECT_EQ(f.h.exitCode(), ctsHeld ? exit_code::kCtsLockup : exit_code::kNoResponse);
+        EXPECT_THAT(f.h.errorLog(), HasSubstr(ctsHeld ? "CTS lockup!\r\n" : "Too many timeouts!\r\n"));
+        EXPECT_THAT(f.h.errorLog(), HasSubstr("ACK timeout, resend"));
+        f.RunUntil([] { return false; }, 1000);
+        EXPECT_EQ(f.h.module.transmit.TxResult, 'e');
+    }
+}
+
+TEST(Transmitter, AFileThatShrinksWhileSentRestartsFromItsNewSize) {
+    SenderFixture f;
+    Bytes data = RandomBytes(8 * 1024, 11);
+    std::string path = f.h.dir / f.AddFile("SHRINK.BIN", data);
+    f.stub.onData = [&](StubReceiver& stub, uint8_t, uint16_t block) {
+        if (block == 2 && stub.files.size() == 1) std::filesystem::resize_file(path, 1500);
+    };
+    f.h.SetSetting("FileBuffering", "0");   // every block read from the disk
+    f.Start({"SHRINK.BIN"});
+    ASSERT_TRUE(f.Run());
+    EXPECT_THAT(f.h.errorLog(), HasSubstr("Read failure at "));
+    EXPECT_THAT(f.h.errorLog(), HasSubstr("Restarting file"));
+    ASSERT_EQ(f.stub.files.size(), 2u);
+    EXPECT_EQ(f.stub.files[1].fileNumber, 2);
+    EXPECT_EQ(f.stub.files[1].size, 1500u);
+    EXPECT_TRUE(f.stub.files[1].data == Bytes(data.begin(), data.begin() + 1500));
+    EXPECT_EQ(f.h.exitCode(), 0);
+}
+
+TEST(Transmitter, AFileThatCannotBeOpenedStillUsesUpItsNumber) {
+    SenderFixture f;
+    f.AddFile("A.BIN", {1});
+    f.AddFile("B.BIN", {2});
+    f.AddFile("C.BIN", {3});
+    f.Start({"A.BIN", "B.BIN", "C.BIN"});
+    plat::DeleteFile(f.h.dir / "B.BIN");   // listed, then gone
+    ASSERT_TRUE(f.Run());
+    ASSERT_EQ(f.stub.files.size(), 2u);
+    EXPECT_EQ(f.stub.files[0].fileNumber, 1);
+    EXPECT_EQ(f.stub.files[1].fileNumber, 3);
+    EXPECT_THAT(f.h.errorLog(), HasSubstr("Can't open transmit file '"));
+}
+
+TEST(Transmitter, AFileOfMoreThan65535BlocksIsRefused) {
+    SenderFixture f;
+    f.h.SetSetting("BlockSize", "1");
+    f.Start({f.AddFile("HUGE.BIN", Bytes(70000, 'x'))});
+    ASSERT_TRUE(f.Run());
+    EXPECT_TRUE(f.stub.files.empty());
+    EXPECT_THAT(f.h.errorLog(), HasSubstr("File too large to send with 1-byte blocks"));
+}
+
+TEST(Transmitter, HeaderNameFieldAndReservedBytes) {
+    SenderFixture f;
+    f.Start({f.AddFile("ABCDEFGH.TXT", {'x'})});
+    ASSERT_TRUE(f.Run());
+    auto frames = DecodeFrames(f.Sent());
+    auto header = std::find_if(frames.begin(), frames.end(), [](const DecodedFrame& d) { return d.code == 'O'; });
+    ASSERT_NE(header, frames.end());
+    ASSERT_EQ(header->payload.size(), 46u);
+    EXPECT_EQ(std::string(header->payload.begin(), header->payload.begin() + 13), std::string("ABCDEFGH.TXT\0", 13));
+    EXPECT_EQ(Bytes(header->payload.begin() + 26, header->payload.end()), Bytes(20, 0));
+}
+
+TEST(Transmitter, MinimalBlocksUseShortFormsWhileInSequence) {
+    SenderFixture f;
+    f.h.SetSetting("MinimalBlocks", "1");
+    Bytes data = RandomBytes(3 * 1024, 12);
+    f.Start({f.AddFile("M.BIN", data)});
+    ASSERT_TRUE(f.Run());
+    ASSERT_GE(f.stub.dataCodes.size(), 3u);
+    EXPECT_EQ(f.stub.dataCodes[0], 'D');
+    for (size_t i = 1; i < f.stub.dataCodes.size(); ++i) EXPECT_NE(f.stub.dataCodes[i], 'D') << i;
+    EXPECT_TRUE(f.stub.files[0].data == data);
+}
+
+}  // namespace
+}  // namespace zv::test
