@@ -296,3 +296,41 @@ TEST(TwoWay, AnExistingFileIsRefusedWithSkipAndANameWithADirectoryLandsInside) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Payload bytes over the bytes the line carried, one way, on a clean line:
+// framing, headers, escapes and the answers' share. A deterministic figure,
+// so a regression in the packet overhead shows here.
+TEST(TwoWay, LineEfficiencyOnACleanLine) {
+    struct Row {
+        const char* blockSize;
+        const char* minimal;
+        double atLeast;
+    };
+    for (Row row : {Row{"256", "0", 0.92}, Row{"1024", "0", 0.97}, Row{"1024", "1", 0.985}, Row{"2048", "1", 0.99},
+                    Row{"4096", "0", 0.975}, Row{"4096", "1", 0.99}}) {
+        LineOptions o;
+        o.bitsPerSecond = 1000000;
+        TwoEngineLine line(o);
+        for (Engine* e : {&line.a, &line.b}) {
+            e->SetSetting("BlockSize", row.blockSize);
+            e->SetSetting("MinimalBlocks", row.minimal);
+        }
+        Bytes data = RandomBytes(1 << 20, 91);
+        line.a.Offer("ONE.BIN", data);
+        line.StartBoth();
+        ASSERT_TRUE(line.Run().finished);
+        ASSERT_TRUE(line.b.Received("ONE.BIN") == data);
+        double efficiency = static_cast<double>(data.size()) / static_cast<double>(line.statsAToB().carried);
+        EXPECT_GE(efficiency, row.atLeast) << row.blockSize << " minimal " << row.minimal;
+        if (std::getenv("ZV_REPORT")) {
+            std::printf("block %4s minimal %s: efficiency %.4f (%llu bytes carried for %zu)\n", row.blockSize,
+                        row.minimal, efficiency, (unsigned long long)line.statsAToB().carried, data.size());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zv::test
