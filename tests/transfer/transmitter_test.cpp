@@ -216,5 +216,16 @@ TEST(Transmitter, MinimalBlocksUseShortFormsWhileInSequence) {
     EXPECT_TRUE(f.stub.files[0].data == data);
 }
 
+TEST(Transmitter, ANewTableForTheLoadGoesAsEAStableOneAsF) {
+    SenderFixture f;
+    f.h.SetSetting("MinimalBlocks", "1");
+    Bytes data(3 * 1024, 0);
+    for (int i = 0; i < 6; ++i) data[2048 + 100 * i] = 0x91;   // six bytes equal to a substitute in block 3
+    f.Start({f.AddFile("DFE.BIN", data)});
+    ASSERT_TRUE(f.Run());
+    EXPECT_EQ(std::string(f.stub.dataCodes.begin(), f.stub.dataCodes.end()), "DFE");
+    EXPECT_TRUE(f.stub.files[0].data == data);
+}
+
 }  // namespace
 }  // namespace zv::test
