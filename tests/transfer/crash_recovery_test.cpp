@@ -1,0 +1,133 @@
+// Crash recovery between two modules: the receiver holds part of a file, a
+// changed copy, the same file or a longer one; verification finds where the
+// copies part and only the rest crosses the line.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/two_engine_line.h"
+#include "transfer/sender_fixture.h"
+
+namespace zv::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// DATA bytes a side put on the line: what was actually sent of files.
+size_t DataBytesSent(const Engine& e) {
+    size_t total = 0;
+    Bytes stream(e.host.fromModule.begin(), e.host.fromModule.end());
+    for (const DecodedFrame& frame : DecodeFrames(stream)) {
+        if (frame.code == 'D') total += frame.payload.size() - 8;
+        if (frame.code == 'E') total += frame.payload.size() - 5;
+        if (frame.code == 'F') total += frame.payload.size();
+    }
+    return total;
+}
+
+size_t VerifyPackets(const Engine& e) {
+    Bytes stream(e.host.fromModule.begin(), e.host.fromModule.end());
+    size_t count = 0;
+    for (const DecodedFrame& frame : DecodeFrames(stream)) count += frame.code == 'V';
+    return count;
+}
+
+struct Recovery {
+    const char* name;
+    size_t size;          // the sender's file
+    Bytes present;        // what the receiver holds beforehand
+    size_t resentAtMost;  // DATA bytes that may cross the line
+    size_t resentAtLeast;
+};
+
+TEST(CrashRecovery, OnlyWhatDiffersCrossesTheLine) {
+    const size_t bs = 1024;
+    Bytes file = RandomBytes(30 * bs + 500, 101);
+    Bytes changedFirst = file;
+    changedFirst[10] ^= 0xFF;
+    // Equal up to the sender's last block, which is a whole one: the last
+    // block's CRC covers the block size, so a short last block followed by
+    // more bytes in the copy is found different and sent again.
+    Bytes whole = RandomBytes(30 * bs, 104);
+    Bytes longer = whole;
+    longer.insert(longer.end(), 3000, 'x');
+    Bytes big = RandomBytes(250 * bs, 102);
+    const Recovery cases[] = {
+        {"cut at a block boundary", file.size(), Bytes(file.begin(), file.begin() + 10 * bs), file.size() - 10 * bs,
+         file.size() - 10 * bs},
+        {"cut inside a block", file.size(), Bytes(file.begin(), file.begin() + 10 * bs + 300), file.size() - 10 * bs,
+         file.size() - 10 * bs},
+        {"block 1 differs", file.size(), changedFirst, file.size(), file.size()},
+        {"identical", file.size(), file, 0, 0},
+        {"longer copy", whole.size(), longer, 0, 0},
+        {"first 120 of 250 blocks", big.size(), Bytes(big.begin(), big.begin() + 120 * bs), 130 * bs, 130 * bs},
+    };
+    for (const Recovery& c : cases) {
+        TwoEngineLine line;
+        for (Engine* e : {&line.a, &line.b}) {
+            e->SetSetting("CrashRecovery", "1");
+            e->KeepErrorLog();
+        }
+        const Bytes& data = c.size == big.size() ? big : c.size == whole.size() ? whole : file;
+        line.a.Offer("FILE.BIN", data);
+        WriteFile(line.b.downDir() + "/FILE.BIN", std::string(c.present.begin(), c.present.end()));
+        line.StartBoth();
+        ASSERT_TRUE(line.Run().finished) << c.name;
+        EXPECT_TRUE(line.b.Received("FILE.BIN") == data) << c.name;
+        size_t resent = DataBytesSent(line.a);
+        EXPECT_LE(resent, c.resentAtMost) << c.name;
+        EXPECT_GE(resent, c.resentAtLeast) << c.name;
+        if (std::getenv("ZV_REPORT")) std::printf("%-26s resent %zu of %zu bytes\n", c.name, resent, data.size());
+        if (c.resentAtMost == 0) {
+            EXPECT_THAT(line.b.errorLog(), HasSubstr("\rFiles are identical!\r\n")) << c.name;
+            EXPECT_THAT(line.a.errorLog(), HasSubstr("File skipped by remote!")) << c.name;
+            EXPECT_THAT(line.b.errorLog(), ::testing::Not(HasSubstr("received OK"))) << c.name;
+            EXPECT_THAT(line.b.errorLog(), HasSubstr("Log : H ")) << c.name;
+            EXPECT_THAT(line.a.errorLog(), HasSubstr("Log : e ")) << c.name;
+        } else if (c.resentAtMost < data.size()) {
+            EXPECT_THAT(line.b.errorLog(), HasSubstr("\rCrash recovery at block ")) << c.name;
+            EXPECT_THAT(line.a.errorLog(), HasSubstr("Crash recovery at block ")) << c.name;
+        }
+        if (c.size == big.size()) EXPECT_EQ(VerifyPackets(line.a), 3u);
+    }
+}
+
+TEST(CrashRecovery, ARunCutByCarrierLossCompletesWhenRunAgain) {
+    Bytes data = RandomBytes(200000, 103);
+    Bytes kept;
+    {
+        LineOptions o;
+        o.aToB.carrierLossAfter = 90000;
+        TwoEngineLine line(o);
+        for (Engine* e : {&line.a, &line.b}) e->SetSetting("CrashRecovery", "1");
+        line.a.Offer("BIG.BIN", data);
+        line.StartBoth();
+        ASSERT_TRUE(line.Run().finished);
+        EXPECT_EQ(line.b.exitCode(), exit_code::kCarrierLost);
+        auto partial = line.b.Received("BIG.BIN");
+        ASSERT_TRUE(partial.has_value());   // crash recovery keeps what came
+        kept = *partial;
+    }
+    ASSERT_GT(kept.size(), 50000u);
+    TwoEngineLine line;
+    for (Engine* e : {&line.a, &line.b}) e->SetSetting("CrashRecovery", "1");
+    line.a.Offer("BIG.BIN", data);
+    WriteFile(line.b.downDir() + "/BIG.BIN", std::string(kept.begin(), kept.end()));
+    line.StartBoth();
+    ASSERT_TRUE(line.Run().finished);
+    EXPECT_EQ(line.a.exitCode(), 0);
+    EXPECT_TRUE(line.b.Received("BIG.BIN") == data);
+    // Only about what was missing crosses again: at most one window more.
+    size_t resent = DataBytesSent(line.a);
+    EXPECT_LE(resent, data.size() - kept.size() + 9 * 1024);
+    if (std::getenv("ZV_REPORT")) {
+        std::printf("carrier loss: kept %zu, resent %zu of %zu bytes\n", kept.size(), resent, data.size());
+    }
+}
+
+}  // namespace
+}  // namespace zv::test
