@@ -58,11 +58,6 @@ void ShowIncomingTotals(Module& m) {
     SetStatusText(m, 111, "%d InComing %s, %ld bytes", files, files == 1 ? "File" : "Files", m.handshake.RemoteByteCount);
 }
 
-// The bars, the batch line and the image viewer arrive with the window
-// system; until then progress shows in the progress lines only.
-void ShowFileProgress(Module& /*m*/, int32_t /*done*/, int32_t /*total*/, uint16_t /*rate*/) {}
-void ShowBatchProgress(Module& /*m*/) {}
-void GifPreviewFeed(Module& /*m*/, const std::string& /*path*/, int32_t /*offset*/, uint16_t /*count*/,
-                    const uint8_t* /*data*/) {}
+
 
 }  // namespace zv

@@ -16,6 +16,7 @@ struct Module;
 
 struct StatusWindowRecord {
     plat::HWND window = nullptr;   // null while no status window exists
+    int32_t GifFedBytes = 0;       // bytes of the incoming file handed to the host's viewer
 };
 
 void CreateStatusWindow(Module& m);
@@ -37,5 +38,9 @@ void ShowBatchProgress(Module& m);
 void GifPreviewFeed(Module& m, const std::string& path, int32_t offset, uint16_t count, const uint8_t* data);
 // The progress bar of the speaking direction; a rate of 0 means unknown.
 void ShowFileProgress(Module& m, int32_t done, int32_t total, uint16_t rate);
+// Sets bar 120, 122 or 124 to done of total (scaled to at most 200) and the
+// control after it to the time left; an empty bar without time when nothing
+// is left or no rate is known.
+void SetProgressBar(Module& m, int16_t bar, int32_t done, int32_t total, uint16_t seconds, const char* suffix);
 
 }  // namespace zv

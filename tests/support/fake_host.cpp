@@ -97,6 +97,21 @@ struct ServiceCalls {
     }
 
     template <int I>
+    static void ViewerStart() {
+        FakeHost& h = Host<I>();
+        ++h.viewerStarts;
+        WriteWord(h.port_.data(), port_record::kViewerActive, 1);
+    }
+
+    template <int I>
+    static int ViewerByte(uint8_t byte) {
+        FakeHost& h = Host<I>();
+        if (h.viewerBytes.size() >= h.viewerTakes) return 0;
+        h.viewerBytes.push_back(byte);
+        return 1;
+    }
+
+    template <int I>
     static void ShowMessage(const char* text) {
         Host<I>().Notify(ServiceSlot::ShowMessage);
         Host<I>().messages.emplace_back(text);
@@ -117,6 +132,8 @@ struct ServiceCalls {
         put(ServiceSlot::EscapeFunction, reinterpret_cast<plat::FarFunction>(&EscapeFunction<I>));
         put(ServiceSlot::TransferDone, reinterpret_cast<plat::FarFunction>(&TransferDone<I>));
         put(ServiceSlot::ShowMessage, reinterpret_cast<plat::FarFunction>(&ShowMessage<I>));
+        put(ServiceSlot::ViewerStart, reinterpret_cast<plat::FarFunction>(&ViewerStart<I>));
+        put(ServiceSlot::ViewerByte, reinterpret_cast<plat::FarFunction>(&ViewerByte<I>));
     }
 };
 

@@ -70,6 +70,13 @@ public:
     int transferDoneCalls = 0;
     std::vector<size_t> flushMarks;   // bytes taken from the module when each FlushQueue came
     std::vector<int16_t> escapeCodes;
+    std::vector<uint8_t> viewerBytes;    // bytes handed to the image viewer
+    int viewerStarts = 0;
+    size_t viewerTakes = SIZE_MAX;       // the viewer refuses bytes after this many
+    void SetViewGif(bool on) { transfer_[transfer_record::kViewGif] = on ? 1 : 0; }
+    std::string viewerFileName() const {
+        return std::string(reinterpret_cast<const char*>(transfer_.data() + transfer_record::kViewerFileName));
+    }
     int statusCalls = 0;
 
 private:

@@ -1,0 +1,72 @@
+// The progress figures of the status window: the per-direction bars with
+// their time left, and the batch line with throughput and the batch bar.
+
+#include "host/module.h"
+#include "link/tick_clock.h"
+#include "platform/charset.h"
+#include "platform/window.h"
+#include "ui/output.h"
+#include "ui/status_window.h"
+
+namespace zv {
+
+namespace {
+
+// Messages of the progress bar control.
+constexpr unsigned kBarSetRange = 0x0400;
+constexpr unsigned kBarSetPosition = 0x0402;
+// A bar keeps range and position at or below this.
+constexpr int32_t kBarMaxRange = 200;
+
+}  // namespace
+
+void SetProgressBar(Module& m, int16_t bar, int32_t done, int32_t total, uint16_t seconds, const char* suffix) {
+    if (!HasStatusWindow(m)) return;
+    std::string timeText = CutTo(Format(" %s%s", DurationText(seconds), suffix), 79);
+    if (total <= 0 || seconds == 0) {
+        // Nothing left to wait for, or no rate known: an empty bar.
+        total = 1;
+        done = 0;
+        timeText.clear();
+    }
+    while (total > kBarMaxRange) {
+        total >>= 1;
+        done >>= 1;
+    }
+    plat::HWND control = plat::GetDlgItem(m.status.window, bar);
+    plat::SendMessage(control, kBarSetRange, static_cast<uint16_t>(total), 0);
+    plat::SendMessage(control, kBarSetPosition, static_cast<uint16_t>(done), 0);
+    SetStatusControlText(m, static_cast<int16_t>(bar + 1), plat::OemToAnsi(timeText));
+}
+
+void ShowFileProgress(Module& m, int32_t done, int32_t total, uint16_t rate) {
+    if (rate == 0) rate = static_cast<uint16_t>(static_cast<int32_t>(m.options().LinkRate) / 11);
+    if (rate == 0) return;
+    int16_t bar = m.output.OutputContext == output_context::kTransmit ? 122 : 120;
+    SetProgressBar(m, bar, done, total, static_cast<uint16_t>((total - done) / rate), "");
+    ShowBatchProgress(m);
+}
+
+void ShowBatchProgress(Module& m) {
+    BatchCounters& c = m.counters;
+    if (c.TxStartTick == 0 && c.RxStartTick == 0) return;
+    if (c.BatchStartTick == 0) {
+        if (c.RxStartTick == 0) c.BatchStartTick = c.TxStartTick;
+        else if (c.TxStartTick == 0) c.BatchStartTick = c.RxStartTick;
+        else c.BatchStartTick = c.RxStartTick < c.TxStartTick ? c.RxStartTick : c.TxStartTick;
+    }
+    int32_t outTotal = static_cast<int32_t>(m.outgoing.OutgoingBytes) - c.TxSkippedBytes;
+    int32_t inTotal = static_cast<int32_t>(m.handshake.RemoteByteCount) - c.RxSkippedBytes;
+    int32_t outDone = c.TxDoneBytes + c.TxFilePosition - c.TxSkippedBytes;
+    int32_t inDone = c.RxDoneBytes + c.RxFilePosition - c.RxSkippedBytes;
+    uint16_t cps = RateCps(c.BatchStartTick, outDone + inDone);
+    auto seconds = static_cast<uint16_t>(TicksSince(c.BatchStartTick) * 10 / 182);
+    SetStatusText(m, 119, "Total %ld bytes (of %ld) in %s, thruput %u cps.", outDone + inDone, outTotal + inTotal,
+                  DurationText(seconds), cps);
+    auto txLeft = static_cast<uint16_t>(c.TxCps != 0 ? (outTotal - outDone) / c.TxCps : 0);
+    auto rxLeft = static_cast<uint16_t>(c.RxCps != 0 ? (inTotal - inDone) / c.RxCps : 0);
+    if (rxLeft > txLeft) SetProgressBar(m, 124, inDone, inTotal, rxLeft, " remaining");
+    else SetProgressBar(m, 124, outDone, outTotal, txLeft, " remaining");
+}
+
+}  // namespace zv
