@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "cell_grid.h"
 #include "window_class.h"
@@ -287,5 +288,11 @@ void ValidateWindow(HWND window) {
 void UpdateWindow(HWND window) {
     if (IsWindow(window) && window->invalid) SendMessage(window, WM_PAINT, 0, 0);
 }
+
+void SetWindowUserData(HWND window, void* data) {
+    if (IsWindow(window)) window->userData = data;
+}
+
+void* GetWindowUserData(HWND window) { return IsWindow(window) ? window->userData : nullptr; }
 
 }  // namespace plat

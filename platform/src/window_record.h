@@ -39,6 +39,7 @@ struct WindowRecord {
     HFONT font = nullptr;               // WM_SETFONT's font
     CellGrid* surface = nullptr;        // top-level only: the attached headless screen's cells
     std::unique_ptr<WindowData> data;   // the built-in class's state
+    void* userData = nullptr;           // the creating module's own pointer
 };
 
 // The class's built-in state, or null when the window has none of that type.

@@ -6,6 +6,9 @@
 
 #include "host/driver.h"
 #include "host/module.h"
+#include "settings/settings_dialog.h"
+#include "ui/chat.h"
+#include "ui/status_window.h"
 
 #define ZV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -38,16 +41,29 @@ ZV_EXPORT int DLL_XFER(uint8_t* transferRecord, uint8_t* portRecord, plat::HWND 
     return zv::TransferSlice(Instance(), transferRecord, portRecord, hostWindow);
 }
 
-// The settings dialog and the window procedures arrive with the window
-// system; until then they handle nothing.
-ZV_EXPORT int INITDLGITEMS(plat::HWND /*dialog*/, uint32_t /*unused*/) { return 0; }
+ZV_EXPORT int INITDLGITEMS(plat::HWND dialog, uint32_t /*unused*/) {
+    zv::InitDlgItems(Instance(), dialog);
+    return 1;
+}
 
-ZV_EXPORT int SETWM_COMMAND(uint16_t /*dialog*/, uint16_t, uint16_t, uint16_t /*control*/, uint16_t) { return 0; }
+// The dialog window travels as a full handle here; the three words after it
+// are not used, the control id comes fourth.
+ZV_EXPORT int SETWM_COMMAND(plat::HWND dialog, uint16_t, uint16_t, uint16_t control, uint16_t) {
+    return zv::SetWmCommand(Instance(), dialog, control);
+}
 
-ZV_EXPORT int GETDLGITEMS(plat::HWND /*dialog*/, uint32_t /*unused*/) { return 1; }
+ZV_EXPORT int GETDLGITEMS(plat::HWND dialog, uint32_t /*unused*/) { return zv::GetDlgItems(Instance(), dialog); }
 
-ZV_EXPORT int STATUSDLGPROC(plat::HWND, unsigned, uintptr_t, intptr_t) { return 0; }
+// The window procedures find their module through their window, so the
+// exported names and the ones the module registers are the same functions.
+ZV_EXPORT intptr_t STATUSDLGPROC(plat::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    return zv::StatusDlgProc(window, message, wParam, lParam);
+}
 
-ZV_EXPORT int CHATDLGPROC(plat::HWND, unsigned, uintptr_t, intptr_t) { return 0; }
+ZV_EXPORT intptr_t CHATDLGPROC(plat::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    return zv::ChatDlgProc(window, message, wParam, lParam);
+}
 
-ZV_EXPORT long STATICDLGSUBPROC(plat::HWND, unsigned, uintptr_t, intptr_t) { return 0; }
+ZV_EXPORT intptr_t STATICDLGSUBPROC(plat::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    return zv::StaticDlgSubProc(window, message, wParam, lParam);
+}

@@ -70,7 +70,9 @@ int BatchEndStep(Module& m) {
                 b.BatchEndState = kBatchEndDone;
                 break;
             }
-            if (b.BatchEndReceived && (!m.chat.ChatOpen || m.chat.ChatActiveUntil.Passed())) {
+            // A chat that never sent or received anything is quiet already.
+            if (b.BatchEndReceived && (!m.chat.ChatOpen || !m.chat.ChatActiveUntil.armed() ||
+                                       m.chat.ChatActiveUntil.Passed())) {
                 b.BatchEndState = kBatchEndDone;
                 break;
             }

@@ -1,31 +1,54 @@
 #include "ui/status_window.h"
 
+#include "host/driver.h"
 #include "host/module.h"
 #include "platform/charset.h"
+#include "platform/dialog.h"
+#include "resources/dialogs.h"
+#include "ui/chat.h"
 #include "ui/output.h"
+#include "ui/percent_bar.h"
 
 namespace zv {
 
 namespace {
 
-// Control ids of the status dialog, in template order.
-constexpr int kStatusControls[] = {102, 104, 105, 106, 108, 109, 110, 111, 112, 113, 114, 120, 121,
-                                   115, 116, 117, 118, 122, 123, 119, 124, 125, 301, 302};
+constexpr unsigned kCancelButton = 301;
+constexpr unsigned kChatButton = 302;
 
 }  // namespace
 
+Module* ModuleOfWindow(plat::HWND window) {
+    for (plat::HWND w = window; w; w = plat::GetParent(w)) {
+        if (void* data = plat::GetWindowUserData(w)) return static_cast<Module*>(data);
+    }
+    return nullptr;
+}
+
 void CreateStatusWindow(Module& m) {
-    plat::HWND window = plat::CreateWindowRecord("ZarvaneStatus", plat::OemToAnsi(m.driver.IdentificationText),
-                                                 m.driver.hostWindow, 20012);
-    if (!window) return;
-    for (int id : kStatusControls) plat::CreateWindowRecord("Static", "", window, id);
+    RegisterPercentClass(m.driver.instance);
+    plat::HWND window =
+        plat::CreateDialog(m.driver.instance, StatusDialogTemplate(), m.driver.hostWindow, &StatusDlgProc);
+    if (!window) {
+        ShowMessageResource(m, 401, plat::MB_TASKMODAL | plat::MB_ICONINFORMATION);
+        return;
+    }
+    plat::SetWindowUserData(window, &m);
     m.status.window = window;
+    plat::SetWindowText(window, plat::OemToAnsi(m.driver.IdentificationText));
+    plat::BringWindowToTop(window);
+    plat::ShowWindow(window, plat::SW_SHOWNORMAL);
+    plat::UpdateWindow(window);
     UseGeneralLine(m);
 }
 
 void DestroyStatusWindow(Module& m) {
+    if (m.options().Debug) ShowMessageResource(m, 406, plat::MB_TASKMODAL | plat::MB_ICONINFORMATION);
+    // The chat window goes with it, and nothing of it may be used again.
+    if (m.chat.ChatOpen) CloseChatWindow(m);
     plat::DestroyWindow(m.status.window);
     m.status.window = nullptr;
+    UnregisterPercentClass(m.driver.instance);
 }
 
 bool HasStatusWindow(const Module& m) { return plat::IsWindow(m.status.window); }
@@ -37,6 +60,30 @@ void SetStatusControlText(Module& m, int16_t control, const std::string& ansiTex
     plat::SetWindowText(item, ansiText);
     plat::SendMessage(item, plat::WM_SETREDRAW, 1, 0);
     plat::InvalidateRect(item, true);
+}
+
+intptr_t StatusDlgProc(plat::HWND window, unsigned message, uintptr_t wParam, intptr_t /*lParam*/) {
+    if (message == plat::WM_INITDIALOG) return 1;
+    if (message != plat::WM_COMMAND) return 0;
+    Module* m = ModuleOfWindow(window);
+    if (!m) return 1;
+    switch (plat::CommandId(wParam)) {
+        case kCancelButton:
+            if (m->driver.host.AbortRequest() == 0) {
+                m->driver.CancelCount = 4;
+                m->driver.host.SetAbortRequest(1);
+            } else {
+                ++m->driver.CancelCount;
+            }
+            break;
+        case kChatButton:
+            ChatKey(*m, 13);
+            break;
+        default:
+            // Escape and the system menu's Close do nothing: only Cancel cancels.
+            break;
+    }
+    return 1;
 }
 
 void ShowOutgoingTotals(Module& m) {

@@ -1,8 +1,6 @@
-// The status window that shows a transfer while it runs.
-//
-// Until the dialog templates exist, the window is a bare parent with one
-// child per control id of the status dialog, so every line the module
-// writes is held and can be read back.
+// The status window that shows a transfer while it runs: the settings in
+// force, a box per direction with file, progress and message lines and a
+// bar, the batch line with its bar, and the Cancel and Chat buttons.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +18,10 @@ struct StatusWindowRecord {
 };
 
 void CreateStatusWindow(Module& m);
+// The window procedure of the status dialog.
+intptr_t StatusDlgProc(plat::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam);
+// The module a window of it belongs to (its own or an ancestor's pointer).
+Module* ModuleOfWindow(plat::HWND window);
 void DestroyStatusWindow(Module& m);
 bool HasStatusWindow(const Module& m);
 // Sets the control's text, converted already, with its redraw bracketed so

@@ -75,7 +75,7 @@ TEST(Driver, ReceiveOnlyNeverBlocksUploadsAndReportsNoFilesSent) {
     line.StartBoth(false, false);
     EXPECT_EQ(line.a.module.options().BlockUpload, 0);
     line.RunUntil([&] { return line.a.host.driverState() == static_cast<int>(DriverState::BatchEnd); });
-    EXPECT_EQ(line.a.control(115), "");   // no outgoing summary
+    EXPECT_EQ(line.a.control(115), "OutGoing Files");   // no outgoing summary: the caption stays
     EXPECT_EQ(line.a.control(117), "0 files transmitted. ");
 }
 

@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "transfer/receiver.h"
+#include "ui/status_window.h"
 
 namespace zv::test {
 
@@ -27,8 +28,8 @@ Engine::Engine() : forcePriority(NextForcePriority()), instance_(plat::CreateMod
 }
 
 Engine::~Engine() {
-    // A test may stop in the middle of a transfer; its window goes too.
-    plat::DestroyWindow(module.status.window);
+    // A test may stop in the middle of a transfer; its windows go too.
+    if (HasStatusWindow(module)) DestroyStatusWindow(module);
     plat::DestroyModuleInstance(instance_);
 }
 

@@ -44,6 +44,7 @@ public:
     // The host has been told, since the last Start, that the transfer is done.
     bool finished() const { return host.transferDoneCalls > doneAtStart_; }
     int16_t exitCode() const { return module.driver.ExitCode; }
+    const BatchCounters& counters() const { return module.counters; }
     std::string lastMessage() const { return host.messages.empty() ? std::string() : host.messages.back(); }
     // Opens an incoming file as an accepted HEADER would: `blocks` blocks of
     // 1024 bytes, file number 1.

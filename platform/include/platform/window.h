@@ -114,6 +114,11 @@ uint16_t SetWindowWord(HWND window, int offset, uint16_t value);
 int32_t GetWindowLong(HWND window, int offset);
 int32_t SetWindowLong(HWND window, int offset, int32_t value);
 
+// A pointer the creating module keeps with the window (its context, so a
+// window procedure shared by two module instances finds its own).
+void SetWindowUserData(HWND window, void* data);
+void* GetWindowUserData(HWND window);
+
 // Subclassing: installs `procedure` and returns the one it replaces (null
 // for a dead window or a null procedure, which changes nothing).
 WNDPROC SetWindowProc(HWND window, WNDPROC procedure);

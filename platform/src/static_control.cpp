@@ -1,0 +1,46 @@
+#include "builtin_classes.h"
+#include "cell_text.h"
+#include "control_paint.h"
+#include "platform/controls.h"
+
+namespace plat {
+
+namespace {
+
+void PaintStatic(HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, paint);
+    PrepareControl(window, dc, CTLCOLOR_STATIC, false);
+    const uint32_t style = GetWindowStyle(window);
+    const std::string text = (style & SS_NOPREFIX) ? GetWindowText(window) : StripMnemonic(GetWindowText(window));
+    const RECT client = GetClientRect(window);
+    int x = 0;
+    unsigned align = TA_LEFT;
+    if ((style & 0x0F) == SS_CENTER) {
+        x = client.right / 2;
+        align = TA_CENTER;
+    } else if ((style & 0x0F) == SS_RIGHT) {
+        x = client.right;
+        align = TA_RIGHT;
+    }
+    SetTextAlign(dc, align | TA_TOP);
+    int row = 0;
+    for (const std::string& line : SplitLines(text)) ExtTextOut(dc, x, row++, ETO_CLIPPED, &client, line);
+    EndPaint(window, paint);
+}
+
+}  // namespace
+
+intptr_t StaticProc(HWND window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+        case WM_PAINT:
+            PaintStatic(window);
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_STATIC;
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace plat

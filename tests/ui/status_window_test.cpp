@@ -1,0 +1,139 @@
+// The status window and its progress bars, drawn by the headless renderer,
+// during real two-engine transfers.
+
+#include "ui/status_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/controls.h"
+#include "platform/headless_screen.h"
+#include "platform/paint.h"
+#include "support/two_engine_line.h"
+#include "transfer/sender_fixture.h"
+#include "ui/percent_bar.h"
+
+namespace zv::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+uint16_t BarPosition(Engine& e, int id) {
+    return static_cast<uint16_t>(plat::SendMessage(plat::GetDlgItem(e.module.status.window, id), kPercentGetPosition, 0, 0));
+}
+
+TEST(StatusWindow, ShowsBothDirectionsWhileABidirectionalTransferRuns) {
+    LineOptions o;
+    o.bitsPerSecond = 19200;
+    TwoEngineLine line(o);
+    line.a.Offer("OUT.BIN", RandomBytes(60000, 111));
+    line.b.Offer("IN.BIN", RandomBytes(50000, 112));
+    line.StartBoth();
+    line.RunUntil([&] { return line.a.counters().TxFilePosition > 20000 && line.a.counters().RxFilePosition > 20000; });
+    Engine& a = line.a;
+    EXPECT_EQ(a.control(104), "1.15\u00dfB4");
+    EXPECT_EQ(a.control(105), "8");
+    EXPECT_EQ(a.control(106), "1024");
+    EXPECT_EQ(a.control(108), "OFF");
+    EXPECT_EQ(a.control(115), "1 OutGoing File, 60000 bytes");
+    EXPECT_EQ(a.control(111), "1 InComing File, 50000 bytes");
+    EXPECT_EQ(a.control(116), "out.bin (59 blocks, 60000 bytes)");
+    EXPECT_THAT(a.control(112), HasSubstr("in.bin (49 blocks, 50000 bytes)"));
+    EXPECT_THAT(a.control(117), StartsWith("Block "));
+    EXPECT_THAT(a.control(113), StartsWith("Block "));
+    EXPECT_THAT(a.control(119), StartsWith("Total "));
+    EXPECT_THAT(a.control(119), HasSubstr("(of 110000)"));
+    EXPECT_GT(BarPosition(a, 122), 0);
+    EXPECT_GT(BarPosition(a, 120), 0);
+    EXPECT_GT(BarPosition(a, 124), 0);
+    EXPECT_THAT(a.control(125), HasSubstr(" remaining"));
+
+    plat::HeadlessScreen screen(a.module.status.window);
+    screen.RenderAll();
+    std::string text = screen.ScreenText();
+    if (std::getenv("ZV_REPORT")) std::printf("%s\n", text.c_str());
+    EXPECT_THAT(text, HasSubstr("ACK Window:8"));
+    EXPECT_THAT(text, HasSubstr("+- 1 InComing File, 50000 bytes -"));
+    EXPECT_THAT(text, HasSubstr("[ Cancel ]     [ Chat ]"));
+    EXPECT_THAT(text, HasSubstr("remaining"));
+
+    ASSERT_TRUE(line.Run().finished);
+    EXPECT_EQ(a.exitCode(), 0);
+    EXPECT_FALSE(HasStatusWindow(a.module));
+}
+
+TEST(StatusWindow, CancelOnOneSideEndsWithOneThereAndTwoOnTheOther) {
+    TwoEngineLine line;
+    line.a.Offer("SMALL.BIN", RandomBytes(3000, 114));   // a file moves before the cancel
+    line.a.Offer("LONG.BIN", RandomBytes(500000, 113));
+    line.StartBoth();
+    line.RunUntil([&] { return line.a.module.driver.FilesSent == 1 && line.a.counters().TxFilePosition > 50000; });
+    plat::HWND cancel = plat::GetDlgItem(line.a.module.status.window, 301);
+    plat::ClickButton(cancel);
+    EXPECT_EQ(line.a.module.driver.CancelCount, 4);
+    EXPECT_EQ(line.a.host.abortRequest(), 1);
+    plat::ClickButton(cancel);
+    EXPECT_EQ(line.a.module.driver.CancelCount, 5);
+    line.a.module.driver.CancelCount = 4;   // the driver acts on exactly four
+    ASSERT_TRUE(line.Run().finished);
+    EXPECT_EQ(line.a.exitCode(), exit_code::kLocalCancel);
+    EXPECT_EQ(line.b.exitCode(), exit_code::kRemoteCancel);
+}
+
+class PercentBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        instance = plat::CreateModuleInstance("/tmp/zarvane.dlp");
+        // Another module of the process may hold the class already; either
+        // way it exists now.
+        RegisterPercentClass(instance);
+        parent = plat::CreateWindow("Static", "", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0, 88, 24, nullptr, 0,
+                                    instance);
+        bar = plat::CreateWindow(kPercentClass, "", plat::WS_CHILD | plat::WS_VISIBLE, 0, 0, 80, 8, parent, 120,
+                                 instance);
+    }
+    void TearDown() override {
+        plat::DestroyWindow(parent);
+        UnregisterPercentClass(instance);
+        plat::DestroyModuleInstance(instance);
+    }
+    // The bar's row as text, and which of its cells are drawn inverted.
+    std::pair<std::string, std::string> Paint(uint16_t range, uint16_t position) {
+        plat::SendMessage(bar, kPercentSetRange, range, 0);
+        plat::SendMessage(bar, kPercentSetPosition, position, 0);
+        plat::HeadlessScreen screen(parent, 22, 1);
+        screen.RenderAll();
+        std::string text;
+        std::string inverted;
+        for (int x = 0; x < 20; ++x) {
+            plat::Cell cell = screen.At(x, 0);
+            text += cell.ch < 128 ? static_cast<char>(cell.ch) : '?';
+            inverted += cell.bg == plat::GetSysColor(plat::COLOR_WINDOWTEXT) ? '#' : '.';
+        }
+        return {text, inverted};
+    }
+    plat::HINSTANCE instance = nullptr;
+    plat::HWND parent = nullptr;
+    plat::HWND bar = nullptr;
+};
+
+TEST_F(PercentBarTest, PaintCases) {
+    auto [empty, emptyInverted] = Paint(0, 0);
+    EXPECT_EQ(empty, std::string(20, ' '));
+    EXPECT_EQ(emptyInverted, std::string(20, '.'));
+    auto [half, halfInverted] = Paint(200, 100);
+    EXPECT_EQ(half, "         50%        ");
+    EXPECT_EQ(halfInverted, std::string(10, '#') + std::string(10, '.'));
+    auto [full, fullInverted] = Paint(200, 200);
+    EXPECT_EQ(full, "        100%        ");
+    EXPECT_EQ(fullInverted, std::string(20, '#'));
+    auto [over, overInverted] = Paint(100, 150);
+    EXPECT_EQ(over, "        150%        ");
+    EXPECT_EQ(overInverted, std::string(20, '#'));   // clipped at the right edge
+    auto [tiny, tinyInverted] = Paint(200, 1);
+    EXPECT_EQ(tiny, std::string(20, ' '));            // 0 %: no figure
+}
+
+}  // namespace
+}  // namespace zv::test
