@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/message.h"
 #include "platform/message_box.h"
 
 namespace zv::test {
@@ -66,6 +67,8 @@ TwoEngineLine::Result TwoEngineLine::RunUntil(const std::function<bool()>& stop,
     while (!done() && clock.Elapsed() - start < limitMs) {
         if (a.started() && !a.finished()) a.Slice();
         if (b.started() && !b.finished()) b.Slice();
+        // The host's message loop: windows get what was posted to them.
+        plat::PumpMessages();
         Advance(1);
         if (stop()) break;
     }

@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/headless_screen.h"
 #include "platform/paint.h"
+#include "support/module_harness.h"
 #include "support/two_engine_line.h"
 #include "transfer/sender_fixture.h"
 #include "ui/percent_bar.h"
@@ -133,6 +134,28 @@ TEST_F(PercentBarTest, PaintCases) {
     EXPECT_EQ(overInverted, std::string(20, '#'));   // clipped at the right edge
     auto [tiny, tinyInverted] = Paint(200, 1);
     EXPECT_EQ(tiny, std::string(20, ' '));            // 0 %: no figure
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+TEST(StatusWindowAlone, CloseAndEscapeDoNothingAndDebugSaysTransferComplete) {
+    ModuleHarness h;
+    h.Start();
+    ASSERT_TRUE(HasStatusWindow(h.module));
+    plat::SendMessage(h.module.status.window, plat::WM_CLOSE, 0, 0);
+    plat::PumpMessages();
+    EXPECT_EQ(h.host.abortRequest(), 0);
+    EXPECT_TRUE(HasStatusWindow(h.module));
+    h.module.options().Debug = 1;
+    DestroyStatusWindow(h.module);
+    ASSERT_EQ(plat::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(plat::ShownMessageBoxes()[0].caption, "DEBUG");
+    EXPECT_EQ(plat::ShownMessageBoxes()[0].text, "Transfer Complete");
+    EXPECT_FALSE(HasStatusWindow(h.module));
 }
 
 }  // namespace
