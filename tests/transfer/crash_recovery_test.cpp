@@ -92,7 +92,9 @@ TEST(CrashRecovery, OnlyWhatDiffersCrossesTheLine) {
             EXPECT_THAT(line.b.errorLog(), HasSubstr("\rCrash recovery at block ")) << c.name;
             EXPECT_THAT(line.a.errorLog(), HasSubstr("Crash recovery at block ")) << c.name;
         }
-        if (c.size == big.size()) EXPECT_EQ(VerifyPackets(line.a), 3u);
+        if (c.size == big.size()) {
+            EXPECT_EQ(VerifyPackets(line.a), 3u);
+        }
     }
 }
 

@@ -109,7 +109,6 @@ TEST_F(ChatTest, TheBatchWaitsForAQuietChat) {
 TEST(ChatReceive, ADamagedChatPacketShowsQuestionMarks) {
     ModuleHarness h;
     h.Start();
-    CreateStatusWindow(h.module);
     Bytes frame = Frame('H', Bytes{'h', 'i', 0});
     frame[4] ^= 0x01;
     h.host.toModule.insert(h.host.toModule.end(), frame.begin(), frame.end());
