@@ -11,6 +11,7 @@
 #include "protocol/handshake.h"
 #include "protocol/reception.h"
 #include "transfer/receiver.h"
+#include "ui/chat.h"
 #include "support/two_engine_line.h"
 
 namespace {
@@ -25,6 +26,9 @@ struct Snapshot {
     void RestoreInto(Module& m) const {
         BfClose(m.receive.RxFile);
         BfClose(m.transmit.TxFile);
+        // A chat window from the last input would keep growing its text.
+        CloseChatWindow(m);
+        m.chat = ChatRecord{};
         m.driver = driver;
         m.link = link;
         m.settings = settings;
