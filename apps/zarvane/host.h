@@ -1,0 +1,29 @@
+// The host the module runs in: its two records, its service table on a
+// real line, and the loop that drives a transfer to its end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "line.h"
+#include "module_loader.h"
+
+namespace zarvane {
+
+struct TransferOptions {
+    std::string downloadDir;             // where incoming files go
+    std::string uploadDir;               // put before each outgoing name
+    std::vector<std::string> names;      // outgoing names (may hold wildcards)
+    bool send = false;
+    uint32_t bitsPerSecond = 115200;     // the port state's rate
+    bool plain = true;                   // progress lines on stderr
+};
+
+// Runs one transfer on `line`; the module's exit code (0 clean).
+int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options);
+// The module's rate word for a speed: the code where the table has one,
+// else the nearest code below for speeds the 16-bit word cannot hold.
+uint16_t RateWord(uint32_t bitsPerSecond);
+
+}  // namespace zarvane

@@ -1,0 +1,187 @@
+// zarvane: moves files both ways at once over serial lines, modems, ptys,
+// TCP or a remote shell, with the Zarvane module doing the protocol.
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "line.h"
+#include "module_loader.h"
+
+namespace fs = std::filesystem;
+using namespace zarvane;
+
+namespace {
+
+const char* ExitCodeText(int code) {
+    switch (code) {
+        case 0: return "transfer complete";
+        case 1: return "cancelled here";
+        case 2: return "cancelled by the remote";
+        case 4: return "no file was sent or received";
+        case 5: return "the remote did not answer";
+        case 10: return "the line was lost";
+        case 11: return "the line was held by CTS";
+        case 13: return "too many errors in a row";
+        default: return "failed";
+    }
+}
+
+std::string DefaultProfile() {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) return std::string(config) + "/zarvane";
+    if (const char* home = std::getenv("HOME")) return std::string(home) + "/.config/zarvane";
+    return ".zarvane";
+}
+
+int RunOneSide(const std::string& profile, const std::string& lineSpec, TransferOptions options) {
+    LoadedModule module;
+    std::string error;
+    if (!LoadModule(profile, module, error)) {
+        std::fprintf(stderr, "zarvane: %s\n", error.c_str());
+        return 3;
+    }
+    auto line = Line::Open(lineSpec, error);
+    if (!line) {
+        std::fprintf(stderr, "zarvane: %s\n", error.c_str());
+        UnloadModule(module);
+        return 3;
+    }
+    int code = RunTransfer(module, *line, options);
+    UnloadModule(module);
+    std::fprintf(stderr, "zarvane: %s (exit code %d)\n", ExitCodeText(code), code);
+    return code;
+}
+
+// Checks the download directory and splits the outgoing names into a
+// directory and patterns: a name keeps its own directory.
+bool Prepare(TransferOptions& options, const std::string& dir, const std::vector<std::string>& files) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        std::fprintf(stderr, "zarvane: download directory '%s' does not exist\n", dir.c_str());
+        return false;
+    }
+    options.downloadDir = fs::absolute(dir, ec).string();
+    for (const std::string& file : files) {
+        fs::path path = fs::absolute(file, ec);
+        if (options.uploadDir.empty()) options.uploadDir = path.parent_path().string();
+        if (path.parent_path().string() != options.uploadDir) {
+            std::fprintf(stderr, "zarvane: files of one batch must share a directory for now: %s\n", file.c_str());
+            return false;
+        }
+        bool pattern = file.find_first_of("*?") != std::string::npos;
+        if (!pattern && !fs::is_regular_file(path, ec)) {
+            std::fprintf(stderr, "zarvane: no such file: %s\n", file.c_str());
+            return false;
+        }
+        options.names.push_back(path.filename().string());
+    }
+    options.send = !options.names.empty();
+    return true;
+}
+
+// Two peers on a socket pair, each with its own profile and directories,
+// exchanging sample files both ways at once.
+int Demo(uint32_t bitsPerSecond) {
+    fs::path root = fs::temp_directory_path() / ("zarvane-demo-" + std::to_string(getpid()));
+    std::mt19937 random(7);
+    for (const char* side : {"alice", "bob"}) {
+        fs::create_directories(root / side / "outbox");
+        fs::create_directories(root / side / "inbox");
+        for (int i = 1; i <= 3; ++i) {
+            std::ofstream out(root / side / "outbox" / (std::string(side) + std::to_string(i) + ".bin"),
+                              std::ios::binary);
+            for (int n = 0; n < 20000 * i; ++n) out.put(static_cast<char>(random()));
+        }
+    }
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 3;
+    auto options = [&](const char* side, int fd, TransferOptions& o) {
+        o.bitsPerSecond = bitsPerSecond;
+        o.downloadDir = (root / side / "inbox").string();
+        o.uploadDir = (root / side / "outbox").string();
+        o.names = {"*.bin"};
+        o.send = true;
+        return "fd:" + std::to_string(fd);
+    };
+    std::fprintf(stderr, "zarvane demo: alice and bob exchange 3 files each way in %s\n", root.c_str());
+    pid_t child = fork();
+    if (child == 0) {
+        close(pair[0]);
+        TransferOptions o;
+        std::string spec = options("bob", pair[1], o);
+        _exit(RunOneSide((root / "bob" / "profile").string(), spec, o));
+    }
+    close(pair[1]);
+    TransferOptions o;
+    std::string spec = options("alice", pair[0], o);
+    int alice = RunOneSide((root / "alice" / "profile").string(), spec, o);
+    int status = 0;
+    waitpid(child, &status, 0);
+    int bob = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    bool same = true;
+    for (auto [from, to] : {std::pair{"alice", "bob"}, std::pair{"bob", "alice"}}) {
+        for (const auto& entry : fs::directory_iterator(root / from / "outbox")) {
+            // Names travel as DOS names: upper case.
+            std::string wire = entry.path().filename().string();
+            for (char& c : wire) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            fs::path got = root / to / "inbox" / wire;
+            std::ifstream a(entry.path(), std::ios::binary), b(got, std::ios::binary);
+            std::string x((std::istreambuf_iterator<char>(a)), {}), y((std::istreambuf_iterator<char>(b)), {});
+            bool ok = x == y;
+            same = same && ok;
+            std::fprintf(stderr, "  %s -> %s: %s %s\n", from, to, entry.path().filename().c_str(),
+                         ok ? "identical" : "DIFFERS OR MISSING");
+        }
+    }
+    std::fprintf(stderr, "zarvane demo: %s\n", alice == 0 && bob == 0 && same ? "every file identical" : "FAILED");
+    return alice == 0 && bob == 0 && same ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"zarvane: file transfer both ways at once over serial lines, modems, ptys, TCP or ssh"};
+    app.set_version_flag("--version", "zarvane 0.1 (module Zarvane 1.15)");
+    app.require_subcommand(1);
+    std::string profile = DefaultProfile();
+    std::string lineSpec;
+    std::string dir = ".";
+    uint32_t rate = 115200;
+    app.add_option("--profile", profile, "profile directory: the module link and its zarvane.INI")
+        ->capture_default_str();
+    app.add_option("--rate", rate, "line speed in bits per second, for time-outs and estimates")->capture_default_str();
+
+    auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns) and receive whatever "
+                                            "the remote sends");
+    std::vector<std::string> files;
+    send->add_option("files", files, "files to send")->required();
+    send->add_option("--line", lineSpec, "exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N")
+        ->required();
+    send->add_option("--dir", dir, "download directory")->capture_default_str();
+
+    auto* receive = app.add_subcommand("receive", "receive whatever the remote sends");
+    receive->add_option("--line", lineSpec, "exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N")
+        ->required();
+    receive->add_option("--dir", dir, "download directory")->capture_default_str();
+
+    auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once");
+
+    CLI11_PARSE(app, argc, argv);
+
+    if (*demo) return Demo(rate);
+    TransferOptions options;
+    options.bitsPerSecond = rate;
+    if (!Prepare(options, dir, *send ? files : std::vector<std::string>{})) return 3;
+    return RunOneSide(profile, lineSpec, options);
+}

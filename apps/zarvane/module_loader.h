@@ -1,0 +1,32 @@
+// Loading zarvane.dlp through a profile directory: the profile holds a link
+// to the installed module, so the module's INI file lies beside that link
+// and each profile keeps its own settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/instance.h"
+#include "platform/window.h"
+
+namespace zarvane {
+
+struct LoadedModule {
+    void* handle = nullptr;
+    plat::HINSTANCE instance = nullptr;
+    std::string path;   // the link in the profile
+    int (*libMain)(plat::HINSTANCE, uint16_t, uint16_t, const char*) = nullptr;
+    uint16_t (*getCaps)(uint8_t*) = nullptr;
+    int (*start)(uint8_t*, uint8_t*, plat::HWND, uint16_t, uint16_t, uint16_t, uint16_t) = nullptr;
+    int (*slice)(uint8_t*, uint8_t*, plat::HWND, uint16_t, uint16_t, uint16_t) = nullptr;
+};
+
+// The installed module: $ZARVANE_MODULE, else beside this program's build
+// or install tree.
+std::string FindInstalledModule();
+// Makes the profile (and its link to the module) and loads the module from
+// it; false with `error` saying what is wrong.
+bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string& error);
+void UnloadModule(LoadedModule& module);
+
+}  // namespace zarvane

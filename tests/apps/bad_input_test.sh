@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Bad input gets a clear message and a non-zero exit.
+set -uo pipefail
+zarvane=$1
+foreign=$2   # a shared library that is not our module
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failed=0
+expect() {   # expect "what the message must say" command...
+  local want=$1
+  shift
+  local out
+  out=$("$@" 2>&1)
+  local rc=$?
+  if [ $rc -eq 0 ] || ! grep -q -- "$want" <<<"$out"; then
+    echo "FAIL: $* -> rc $rc: $out"
+    failed=$((failed + 1))
+  fi
+}
+expect "no such file" "$zarvane" --profile p send missing.bin --line stdio
+expect "unknown line" "$zarvane" --profile p receive --line bogus
+expect "does not exist" "$zarvane" --profile p receive --line stdio --dir nowhere
+expect "cannot connect" "$zarvane" --profile p receive --line tcp:127.0.0.1:1
+expect "not a Zarvane module" env ZARVANE_MODULE="$foreign" "$zarvane" --profile q receive --line stdio
+[ $failed -eq 0 ] && echo "5 passed, 0 failed"
+exit $failed
