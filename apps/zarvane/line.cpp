@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +88,62 @@ int Listen(const std::string& target, std::string& error) {
     return fd;
 }
 
+speed_t SpeedCode(unsigned rate) {
+    switch (rate) {
+        case 300: return B300;
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 921600: return B921600;
+        default: return B0;
+    }
+}
+
+// A serial device or pty, raw 8N1; PATH or PATH:RATE.
+int OpenDevice(const std::string& spec, unsigned& rate, std::string& error) {
+    std::string path = spec;
+    size_t colon = spec.rfind(':');
+    if (colon != std::string::npos && colon + 1 < spec.size() &&
+        spec.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        path = spec.substr(0, colon);
+        rate = static_cast<unsigned>(std::stoul(spec.substr(colon + 1)));
+    }
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        error = path + " is not a serial device or pty";
+        close(fd);
+        return -1;
+    }
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    if (rate != 0) {
+        speed_t code = SpeedCode(rate);
+        if (code == B0) {
+            error = "unsupported rate " + std::to_string(rate);
+            close(fd);
+            return -1;
+        }
+        cfsetispeed(&tio, code);
+        cfsetospeed(&tio, code);
+    }
+    tcsetattr(fd, TCSANOW, &tio);
+    return fd;
+}
+
 }  // namespace
 
 Line::Line(int readFd, int writeFd, pid_t child) : readFd_(readFd), writeFd_(writeFd), child_(child) {
@@ -153,7 +210,14 @@ std::optional<Line> Line::Open(const std::string& spec, std::string& error) {
         }
         return Line(pair[0], pair[0], child);
     }
-    error = "unknown line '" + spec + "' (use exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N)";
+    if (!spec.empty() && spec.front() == '/') {
+        unsigned rate = 0;
+        int fd = OpenDevice(spec, rate, error);
+        if (fd < 0) return std::nullopt;
+        return Line(fd, fd, -1);
+    }
+    error = "unknown line '" + spec +
+            "' (use DEVICE[:RATE], exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N)";
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // far end is still there.
 //
 // Forms of a line spec:
+//   DEVICE[:RATE]       a serial device or pty (an absolute path), raw 8N1
 //   exec:COMMAND        a command run through /bin/sh, its stdin/stdout the line
 //   tcp:HOST:PORT       a TCP connection
 //   listen:[HOST:]PORT  the first TCP connection accepted on the port

@@ -18,6 +18,7 @@
 #include "host.h"
 #include "line.h"
 #include "module_loader.h"
+#include "settings_command.h"
 
 namespace fs = std::filesystem;
 using namespace zarvane;
@@ -166,20 +167,25 @@ int main(int argc, char** argv) {
                                             "the remote sends");
     std::vector<std::string> files;
     send->add_option("files", files, "files to send")->required();
-    send->add_option("--line", lineSpec, "exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N")
+    send->add_option("--line", lineSpec, "DEVICE[:RATE], exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N")
         ->required();
     send->add_option("--dir", dir, "download directory")->capture_default_str();
 
     auto* receive = app.add_subcommand("receive", "receive whatever the remote sends");
-    receive->add_option("--line", lineSpec, "exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N")
+    receive->add_option("--line", lineSpec, "DEVICE[:RATE], exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N")
         ->required();
     receive->add_option("--dir", dir, "download directory")->capture_default_str();
 
     auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once");
 
+    auto* settings = app.add_subcommand("settings", "show the profile's settings, or set KEY=VALUE ones");
+    std::vector<std::string> assignments;
+    settings->add_option("--set", assignments, "KEY=VALUE, any of the keys shown")->expected(1, -1);
+
     CLI11_PARSE(app, argc, argv);
 
     if (*demo) return Demo(rate);
+    if (*settings) return SettingsCommand(profile, assignments);
     TransferOptions options;
     options.bitsPerSecond = rate;
     if (!Prepare(options, dir, *send ? files : std::vector<std::string>{})) return 3;

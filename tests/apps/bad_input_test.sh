@@ -23,5 +23,10 @@ expect "unknown line" "$zarvane" --profile p receive --line bogus
 expect "does not exist" "$zarvane" --profile p receive --line stdio --dir nowhere
 expect "cannot connect" "$zarvane" --profile p receive --line tcp:127.0.0.1:1
 expect "not a Zarvane module" env ZARVANE_MODULE="$foreign" "$zarvane" --profile q receive --line stdio
-[ $failed -eq 0 ] && echo "5 passed, 0 failed"
+expect "unknown setting" "$zarvane" --profile p settings --set Bogus=1
+expect "takes 0 to 3" "$zarvane" --profile p settings --set Debug=9
+# A good setting lands in the profile's INI file.
+"$zarvane" --profile p settings --set BlockSize=2048 >/dev/null && grep -q '^BlockSize=2048' p/zarvane.INI ||
+  { echo "FAIL: settings --set did not write the INI"; failed=$((failed + 1)); }
+[ $failed -eq 0 ] && echo "8 passed, 0 failed"
 exit $failed

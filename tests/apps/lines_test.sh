@@ -35,4 +35,14 @@ for i in $(seq 50); do
 done
 wait "$listener"
 check
-echo "2 passed, 0 failed"
+# A pty pair, as a serial line between two programs that open devices.
+socat pty,raw,echo=0,link="$work/ttyA" pty,raw,echo=0,link="$work/ttyB" 2>/dev/null &
+relay=$!
+for i in $(seq 50); do [ -e "$work/ttyA" ] && [ -e "$work/ttyB" ] && break; sleep 0.1; done
+"$zarvane" --profile b/profile send b/out/back.bin --dir b/in --line "$work/ttyB:115200" 2>/dev/null &
+other=$!
+"$zarvane" --profile a/profile send 'a/out/*.bin' --dir a/in --line "$work/ttyA:115200" 2>/dev/null
+wait "$other"
+kill "$relay" 2>/dev/null || true
+check
+echo "3 passed, 0 failed"
