@@ -1,11 +1,13 @@
 #include "host.h"
 
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/host_records.h"
+#include "platform/controls.h"
 #include "platform/far_pointer.h"
 #include "platform/message.h"
 #include "platform/window.h"
@@ -108,6 +110,29 @@ uint16_t RateWord(uint32_t bitsPerSecond) {
     return 0xFF10;
 }
 
+namespace {
+
+volatile sig_atomic_t g_interrupts = 0;
+
+// The first Ctrl-C presses the module's Cancel, so the cancel sequence runs
+// and the line is drained; a second one ends the program at once.
+void OnInterrupt(int) {
+    g_interrupts = g_interrupts + 1;
+    if (g_interrupts >= 2) {
+        signal(SIGINT, SIG_DFL);
+        raise(SIGINT);
+    }
+}
+
+void PressCancel(plat::HWND hostWindow) {
+    constexpr int kCancelButton = 301;
+    for (plat::HWND window : plat::GetOwnedWindows(hostWindow)) {
+        if (plat::HWND cancel = plat::GetDlgItem(window, kCancelButton)) plat::ClickButton(cancel);
+    }
+}
+
+}  // namespace
+
 int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options) {
     std::vector<uint8_t> transfer(tr::kSize, 0);
     std::vector<uint8_t> port(pr::kSize, 0);
@@ -146,10 +171,19 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     WriteWord(port.data(), pr::kPortId, 1);
 
     g_host = ActiveHost{&line, &port, RateWord(options.bitsPerSecond), 0, false, {}};
+    // The module's windows are owned by this one, so the host can find them.
+    plat::HWND hostWindow = plat::CreateWindowRecord("ZarvaneHost", "zarvane", nullptr, 0);
+    g_interrupts = 0;
+    auto previousHandler = signal(SIGINT, OnInterrupt);
+    int pressed = 0;
     int exitCode = 0;
-    if (module.start(transfer.data(), port.data(), nullptr, 0, 0, options.send ? 1 : 0, 0) == 1) {
+    if (module.start(transfer.data(), port.data(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
         while (!g_host.done) {
-            module.slice(transfer.data(), port.data(), nullptr, 0, 0, 0);
+            if (g_interrupts > pressed) {
+                pressed = g_interrupts;
+                PressCancel(hostWindow);
+            }
+            module.slice(transfer.data(), port.data(), hostWindow, 0, 0, 0);
             plat::PumpMessages();
             if (!line.Pump()) line.Wait(2);
         }
@@ -165,6 +199,8 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
         size_t at = g_host.lastMessage.rfind("Exit code = ");
         exitCode = hostStatus == 2 ? 0 : at == std::string::npos ? 1 : std::atoi(g_host.lastMessage.c_str() + at + 12);
     }
+    signal(SIGINT, previousHandler);
+    plat::DestroyWindow(hostWindow);
     for (plat::FarPointer handle : handles) plat::ReleaseFar(handle);
     g_host = ActiveHost{};
     return exitCode;

@@ -289,6 +289,15 @@ void UpdateWindow(HWND window) {
     if (IsWindow(window) && window->invalid) SendMessage(window, WM_PAINT, 0, 0);
 }
 
+std::vector<HWND> GetOwnedWindows(HWND owner) {
+    std::vector<HWND> owned;
+    if (!IsWindow(owner)) return owned;
+    for (HWND window : LiveWindows()) {
+        if (window->owner == owner && !window->parent) owned.push_back(window);
+    }
+    return owned;
+}
+
 void SetWindowUserData(HWND window, void* data) {
     if (IsWindow(window)) window->userData = data;
 }

@@ -114,6 +114,10 @@ uint16_t SetWindowWord(HWND window, int offset, uint16_t value);
 int32_t GetWindowLong(HWND window, int offset);
 int32_t SetWindowLong(HWND window, int offset, int32_t value);
 
+// The top-level windows `owner` owns (a host finds the module's windows
+// under the window it handed the module).
+std::vector<HWND> GetOwnedWindows(HWND owner);
+
 // A pointer the creating module keeps with the window (its context, so a
 // window procedure shared by two module instances finds its own).
 void SetWindowUserData(HWND window, void* data);
