@@ -17,6 +17,8 @@
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "transfer/transmitter.h"
+#include "transfer/receiver.h"
+#include "ui/chat.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
 
@@ -34,6 +36,10 @@ constexpr uint8_t kHostStatusClean = 2;
 // a load that does not name it). A host may keep the module loaded across
 // transfers and gets the same transfer every time.
 void ResetForTransfer(Module& m) {
+    // A transfer the host abandoned may have left files and windows open.
+    BfClose(m.receive.RxFile);
+    BfClose(m.transmit.TxFile);
+    if (m.chat.ChatOpen) CloseChatWindow(m);
     plat::DestroyWindow(m.status.window);
     plat::HINSTANCE instance = m.driver.instance;
     SettingsRecord settings = std::move(m.settings);
