@@ -131,6 +131,35 @@ void PressCancel(plat::HWND hostWindow) {
     }
 }
 
+// Plain progress on stderr, at most once a second and only when it moved:
+// what the module's status window shows for each direction.
+class PlainProgress {
+public:
+    void Show(plat::HWND hostWindow) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::seconds(1)) return;
+        last_ = now;
+        for (plat::HWND window : plat::GetOwnedWindows(hostWindow)) {
+            Line(window, "Sending", 116, 117, sent_);
+            Line(window, "Receiving", 112, 113, received_);
+        }
+    }
+
+private:
+    static void Line(plat::HWND window, const char* verb, int fileId, int progressId, std::string& shown) {
+        std::string file = plat::GetWindowText(plat::GetDlgItem(window, fileId));
+        std::string progress = plat::GetWindowText(plat::GetDlgItem(window, progressId));
+        if (file.empty() || progress.rfind("Block", 0) != 0) return;
+        std::string text = std::string(verb) + " " + file + ": " + progress;
+        if (text == shown) return;
+        shown = text;
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    std::chrono::steady_clock::time_point last_{};
+    std::string sent_;
+    std::string received_;
+};
+
 }  // namespace
 
 int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options) {
@@ -177,6 +206,8 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     auto previousHandler = signal(SIGINT, OnInterrupt);
     int pressed = 0;
     int exitCode = 0;
+    PlainProgress progress;
+    line.comBuffer = options.comBuffer;
     if (module.start(transfer.data(), port.data(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
         while (!g_host.done) {
             if (g_interrupts > pressed) {
@@ -185,6 +216,7 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
             }
             module.slice(transfer.data(), port.data(), hostWindow, 0, 0, 0);
             plat::PumpMessages();
+            if (options.plain) progress.Show(hostWindow);
             if (!line.Pump()) line.Wait(2);
         }
         // What the module queued last (its sign-off) still goes out, and

@@ -18,6 +18,7 @@ struct TransferOptions {
     bool send = false;
     uint32_t bitsPerSecond = 115200;     // the port state's rate
     bool plain = true;                   // progress lines on stderr
+    size_t comBuffer = 16384;            // the host's transmit queue, bytes
 };
 
 // Runs one transfer on `line`; the module's exit code (0 clean).

@@ -162,6 +162,12 @@ int main(int argc, char** argv) {
     app.add_option("--profile", profile, "profile directory: the module link and its zarvane.INI")
         ->capture_default_str();
     app.add_option("--rate", rate, "line speed in bits per second, for time-outs and estimates")->capture_default_str();
+    size_t comBuffer = 16384;
+    app.add_option("--com-buffer", comBuffer, "bytes the host queues for sending (at least 8192)")
+        ->check(CLI::Range(size_t{8192}, size_t{1} << 20))
+        ->capture_default_str();
+    bool quiet = false;
+    app.add_flag("--quiet", quiet, "no progress lines, only messages and the result");
 
     auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns) and receive whatever "
                                             "the remote sends");
@@ -188,6 +194,8 @@ int main(int argc, char** argv) {
     if (*settings) return SettingsCommand(profile, assignments);
     TransferOptions options;
     options.bitsPerSecond = rate;
+    options.comBuffer = comBuffer;
+    options.plain = !quiet;
     if (!Prepare(options, dir, *send ? files : std::vector<std::string>{})) return 3;
     return RunOneSide(profile, lineSpec, options);
 }
