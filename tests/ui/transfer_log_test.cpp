@@ -16,7 +16,7 @@ protected:
         h.module.options().ErrorLogFile = h.errorLogPath();
         h.module.options().StatusLogFile = log();
     }
-    std::string log() const { return h.dir / "dsz.log"; }
+    std::string log() const { return h.dir / "transfer.log"; }
     ModuleHarness h;
 };
 
@@ -53,9 +53,9 @@ TEST_F(TransferLogTest, DszlogNamesTheLogWhenTheSettingIsEmptyElseOnlyTheEchoIsM
     EXPECT_EQ(ReadFile(h.dir / "env.log"), "h      5  2400 bps    1 cps   0 errors     0    5 f 0\r\n");
     WriteTransferLog(h.module, 'h', 5, 2400, 1, 0, 0, 5, "g");
     EXPECT_THAT(h.errorLog(), ::testing::HasSubstr("Log : h      5"));
-    h.module.options().StatusLogFile = h.dir / "no-such-dir/dsz.log";
+    h.module.options().StatusLogFile = h.dir / "no-such-dir/transfer.log";
     WriteTransferLog(h.module, 'h', 5, 2400, 1, 0, 0, 5, "k");
-    EXPECT_THAT(h.errorLog(), ::testing::HasSubstr("no-such-dir/dsz.log: h      5"));
+    EXPECT_THAT(h.errorLog(), ::testing::HasSubstr("no-such-dir/transfer.log: h      5"));
 }
 
 }  // namespace
