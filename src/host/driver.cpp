@@ -27,7 +27,6 @@ namespace zv {
 namespace {
 
 constexpr const char* kNoticeText = "full-duplex file transfer with crash recovery";
-constexpr uint8_t kCan = 0x18;
 constexpr uint8_t kHostStatusRunning = 3;
 constexpr uint8_t kHostStatusClean = 2;
 
@@ -65,8 +64,7 @@ void CancelSequence(Module& m) {
     RaiseExitCode(m, exit_code::kLocalCancel);
     ComCancel(m);
     ComReleaseXoff(m);
-    static constexpr uint8_t kSixCan[6] = {kCan, kCan, kCan, kCan, kCan, kCan};
-    ComWriteStr(m, kSixCan, sizeof kSixCan);
+    ComSendCancelRun(m);
     m.driver.host.SetAbortRequest(2);
 }
 

@@ -109,6 +109,11 @@ void ComWriteStr(Module& m, const uint8_t* data, size_t count) {
     }
 }
 
+void ComSendCancelRun(Module& m) {
+    static constexpr uint8_t kSixCan[6] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
+    ComWriteStr(m, kSixCan, sizeof kSixCan);
+}
+
 void ComCancel(Module& m) {
     host::FlushQueue(m.driver.host, 0);
     ComWriteChar(m, kEsc);

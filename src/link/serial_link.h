@@ -48,6 +48,8 @@ inline uint16_t ComQueueSize() { return kComQueueSize; }
 int16_t ComReadStr(Module& m, uint8_t* buffer, int16_t count);
 void ComWriteChar(Module& m, uint8_t byte);
 void ComWriteStr(Module& m, const uint8_t* data, size_t count);
+// Six CAN bytes outside any frame: the cancel and the sign-off.
+void ComSendCancelRun(Module& m);
 // Empties the transmit queue, then sends two ESC bytes.
 void ComCancel(Module& m);
 // Waits until the transmit queue is empty or the carrier is gone.

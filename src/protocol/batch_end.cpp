@@ -22,9 +22,7 @@ constexpr int32_t kDrainQuietTicks = 9;   // about half a second
 // a frame with bytes after the code is some other message damaged.
 bool TakeEmpty(Module& m, uint8_t code) {
     if (TakePayload(m, nullptr, 0) == 0) return true;
-    UseReceiveLine(m);
-    ReportMessage(m, "Bad message code '%d'\r\n", code);
-    CountRepeatedError(m, error_code::kBadMessageCode);
+    ReportBadMessageCode(m, code);
     return false;
 }
 
@@ -101,8 +99,7 @@ int SignOffStep(Module& m) {
     switch (b.SignOffState) {
         case kSignOffStart: {
             CloseReceiveFile(m);
-            static constexpr uint8_t kSixCan[6] = {kCan, kCan, kCan, kCan, kCan, kCan};
-            ComWriteStr(m, kSixCan, sizeof kSixCan);
+            ComSendCancelRun(m);
             b.signOffDeadline.Arm(kDrainQuietTicks);
             b.lastDrained = 0;
             b.SignOffState = kSignOffDraining;

@@ -152,13 +152,17 @@ void DispatchPacket(Module& m) {
         case kEnd: OnBatchEnd(m); break;
         case kEsc: break;   // an empty frame
         default:
-            UseReceiveLine(m);
-            ReportMessage(m, "Bad message code '%d'\r\n", code);
-            CountRepeatedError(m, error_code::kBadMessageCode);
+            ReportBadMessageCode(m, code);
             break;
     }
     r.RxRead = 0;
     r.RxFill = 0;
+}
+
+void ReportBadMessageCode(Module& m, uint8_t code) {
+    UseReceiveLine(m);
+    ReportMessage(m, "Bad message code '%d'\r\n", code);
+    CountRepeatedError(m, error_code::kBadMessageCode);
 }
 
 void CountRepeatedError(Module& m, int16_t code) {

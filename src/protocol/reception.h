@@ -35,6 +35,9 @@ struct ReceptionRecord {
 void ReceivePump(Module& m);
 // Dispatches the frame held in RxBuffer, then empties it.
 void DispatchPacket(Module& m);
+// Reports and counts a frame whose message code is unknown or does not fit
+// what the frame holds.
+void ReportBadMessageCode(Module& m, uint8_t code);
 // Counts a failure (code > 0) or a success (code < 0); the same failure
 // MaxError times in a row ends the transfer.
 void CountRepeatedError(Module& m, int16_t code);
