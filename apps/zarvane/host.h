@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,19 @@ struct TransferOptions {
     std::string uploadDir;               // put before each outgoing name
     std::vector<std::string> names;      // outgoing names (may hold wildcards)
     bool send = false;
-    uint32_t bitsPerSecond = 115200;     // the port state's rate
-    bool plain = true;                   // progress lines on stderr
+    uint32_t bitsPerSecond = 115200;     // the port state's rate, unless the device has its own
+    bool progress = true;                // plain progress lines on stderr
     size_t comBuffer = 16384;            // the host's transmit queue, bytes
 };
 
 // Runs one transfer on `line`; the module's exit code (0 clean).
 int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options);
+
 // The module's rate word for a speed: the code where the table has one,
 // else the nearest code below for speeds the 16-bit word cannot hold.
 uint16_t RateWord(uint32_t bitsPerSecond);
+
+// The exit code in the module's final message ("... Exit code = N").
+int ExitCodeOfMessage(const std::string& message);
 
 }  // namespace zarvane

@@ -1,57 +1,93 @@
 // The line a transfer runs on, as the host sees it: bytes in, bytes out
 // through the host's own transmit queue (the "COM buffer"), and whether the
-// far end is still there.
-//
-// Forms of a line spec:
-//   DEVICE[:RATE]       a serial device or pty (an absolute path), raw 8N1
-//   exec:COMMAND        a command run through /bin/sh, its stdin/stdout the line
-//   tcp:HOST:PORT       a TCP connection
-//   listen:[HOST:]PORT  the first TCP connection accepted on the port
-//   stdio               this program's own stdin/stdout (run as another
-//                       terminal program's external protocol)
-//   fd:N                an inherited descriptor, both ways
+// far end is still there. The forms of a line spec are in line_spec.h.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "line_spec.h"
+#include "serial_device.h"
+
 namespace zarvane {
+
+// Bytes in order, taken from the front: a vector with a read position,
+// compacted when the taken part outweighs the rest.
+class ByteQueue {
+public:
+    size_t size() const { return bytes_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    const uint8_t* data() const { return bytes_.data() + head_; }
+    void Append(const uint8_t* data, size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
+    size_t Take(uint8_t* buffer, size_t count);
+    void Drop(size_t count);
+    void Clear() { bytes_.clear(), head_ = 0; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t head_ = 0;
+};
+
+struct LineOptions {
+    bool rtsCts = false;   // serial devices: RTS/CTS flow control
+    bool local = false;    // serial devices: do not watch carrier (DCD)
+};
 
 class Line {
 public:
     ~Line();
     // The line, or nullopt with `error` saying why.
-    static std::optional<Line> Open(const std::string& spec, std::string& error);
+    static std::optional<Line> Open(const std::string& spec, const LineOptions& options, std::string& error);
     Line(Line&& other) noexcept;
     Line& operator=(Line&&) = delete;
 
     // Moves queued bytes to the line and received bytes into the receive
     // buffer, without blocking. True when anything moved.
     bool Pump();
-    // Waits up to `milliseconds` for the line to be readable or writable.
-    void Wait(int milliseconds);
+    // Waits up to `milliseconds` for the line to be readable, or writable
+    // while bytes wait to go; `extraFd` (>= 0) wakes it too.
+    void Wait(int milliseconds, int extraFd = -1);
 
     size_t Take(uint8_t* buffer, size_t count);        // from the receive buffer
     size_t Queue(const uint8_t* data, size_t count);   // into the transmit queue, as room allows
-    void FlushQueue() { txQueue_.clear(); }
+    void FlushQueue() { txQueue_.Clear(); }
     size_t received() const { return rxBuffer_.size(); }
+    // What waits to go: the host's queue and what the kernel holds unsent.
+    size_t unsent() const;
     size_t queued() const { return txQueue_.size(); }
     bool lost() const { return lost_; }
+    // A serial device's speed (given, else the device's own); 0 otherwise.
+    uint32_t deviceRate() const { return deviceRate_; }
+
+    // Modem lines of a serial device, read at most every few milliseconds;
+    // a dropped carrier makes the line lost unless it is a local one.
+    bool HeldByCts();
+    void ReleaseXoff();
+    void RaiseRts();
+
     size_t comBuffer = 16384;
 
 private:
     Line(int readFd, int writeFd, pid_t child);
+    void WatchModem();
+
     int readFd_ = -1;
     int writeFd_ = -1;
     pid_t child_ = -1;
     bool lost_ = false;
-    std::deque<uint8_t> rxBuffer_;
-    std::deque<uint8_t> txQueue_;
+    bool device_ = false;
+    bool local_ = true;
+    bool rtsCts_ = false;
+    bool ctsHeld_ = false;
+    uint32_t deviceRate_ = 0;
+    std::chrono::steady_clock::time_point modemReadAt_{};
+    ByteQueue rxBuffer_;
+    ByteQueue txQueue_;
 };
 
 }  // namespace zarvane

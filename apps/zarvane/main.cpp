@@ -18,6 +18,7 @@
 #include "host.h"
 #include "line.h"
 #include "module_loader.h"
+#include "outgoing_files.h"
 #include "settings_command.h"
 
 namespace fs = std::filesystem;
@@ -45,14 +46,15 @@ std::string DefaultProfile() {
     return ".zarvane";
 }
 
-int RunOneSide(const std::string& profile, const std::string& lineSpec, TransferOptions options) {
+int RunOneSide(const std::string& profile, const std::string& lineSpec, const LineOptions& lineOptions,
+               const TransferOptions& options) {
     LoadedModule module;
     std::string error;
     if (!LoadModule(profile, module, error)) {
         std::fprintf(stderr, "zarvane: %s\n", error.c_str());
         return 3;
     }
-    auto line = Line::Open(lineSpec, error);
+    auto line = Line::Open(lineSpec, lineOptions, error);
     if (!line) {
         std::fprintf(stderr, "zarvane: %s\n", error.c_str());
         UnloadModule(module);
@@ -64,30 +66,19 @@ int RunOneSide(const std::string& profile, const std::string& lineSpec, Transfer
     return code;
 }
 
-// Checks the download directory and splits the outgoing names into a
-// directory and patterns: a name keeps its own directory.
-bool Prepare(TransferOptions& options, const std::string& dir, const std::vector<std::string>& files) {
+bool CheckDownloadDirectory(const std::string& dir, TransferOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         std::fprintf(stderr, "zarvane: download directory '%s' does not exist\n", dir.c_str());
         return false;
     }
-    options.downloadDir = fs::absolute(dir, ec).string();
-    for (const std::string& file : files) {
-        fs::path path = fs::absolute(file, ec);
-        if (options.uploadDir.empty()) options.uploadDir = path.parent_path().string();
-        if (path.parent_path().string() != options.uploadDir) {
-            std::fprintf(stderr, "zarvane: files of one batch must share a directory for now: %s\n", file.c_str());
-            return false;
-        }
-        bool pattern = file.find_first_of("*?") != std::string::npos;
-        if (!pattern && !fs::is_regular_file(path, ec)) {
-            std::fprintf(stderr, "zarvane: no such file: %s\n", file.c_str());
-            return false;
-        }
-        options.names.push_back(path.filename().string());
+    fs::path path = fs::absolute(dir, ec).lexically_normal();
+    if (access(path.c_str(), W_OK | X_OK) != 0) {
+        std::fprintf(stderr, "zarvane: download directory '%s' is not writable\n", dir.c_str());
+        return false;
     }
-    options.send = !options.names.empty();
+    options.downloadDir = path.string();
+    if (options.downloadDir.size() > 1 && options.downloadDir.back() == '/') options.downloadDir.pop_back();
     return true;
 }
 
@@ -121,12 +112,12 @@ int Demo(uint32_t bitsPerSecond) {
         close(pair[0]);
         TransferOptions o;
         std::string spec = options("bob", pair[1], o);
-        _exit(RunOneSide((root / "bob" / "profile").string(), spec, o));
+        _exit(RunOneSide((root / "bob" / "profile").string(), spec, LineOptions{}, o));
     }
     close(pair[1]);
     TransferOptions o;
     std::string spec = options("alice", pair[0], o);
-    int alice = RunOneSide((root / "alice" / "profile").string(), spec, o);
+    int alice = RunOneSide((root / "alice" / "profile").string(), spec, LineOptions{}, o);
     int status = 0;
     waitpid(child, &status, 0);
     int bob = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
@@ -155,34 +146,49 @@ int main(int argc, char** argv) {
     CLI::App app{"zarvane: file transfer both ways at once over serial lines, modems, ptys, TCP or ssh"};
     app.set_version_flag("--version", "zarvane 0.1 (module Zarvane 1.15)");
     app.require_subcommand(1);
+    app.footer(std::string("Lines (--line SPEC): ") + kLineForms +
+               ".\nExit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was "
+               "sent or received; 5 the remote did not answer; 10 the line was lost; 11 the line was held by CTS; "
+               "13 too many errors in a row; 3 bad command line or setup.");
     std::string profile = DefaultProfile();
     std::string lineSpec;
+    int lineFd = -1;
     std::string dir = ".";
     uint32_t rate = 115200;
+    LineOptions lineOptions;
     app.add_option("--profile", profile, "profile directory: the module link and its zarvane.INI")
         ->capture_default_str();
-    app.add_option("--rate", rate, "line speed in bits per second, for time-outs and estimates")->capture_default_str();
+    app.add_option("--rate", rate,
+                   "line speed in bits per second for time-outs and estimates, where the line is not a serial "
+                   "device with its own speed")
+        ->check(CLI::Range(300u, 100000000u))
+        ->capture_default_str();
     size_t comBuffer = 16384;
-    app.add_option("--com-buffer", comBuffer, "bytes the host queues for sending (at least 8192)")
+    app.add_option("--com-buffer", comBuffer, "bytes the host queues for sending (8192 to 1048576)")
         ->check(CLI::Range(size_t{8192}, size_t{1} << 20))
         ->capture_default_str();
     bool quiet = false;
     app.add_flag("--quiet", quiet, "no progress lines, only messages and the result");
 
-    auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns) and receive whatever "
-                                            "the remote sends");
+    auto addLineOptions = [&](CLI::App* command) {
+        auto* line = command->add_option("--line", lineSpec, std::string("the line: ") + kLineForms);
+        auto* fd = command->add_option("--line-fd", lineFd, "the line is inherited descriptor N (as fd:N)");
+        line->excludes(fd);
+        command->add_flag("--rtscts", lineOptions.rtsCts, "serial devices: RTS/CTS hardware flow control");
+        command->add_flag("--local", lineOptions.local,
+                          "serial devices: a direct cable, do not watch carrier (DCD)");
+        command->add_option("--dir", dir, "download directory for incoming files")->capture_default_str();
+    };
+    auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns, from any directories) "
+                                            "and receive whatever the remote sends");
     std::vector<std::string> files;
     send->add_option("files", files, "files to send")->required();
-    send->add_option("--line", lineSpec, "DEVICE[:RATE], exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N")
-        ->required();
-    send->add_option("--dir", dir, "download directory")->capture_default_str();
-
+    addLineOptions(send);
     auto* receive = app.add_subcommand("receive", "receive whatever the remote sends");
-    receive->add_option("--line", lineSpec, "DEVICE[:RATE], exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, stdio or fd:N")
-        ->required();
-    receive->add_option("--dir", dir, "download directory")->capture_default_str();
+    addLineOptions(receive);
 
-    auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once");
+    auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once over a simulated "
+                                            "line at --rate");
 
     auto* settings = app.add_subcommand("settings", "show the profile's settings, or set KEY=VALUE ones");
     std::vector<std::string> assignments;
@@ -192,10 +198,26 @@ int main(int argc, char** argv) {
 
     if (*demo) return Demo(rate);
     if (*settings) return SettingsCommand(profile, assignments);
+    if (lineFd >= 0) lineSpec = "fd:" + std::to_string(lineFd);
+    if (lineSpec.empty()) {
+        std::fprintf(stderr, "zarvane: say which line: --line SPEC or --line-fd N (see --help)\n");
+        return 3;
+    }
     TransferOptions options;
     options.bitsPerSecond = rate;
     options.comBuffer = comBuffer;
-    options.plain = !quiet;
-    if (!Prepare(options, dir, *send ? files : std::vector<std::string>{})) return 3;
-    return RunOneSide(profile, lineSpec, options);
+    options.progress = !quiet;
+    if (!CheckDownloadDirectory(dir, options)) return 3;
+    OutgoingFiles outgoing;
+    if (*send) {
+        std::string error;
+        if (!outgoing.Prepare(files, error)) {
+            std::fprintf(stderr, "zarvane: %s\n", error.c_str());
+            return 3;
+        }
+        options.uploadDir = outgoing.directory();
+        options.names = outgoing.names();
+        options.send = true;
+    }
+    return RunOneSide(profile, lineSpec, lineOptions, options);
 }

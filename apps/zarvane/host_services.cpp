@@ -1,0 +1,131 @@
+#include "host_services.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/host_records.h"
+
+namespace zarvane {
+
+namespace {
+
+using zv::WriteWord;
+namespace pr = zv::port_record;
+namespace tr = zv::transfer_record;
+
+struct Active {
+    ServiceBinding binding;
+    int idleCalls = 0;    // service calls in a row with nothing new
+    bool done = false;
+    std::string lastMessage;
+};
+Active g_active;
+
+Line& TheLine() { return *g_active.binding.line; }
+
+// Asked again and again with nothing new, the host waits a little for the
+// line instead of letting the module spin a core.
+void Idle() {
+    if (++g_active.idleCalls < 4) return;
+    g_active.idleCalls = 0;
+    TheLine().Wait(5);
+    TheLine().Pump();
+    if (g_active.binding.idle) g_active.binding.idle();
+}
+
+int FlushQueue(int16_t, int16_t) {
+    TheLine().FlushQueue();
+    return 0;
+}
+
+int16_t ReadBytes(int16_t, uint8_t* buffer, int16_t count) {
+    TheLine().Pump();
+    auto n = static_cast<int16_t>(TheLine().Take(buffer, static_cast<size_t>(std::max<int16_t>(count, 0))));
+    if (n == 0) Idle();
+    else g_active.idleCalls = 0;
+    return n;
+}
+
+int16_t WriteBytes(int16_t, const uint8_t* buffer, int16_t count) {
+    auto n = static_cast<int16_t>(TheLine().Queue(buffer, static_cast<size_t>(std::max<int16_t>(count, 0))));
+    TheLine().Pump();
+    if (n < count) Idle();
+    return n;
+}
+
+uint16_t GetStatus(int16_t) {
+    Line& line = TheLine();
+    line.Pump();
+    uint8_t* port = g_active.binding.portRecord;
+    port[pr::kComFlags] = line.HeldByCts() ? zv::kHeldByCts : 0;
+    WriteWord(port, pr::kInQueue, static_cast<uint16_t>(std::min<size_t>(line.received(), 0xFFFF)));
+    WriteWord(port, pr::kOutQueue, static_cast<uint16_t>(std::min<size_t>(line.unsent(), 0xFFFF)));
+    Idle();
+    return line.lost() ? zv::kCarrierTimeout : 0;
+}
+
+int GetPortState(int16_t, uint8_t* dcb) {
+    std::memset(dcb, 0, zv::kPortStateSize);
+    WriteWord(dcb, 1, g_active.binding.rateWord);
+    return 0;
+}
+
+int EscapeFunction(int16_t, int16_t code) {
+    if (code == zv::kEscapeSetXon) TheLine().ReleaseXoff();
+    if (code == zv::kEscapeRaiseRts) TheLine().RaiseRts();
+    return 0;
+}
+
+void TransferDone() { g_active.done = true; }
+
+void ShowMessage(const char* text) {
+    g_active.lastMessage = text;
+    if (g_active.binding.message) g_active.binding.message(text);
+}
+
+void SetViewerActive(bool active) { WriteWord(g_active.binding.portRecord, pr::kViewerActive, active ? 1 : 0); }
+
+void ViewerStart() {
+    const uint8_t* record = g_active.binding.transferRecord;
+    const char* field = reinterpret_cast<const char*>(record + tr::kViewerFileName);
+    std::string name(field, strnlen(field, tr::kViewerFileNameRoom));
+    SetViewerActive(g_active.binding.viewerStart && g_active.binding.viewerStart(name));
+}
+
+int ViewerByte(uint8_t byte) {
+    bool more = g_active.binding.viewerByte && g_active.binding.viewerByte(byte);
+    if (!more) SetViewerActive(false);
+    return more ? 1 : 0;
+}
+
+}  // namespace
+
+ServiceTable::ServiceTable(ServiceBinding binding) : slots_(zv::kServiceSlotCount * 4, 0) {
+    g_active = Active{std::move(binding), 0, false, {}};
+    auto service = [&](zv::ServiceSlot slot, auto* function) {
+        handles_.push_back(plat::RegisterFunction(reinterpret_cast<plat::FarFunction>(function)));
+        zv::WriteLong(slots_.data(), static_cast<size_t>(slot) * 4, handles_.back());
+    };
+    service(zv::ServiceSlot::FlushQueue, &FlushQueue);
+    service(zv::ServiceSlot::ReadBytes, &ReadBytes);
+    service(zv::ServiceSlot::WriteBytes, &WriteBytes);
+    service(zv::ServiceSlot::GetStatus, &GetStatus);
+    service(zv::ServiceSlot::GetPortState, &GetPortState);
+    service(zv::ServiceSlot::EscapeFunction, &EscapeFunction);
+    service(zv::ServiceSlot::TransferDone, &TransferDone);
+    service(zv::ServiceSlot::ViewerByte, &ViewerByte);
+    service(zv::ServiceSlot::ViewerStart, &ViewerStart);
+    service(zv::ServiceSlot::ShowMessage, &ShowMessage);
+    table_ = plat::RegisterBlock(slots_.data(), slots_.size());
+}
+
+ServiceTable::~ServiceTable() {
+    for (plat::FarPointer handle : handles_) plat::ReleaseFar(handle);
+    plat::ReleaseFar(table_);
+    g_active = Active{};
+}
+
+bool ServiceTable::done() const { return g_active.done; }
+const std::string& ServiceTable::lastMessage() const { return g_active.lastMessage; }
+
+}  // namespace zarvane

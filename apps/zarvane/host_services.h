@@ -1,0 +1,51 @@
+// The host's service table on a real line. The services are plain C
+// functions the module calls by slot, so they reach the transfer they serve
+// through one active binding; one transfer runs at a time in a process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "line.h"
+#include "platform/far_pointer.h"
+
+namespace zarvane {
+
+struct ServiceBinding {
+    Line* line = nullptr;
+    uint8_t* transferRecord = nullptr;
+    uint8_t* portRecord = nullptr;
+    uint16_t rateWord = 0;
+    // Called while the module waits inside a slice with nothing moving, so
+    // a terminal face stays alive; may be empty.
+    std::function<void()> idle;
+    // Each message of the module, once.
+    std::function<void(const std::string&)> message;
+    // The picture viewer, when the user asked for one: Start gets the file
+    // name the module wrote, Byte each byte (false: take no more).
+    std::function<bool(const std::string&)> viewerStart;
+    std::function<bool(uint8_t)> viewerByte;
+};
+
+class ServiceTable {
+public:
+    // Binds the services to `binding` until destroyed.
+    explicit ServiceTable(ServiceBinding binding);
+    ~ServiceTable();
+    ServiceTable(const ServiceTable&) = delete;
+    ServiceTable& operator=(const ServiceTable&) = delete;
+
+    // The table the transfer record points at.
+    plat::FarPointer table() const { return table_; }
+    bool done() const;
+    const std::string& lastMessage() const;
+
+private:
+    std::vector<uint8_t> slots_;
+    std::vector<plat::FarPointer> handles_;
+    plat::FarPointer table_ = 0;
+};
+
+}  // namespace zarvane

@@ -1,0 +1,78 @@
+#include "network.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace zarvane {
+
+namespace {
+
+using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
+
+AddressList Resolve(const std::string& host, const std::string& port, bool passive, std::string& error) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    if (passive) hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+        error = "cannot resolve " + host + ":" + port + ": " + gai_strerror(rc);
+        return {nullptr, &freeaddrinfo};
+    }
+    return {found, &freeaddrinfo};
+}
+
+// Packets leave at once: the protocol's acknowledgements are small and
+// must not wait for more to come.
+void NoDelay(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+}  // namespace
+
+int ConnectTcp(const std::string& host, const std::string& port, std::string& error) {
+    AddressList found = Resolve(host, port, false, error);
+    if (!found) return -1;
+    for (addrinfo* a = found.get(); a; a = a->ai_next) {
+        int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            NoDelay(fd);
+            return fd;
+        }
+        error = "cannot connect to " + host + ":" + port + ": " + std::strerror(errno);
+        close(fd);
+    }
+    return -1;
+}
+
+int AcceptTcp(const std::string& host, const std::string& port, std::string& error) {
+    AddressList found = Resolve(host, port, true, error);
+    if (!found) return -1;
+    int server = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+    if (server < 0) {
+        error = std::string("cannot make a socket: ") + std::strerror(errno);
+        return -1;
+    }
+    int one = 1;
+    setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(server, found->ai_addr, found->ai_addrlen) != 0 || listen(server, 1) != 0) {
+        error = "cannot listen on " + host + ":" + port + ": " + std::strerror(errno);
+        close(server);
+        return -1;
+    }
+    int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) error = std::string("accept failed: ") + std::strerror(errno);
+    else NoDelay(fd);
+    close(server);
+    return fd;
+}
+
+}  // namespace zarvane

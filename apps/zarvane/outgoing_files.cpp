@@ -1,0 +1,94 @@
+#include "outgoing_files.h"
+
+#include <glob.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+namespace zarvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Expand(const std::string& argument, std::vector<fs::path>& files, std::string& error) {
+    if (argument.find_first_of("*?[") == std::string::npos) {
+        files.emplace_back(argument);
+        return true;
+    }
+    glob_t found{};
+    int rc = glob(argument.c_str(), 0, nullptr, &found);
+    if (rc == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i) files.emplace_back(found.gl_pathv[i]);
+    }
+    globfree(&found);
+    if (rc != 0) error = "no file matches " + argument;
+    return rc == 0;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+OutgoingFiles::~OutgoingFiles() {
+    if (staging_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(staging_, ec);
+}
+
+bool OutgoingFiles::Prepare(const std::vector<std::string>& arguments, std::string& error) {
+    std::vector<fs::path> files;
+    for (const std::string& argument : arguments) {
+        if (!Expand(argument, files, error)) return false;
+    }
+    std::error_code ec;
+    std::vector<fs::path> directories;
+    // Names travel upper-cased, so two files whose names differ only in
+    // case would arrive as one.
+    std::map<std::string, fs::path> byName;
+    std::vector<fs::path> absolute;
+    for (const fs::path& file : files) {
+        if (!fs::is_regular_file(file, ec)) {
+            error = (fs::exists(file, ec) ? "not a regular file: " : "no such file: ") + file.string();
+            return false;
+        }
+        fs::path path = fs::absolute(file, ec).lexically_normal();
+        auto [at, added] = byName.emplace(Upper(path.filename().string()), path);
+        if (!added) {
+            if (at->second == path) continue;
+            error = "two files named " + path.filename().string() + " in one batch: " + at->second.string() +
+                    " and " + path.string();
+            return false;
+        }
+        absolute.push_back(path);
+        if (std::find(directories.begin(), directories.end(), path.parent_path()) == directories.end())
+            directories.push_back(path.parent_path());
+    }
+    for (const fs::path& path : absolute) names_.push_back(path.filename().string());
+    if (directories.size() <= 1) {
+        directory_ = directories.empty() ? fs::current_path(ec).string() : directories.front().string();
+        return true;
+    }
+    std::string pattern = (fs::temp_directory_path(ec) / "zarvane-batch-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        error = "cannot make a staging directory in " + fs::temp_directory_path(ec).string();
+        return false;
+    }
+    staging_ = directory_ = pattern;
+    for (const fs::path& path : absolute) {
+        fs::create_symlink(path, fs::path(staging_) / path.filename(), ec);
+        if (ec) {
+            error = "cannot stage " + path.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace zarvane
