@@ -20,9 +20,10 @@ uint16_t RateWord(uint32_t bitsPerSecond) {
         uint32_t rate;
         uint16_t word;
     };
-    // The word is 16 bits and its codes end at 256000 without 57600, 115200
-    // or 230400: such speeds take the nearest code below, so time-outs and
-    // estimates are never shorter than the line needs.
+    // Speeds below the codes travel as themselves. The codes end at 256000
+    // and have no 115200 or 230400: such speeds take the nearest code
+    // below, so time-outs and estimates are never shorter than the line
+    // needs.
     static constexpr Code kCodes[] = {{256000, 0xFF27}, {128000, 0xFF23}, {56000, 0xFF1F}, {38400, 0xFF1B},
                                       {19200, 0xFF18},  {14400, 0xFF17},  {9600, 0xFF16},  {4800, 0xFF15},
                                       {2400, 0xFF14},   {1200, 0xFF13},   {600, 0xFF12},   {300, 0xFF11}};
@@ -112,6 +113,15 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     binding.portRecord = port.data();
     binding.rateWord = RateWord(rate);
     binding.message = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    GifViewerOptions viewerOptions;
+    viewerOptions.command = options.viewerCommand;
+    viewerOptions.report = binding.message;
+    GifViewer viewer(viewerOptions);
+    if (options.viewGif) {
+        transfer[tr::kViewGif] = 1;
+        binding.viewer = &viewer;
+        binding.viewerDirectory = options.downloadDir;
+    }
     ServiceTable services(std::move(binding));
 
     RecordBlocks blocks;
@@ -147,6 +157,7 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     } else {
         exitCode = ExitCodeOfMessage(services.lastMessage());
     }
+    if (viewer.active()) viewer.Abandon();
     signal(SIGINT, previousHandler);
     plat::DestroyWindow(hostWindow);
     return exitCode;

@@ -20,6 +20,8 @@ struct TransferOptions {
     uint32_t bitsPerSecond = 115200;     // the port state's rate, unless the device has its own
     bool progress = true;                // plain progress lines on stderr
     size_t comBuffer = 16384;            // the host's transmit queue, bytes
+    bool viewGif = false;                // incoming GIF pictures go to the viewer
+    std::string viewerCommand;           // run with each viewed picture's path
 };
 
 // Runs one transfer on `line`; the module's exit code (0 clean).

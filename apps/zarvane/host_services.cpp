@@ -86,16 +86,19 @@ void ShowMessage(const char* text) {
 void SetViewerActive(bool active) { WriteWord(g_active.binding.portRecord, pr::kViewerActive, active ? 1 : 0); }
 
 void ViewerStart() {
+    GifViewer* viewer = g_active.binding.viewer;
+    if (!viewer) return;
     const uint8_t* record = g_active.binding.transferRecord;
     const char* field = reinterpret_cast<const char*>(record + tr::kViewerFileName);
-    std::string name(field, strnlen(field, tr::kViewerFileNameRoom));
-    SetViewerActive(g_active.binding.viewerStart && g_active.binding.viewerStart(name));
+    viewer->Start(std::string(field, strnlen(field, tr::kViewerFileNameRoom)), g_active.binding.viewerDirectory);
+    SetViewerActive(viewer->active());
 }
 
 int ViewerByte(uint8_t byte) {
-    bool more = g_active.binding.viewerByte && g_active.binding.viewerByte(byte);
-    if (!more) SetViewerActive(false);
-    return more ? 1 : 0;
+    GifViewer* viewer = g_active.binding.viewer;
+    bool taken = viewer && viewer->Byte(byte);
+    SetViewerActive(viewer && viewer->active());
+    return taken ? 1 : 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_viewer.h"
 #include "line.h"
 #include "platform/far_pointer.h"
 
@@ -23,10 +24,10 @@ struct ServiceBinding {
     std::function<void()> idle;
     // Each message of the module, once.
     std::function<void(const std::string&)> message;
-    // The picture viewer, when the user asked for one: Start gets the file
-    // name the module wrote, Byte each byte (false: take no more).
-    std::function<bool(const std::string&)> viewerStart;
-    std::function<bool(uint8_t)> viewerByte;
+    // The picture viewer, when the user asked for one; pictures are kept
+    // in `viewerDirectory`.
+    GifViewer* viewer = nullptr;
+    std::string viewerDirectory;
 };
 
 class ServiceTable {

@@ -75,7 +75,8 @@ Line::Line(int readFd, int writeFd, pid_t child) : readFd_(readFd), writeFd_(wri
 Line::Line(Line&& other) noexcept
     : comBuffer(other.comBuffer), readFd_(other.readFd_), writeFd_(other.writeFd_), child_(other.child_),
       lost_(other.lost_), device_(other.device_), local_(other.local_), rtsCts_(other.rtsCts_), ctsHeld_(other.ctsHeld_),
-      deviceRate_(other.deviceRate_), rxBuffer_(std::move(other.rxBuffer_)), txQueue_(std::move(other.txQueue_)) {
+      deviceRate_(other.deviceRate_), rxBuffer_(std::move(other.rxBuffer_)), txQueue_(std::move(other.txQueue_)),
+      telnet_(std::move(other.telnet_)), wire_(std::move(other.wire_)) {
     other.readFd_ = other.writeFd_ = -1;
     other.child_ = -1;
 }
@@ -110,14 +111,16 @@ std::optional<Line> Line::Open(const std::string& text, const LineOptions& optio
         }
         case LineSpec::Kind::Connect:
         case LineSpec::Kind::Listen: {
-            if (spec->telnet) {
-                error = "telnet lines are not available yet";
-                return std::nullopt;
-            }
             int fd = spec->kind == LineSpec::Kind::Connect ? ConnectTcp(spec->host, spec->port, error)
                                                            : AcceptTcp(spec->host, spec->port, error);
             if (fd < 0) return std::nullopt;
-            return Line(fd, fd, -1);
+            Line line(fd, fd, -1);
+            if (spec->telnet) {
+                line.telnet_ = std::make_unique<TelnetCodec>();
+                std::vector<uint8_t> opening = line.telnet_->Opening();
+                line.wire_.Append(opening.data(), opening.size());
+            }
+            return line;
         }
         case LineSpec::Kind::Device: {
             SerialOptions serial{spec->rate, options.rtsCts, options.local};
@@ -140,32 +143,60 @@ bool Line::Pump() {
     while (!lost_) {
         ssize_t n = read(readFd_, chunk, sizeof chunk);
         if (n > 0) {
-            rxBuffer_.Append(chunk, static_cast<size_t>(n));
+            Received(chunk, static_cast<size_t>(n));
             moved = true;
             continue;
         }
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lost_ = true;
         break;
     }
-    while (!txQueue_.empty() && !lost_) {
-        ssize_t written = write(writeFd_, txQueue_.data(), txQueue_.size());
-        if (written > 0) {
-            txQueue_.Drop(static_cast<size_t>(written));
-            moved = true;
-            continue;
-        }
-        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) lost_ = true;
-        break;
-    }
+    while (!lost_ && WriteSome()) moved = true;
     WatchModem();
     return moved;
+}
+
+void Line::Received(const uint8_t* data, size_t count) {
+    if (!telnet_) {
+        rxBuffer_.Append(data, count);
+        return;
+    }
+    std::vector<uint8_t> decoded;
+    std::vector<uint8_t> replies;
+    telnet_->Decode(data, count, decoded, replies);
+    rxBuffer_.Append(decoded.data(), decoded.size());
+    wire_.Append(replies.data(), replies.size());
+}
+
+// One write to the line; true when bytes left.
+bool Line::WriteSome() {
+    ByteQueue* source = &txQueue_;
+    if (telnet_) {
+        // Encoded bytes go out before more data is encoded, so a flush of
+        // the data queue never cuts an escape in half.
+        if (wire_.empty() && !txQueue_.empty()) {
+            std::vector<uint8_t> encoded;
+            size_t n = std::min<size_t>(txQueue_.size(), 8192);
+            telnet_->Encode(txQueue_.data(), n, encoded);
+            txQueue_.Drop(n);
+            wire_.Append(encoded.data(), encoded.size());
+        }
+        source = &wire_;
+    }
+    if (source->empty()) return false;
+    ssize_t written = write(writeFd_, source->data(), source->size());
+    if (written > 0) {
+        source->Drop(static_cast<size_t>(written));
+        return true;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) lost_ = true;
+    return false;
 }
 
 void Line::Wait(int milliseconds, int extraFd) {
     pollfd fds[3];
     nfds_t count = 0;
     if (!lost_) {
-        auto out = static_cast<short>(txQueue_.empty() ? 0 : POLLOUT);
+        auto out = static_cast<short>(txQueue_.empty() && wire_.empty() ? 0 : POLLOUT);
         if (writeFd_ == readFd_) {
             fds[count++] = {readFd_, static_cast<short>(POLLIN | out), 0};
         } else {
@@ -191,7 +222,7 @@ size_t Line::unsent() const {
     // Ttys and sockets both answer how much of what was written has not
     // left yet; a pipe does not, and counts as sent.
     if (lost_ || ioctl(writeFd_, TIOCOUTQ, &kernel) != 0 || kernel < 0) kernel = 0;
-    return txQueue_.size() + static_cast<size_t>(kernel);
+    return txQueue_.size() + wire_.size() + static_cast<size_t>(kernel);
 }
 
 void Line::WatchModem() {

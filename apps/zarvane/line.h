@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "line_spec.h"
 #include "serial_device.h"
+#include "telnet.h"
 
 namespace zarvane {
 
@@ -55,6 +57,8 @@ public:
 
     size_t Take(uint8_t* buffer, size_t count);        // from the receive buffer
     size_t Queue(const uint8_t* data, size_t count);   // into the transmit queue, as room allows
+    // Drops what waits to go; bytes already on their way to the wire (a
+    // telnet escape half sent, say) still go.
     void FlushQueue() { txQueue_.Clear(); }
     size_t received() const { return rxBuffer_.size(); }
     // What waits to go: the host's queue and what the kernel holds unsent.
@@ -75,6 +79,8 @@ public:
 private:
     Line(int readFd, int writeFd, pid_t child);
     void WatchModem();
+    void Received(const uint8_t* data, size_t count);
+    bool WriteSome();
 
     int readFd_ = -1;
     int writeFd_ = -1;
@@ -87,7 +93,11 @@ private:
     uint32_t deviceRate_ = 0;
     std::chrono::steady_clock::time_point modemReadAt_{};
     ByteQueue rxBuffer_;
-    ByteQueue txQueue_;
+    ByteQueue txQueue_;      // data as the module wrote it
+    // Telnet lines: the codec, and encoded bytes (whole escapes, and the
+    // codec's replies) on their way to the socket.
+    std::unique_ptr<TelnetCodec> telnet_;
+    ByteQueue wire_;
 };
 
 }  // namespace zarvane

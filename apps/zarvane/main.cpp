@@ -156,6 +156,8 @@ int main(int argc, char** argv) {
     std::string dir = ".";
     uint32_t rate = 115200;
     LineOptions lineOptions;
+    bool viewGif = false;
+    std::string viewerCommand;
     app.add_option("--profile", profile, "profile directory: the module link and its zarvane.INI")
         ->capture_default_str();
     app.add_option("--rate", rate,
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
     bool quiet = false;
     app.add_flag("--quiet", quiet, "no progress lines, only messages and the result");
 
-    auto addLineOptions = [&](CLI::App* command) {
+    auto addTransferOptions = [&](CLI::App* command) {
         auto* line = command->add_option("--line", lineSpec, std::string("the line: ") + kLineForms);
         auto* fd = command->add_option("--line-fd", lineFd, "the line is inherited descriptor N (as fd:N)");
         line->excludes(fd);
@@ -178,14 +180,19 @@ int main(int argc, char** argv) {
         command->add_flag("--local", lineOptions.local,
                           "serial devices: a direct cable, do not watch carrier (DCD)");
         command->add_option("--dir", dir, "download directory for incoming files")->capture_default_str();
+        command->add_flag("--view-gif", viewGif,
+                          "keep each incoming GIF picture as NAME.view.gif beside the download as it arrives, and "
+                          "report its size");
+        command->add_option("--viewer", viewerCommand,
+                            "with --view-gif: run CMD with each picture's path (split at spaces, no shell)");
     };
     auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns, from any directories) "
                                             "and receive whatever the remote sends");
     std::vector<std::string> files;
     send->add_option("files", files, "files to send")->required();
-    addLineOptions(send);
+    addTransferOptions(send);
     auto* receive = app.add_subcommand("receive", "receive whatever the remote sends");
-    addLineOptions(receive);
+    addTransferOptions(receive);
 
     auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once over a simulated "
                                             "line at --rate");
@@ -207,6 +214,8 @@ int main(int argc, char** argv) {
     options.bitsPerSecond = rate;
     options.comBuffer = comBuffer;
     options.progress = !quiet;
+    options.viewGif = viewGif || !viewerCommand.empty();
+    options.viewerCommand = viewerCommand;
     if (!CheckDownloadDirectory(dir, options)) return 3;
     OutgoingFiles outgoing;
     if (*send) {

@@ -1,48 +1,82 @@
 #!/usr/bin/env bash
-# Two zarvane processes exchange files both ways at once over exec: and TCP;
-# every file must arrive identical.
+# Two zarvane processes exchange files both ways at once over every kind of
+# line: exec:, TCP, telnet and a pty pair. Every file must arrive identical,
+# with its time stamp kept to the two seconds DOS time can tell.
 set -euo pipefail
 zarvane=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
-mkdir -p a/out a/in b/out b/in
+mkdir -p a/out a/more a/in b/out b/in
 head -c 300000 /dev/urandom > a/out/one.bin
 head -c 1 /dev/urandom > a/out/tiny.bin
 : > a/out/empty.bin
+head -c 50000 /dev/zero | tr '\0' '\377' > a/more/ffff.bin
 head -c 123457 /dev/urandom > b/out/back.bin
+touch -d '2021-03-04 05:06:07' a/out/one.bin b/out/back.bin
+touch -d '2019-12-31 23:59:58' a/more/ffff.bin
 
-check() {
-  for f in one tiny empty; do cmp "a/out/$f.bin" "b/in/${f^^}.BIN"; done
-  cmp b/out/back.bin a/in/BACK.BIN
-  rm -f a/in/* b/in/*
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+same_time() {  # sent file, received file
+  local a b
+  a=$(stat -c %Y "$1")
+  b=$(stat -c %Y "$2")
+  (( a - b <= 2 && b - a <= 2 )) || fail "$2 time stamp $b, sent $a"
 }
 
-# exec: the remote side runs as a command whose stdin/stdout is the line.
-"$zarvane" --profile a/profile send a/out/one.bin a/out/tiny.bin a/out/empty.bin --dir a/in \
-  --line "exec:$zarvane --profile b/profile send b/out/back.bin --dir b/in --line stdio 2>/dev/null" 2>/dev/null
-check
+check() {
+  local what=$1
+  for f in out/one out/tiny out/empty more/ffff; do
+    local name=${f#*/}
+    cmp -s "a/$f.bin" "b/in/${name^^}.BIN" || fail "$what: $name.bin"
+  done
+  cmp -s b/out/back.bin a/in/BACK.BIN || fail "$what: back.bin"
+  same_time a/out/one.bin b/in/ONE.BIN
+  same_time a/more/ffff.bin b/in/FFFF.BIN
+  same_time b/out/back.bin a/in/BACK.BIN
+  rm -f a/in/* b/in/*
+  echo "$what: checked"
+}
 
-# TCP on loopback: one side listens, the other connects.
-port=$((20000 + RANDOM % 20000))
-"$zarvane" --profile b/profile send b/out/back.bin --dir b/in --line "listen:127.0.0.1:$port" 2>/dev/null &
-listener=$!
-for i in $(seq 50); do
-  if "$zarvane" --profile a/profile send 'a/out/*.bin' --dir a/in --line "tcp:127.0.0.1:$port" 2>/dev/null; then
-    break
-  fi
-  sleep 0.1
+# Files from two directories in one batch, a pattern among them.
+a_files=(a/out/one.bin 'a/out/t*.bin' a/out/empty.bin a/more/ffff.bin)
+
+# exec: the remote side runs as a command whose stdin/stdout is the line.
+"$zarvane" --profile a/profile send "${a_files[@]}" --dir a/in \
+  --line "exec:$zarvane --profile b/profile send b/out/back.bin --dir b/in --line stdio 2>/dev/null" 2>/dev/null ||
+  fail "exec: exit $?"
+check exec
+
+# TCP and telnet on loopback: one side listens, the other connects.
+for kind in tcp telnet; do
+  listen=listen
+  [ "$kind" = telnet ] && listen=telnet-listen
+  port=$((20000 + RANDOM % 20000))
+  "$zarvane" --profile b/profile send b/out/back.bin --dir b/in --line "$listen:127.0.0.1:$port" 2>/dev/null &
+  listener=$!
+  for i in $(seq 50); do
+    if "$zarvane" --profile a/profile send "${a_files[@]}" --dir a/in --line "$kind:127.0.0.1:$port" 2>/dev/null; then
+      break
+    fi
+    sleep 0.1
+  done
+  wait "$listener" || fail "$kind: listener exit $?"
+  check "$kind"
 done
-wait "$listener"
-check
+
 # A pty pair, as a serial line between two programs that open devices.
 socat pty,raw,echo=0,link="$work/ttyA" pty,raw,echo=0,link="$work/ttyB" 2>/dev/null &
 relay=$!
 for i in $(seq 50); do [ -e "$work/ttyA" ] && [ -e "$work/ttyB" ] && break; sleep 0.1; done
 "$zarvane" --profile b/profile send b/out/back.bin --dir b/in --line "$work/ttyB:115200" 2>/dev/null &
 other=$!
-"$zarvane" --profile a/profile send 'a/out/*.bin' --dir a/in --line "$work/ttyA:115200" 2>/dev/null
-wait "$other"
+"$zarvane" --profile a/profile send "${a_files[@]}" --dir a/in --line "$work/ttyA:115200" 2>/dev/null ||
+  fail "pty: exit $?"
+wait "$other" || fail "pty: other side exit $?"
 kill "$relay" 2>/dev/null || true
-check
-echo "3 passed, 0 failed"
+check pty
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,121 @@
+#include "window_compositor.h"
+
+#include <algorithm>
+
+#include "platform/caret.h"
+#include "platform/utf8.h"
+#include "screen_layout.h"
+
+namespace zarvane {
+
+namespace {
+
+constexpr plat::Cell kBlank{U' ', kTerminalDefaultColour, kTerminalDefaultColour};
+
+void Write(TerminalFrame& frame, int x, int y, const plat::Cell& cell) {
+    if (x >= 0 && y >= 0 && x < frame.width && y < frame.height) {
+        frame.cells[static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)] = cell;
+    }
+}
+
+plat::HWND TopLevelOf(plat::HWND window) {
+    while (plat::GetWindowStyle(window) & plat::WS_CHILD) window = plat::GetParent(window);
+    return window;
+}
+
+// The caret shows only in the focus window, inside its client area.
+void PlaceCursor(TerminalFrame& frame, const ScreenLayout& layout) {
+    const plat::CaretPosition caret = plat::GetCaretPosition();
+    if (!caret.window || caret.window != plat::GetFocus() || !plat::IsWindowVisible(caret.window)) return;
+    const plat::RECT client = plat::GetClientRect(caret.window);
+    if (caret.x < 0 || caret.y < 0 || caret.x >= client.right || caret.y >= client.bottom) return;
+    const plat::HWND top = TopLevelOf(caret.window);
+    for (const PlacedWindow& placed : layout.windows) {
+        if (placed.window != top) continue;
+        // A child's client area is its whole rectangle.
+        const plat::RECT topRect = plat::GetWindowRect(top);
+        const plat::RECT rect = plat::GetWindowRect(caret.window);
+        frame.cursorX = placed.x + rect.left - topRect.left + caret.x;
+        frame.cursorY = placed.y + rect.top - topRect.top + caret.y;
+        frame.cursorShown = frame.cursorX < frame.width && frame.cursorY < frame.height;
+    }
+    // Hidden when a window above covers it.
+    if (frame.cursorShown) {
+        bool above = false;
+        for (const PlacedWindow& placed : layout.windows) {
+            if (placed.window == top) {
+                above = true;
+                continue;
+            }
+            if (above && frame.cursorX >= placed.x && frame.cursorX < placed.x + placed.width &&
+                frame.cursorY >= placed.y && frame.cursorY < placed.y + placed.height) {
+                frame.cursorShown = false;
+            }
+        }
+    }
+}
+
+void ShowTooSmall(TerminalFrame& frame, const ScreenLayout& layout) {
+    const std::string message = "Terminal too small: need " + std::to_string(layout.neededWidth) + "x" +
+                                std::to_string(layout.neededHeight);
+    for (size_t i = 0; i < message.size(); ++i) {
+        Write(frame, static_cast<int>(i), 0, plat::Cell{static_cast<char32_t>(message[i]), kTerminalDefaultColour, kTerminalDefaultColour});
+    }
+}
+
+}  // namespace
+
+TerminalFrame::TerminalFrame(int columns, int rows)
+    : width(std::max(0, columns)), height(std::max(0, rows)),
+      cells(static_cast<size_t>(width) * static_cast<size_t>(height), kBlank) {}
+
+plat::Cell TerminalFrame::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return kBlank;
+    return cells[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+}
+
+std::string TerminalFrame::RowText(int y) const {
+    std::u32string cells;
+    for (int x = 0; x < width; ++x) cells += At(x, y).ch;
+    std::string row = plat::EncodeUtf8(cells);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+plat::WindowSurface& WindowCompositor::SurfaceOf(plat::HWND window) {
+    auto& surface = surfaces_[window];
+    // A new window may reuse a dead one's handle.
+    if (!surface || !surface->Attached()) surface = std::make_unique<plat::WindowSurface>(window);
+    return *surface;
+}
+
+TerminalFrame WindowCompositor::Compose(int columns, int rows) {
+    std::erase_if(surfaces_, [](const auto& entry) { return !entry.second->Attached(); });
+    TerminalFrame frame(columns, rows);
+    const ScreenLayout layout = LayOutWindows(columns, rows);
+    // Painting goes on even while the terminal is too small, so what the
+    // windows show is current when it grows again.
+    for (const PlacedWindow& placed : layout.windows) {
+        if (plat::IsWindow(placed.window)) SurfaceOf(placed.window).Paint();
+    }
+    if (!layout.Fits(columns, rows)) {
+        ShowTooSmall(frame, layout);
+        return frame;
+    }
+    for (const PlacedWindow& placed : layout.windows) {
+        // A window may have closed itself while it drew.
+        if (!plat::IsWindow(placed.window)) continue;
+        const plat::WindowSurface& surface = SurfaceOf(placed.window);
+        for (int y = 0; y < placed.height; ++y) {
+            for (int x = 0; x < placed.width; ++x) Write(frame, placed.x + x, placed.y + y, surface.At(x, y));
+        }
+    }
+    PlaceCursor(frame, layout);
+    return frame;
+}
+
+void WindowCompositor::RepaintAll() {
+    for (auto& [window, surface] : surfaces_) surface->PaintAll();
+}
+
+}  // namespace zarvane

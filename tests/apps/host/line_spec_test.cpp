@@ -1,0 +1,64 @@
+#include "line_spec.h"
+
+#include <gtest/gtest.h>
+
+namespace zarvane {
+namespace {
+
+using Kind = LineSpec::Kind;
+
+struct Good {
+    const char* text;
+    Kind kind;
+    const char* path;
+    uint32_t rate;
+    const char* host;
+    const char* port;
+    bool telnet;
+    int fd;
+};
+
+TEST(LineSpecTest, ParsesEveryForm) {
+    const Good cases[] = {
+        {"stdio", Kind::Stdio, "", 0, "", "", false, -1},
+        {"fd:7", Kind::Descriptor, "", 0, "", "", false, 7},
+        {"exec:ssh host zarvane receive --line stdio", Kind::Exec, "ssh host zarvane receive --line stdio", 0, "", "",
+         false, -1},
+        {"tcp:example.org:2323", Kind::Connect, "", 0, "example.org", "2323", false, -1},
+        {"tcp:[::1]:2000", Kind::Connect, "", 0, "::1", "2000", false, -1},
+        {"listen:5000", Kind::Listen, "", 0, "0.0.0.0", "5000", false, -1},
+        {"listen:127.0.0.1:5000", Kind::Listen, "", 0, "127.0.0.1", "5000", false, -1},
+        {"telnet:bbs.example:23", Kind::Connect, "", 0, "bbs.example", "23", true, -1},
+        {"telnet-listen:2323", Kind::Listen, "", 0, "0.0.0.0", "2323", true, -1},
+        {"/dev/ttyUSB0", Kind::Device, "/dev/ttyUSB0", 0, "", "", false, -1},
+        {"/dev/ttyUSB0:115200", Kind::Device, "/dev/ttyUSB0", 115200, "", "", false, -1},
+        // A colon in a device name is part of the name unless digits follow.
+        {"/dev/serial/by-path/pci-0:1.0", Kind::Device, "/dev/serial/by-path/pci-0:1.0", 0, "", "", false, -1},
+    };
+    for (const Good& c : cases) {
+        std::string error;
+        auto spec = ParseLineSpec(c.text, error);
+        ASSERT_TRUE(spec) << c.text << ": " << error;
+        EXPECT_EQ(spec->kind, c.kind) << c.text;
+        EXPECT_EQ(spec->path, c.path) << c.text;
+        EXPECT_EQ(spec->rate, c.rate) << c.text;
+        EXPECT_EQ(spec->host, c.host) << c.text;
+        EXPECT_EQ(spec->port, c.port) << c.text;
+        EXPECT_EQ(spec->telnet, c.telnet) << c.text;
+        EXPECT_EQ(spec->fd, c.fd) << c.text;
+    }
+}
+
+TEST(LineSpecTest, RefusesBadSpecsWithAReason) {
+    const char* cases[] = {"",          "com1",       "fd:",         "fd:x",          "fd:-1",  "exec:",
+                           "exec:   ",  "tcp:",       "tcp:host",    "tcp:host:",     "tcp::23", "tcp:h:99999",
+                           "listen:",   "telnet:h",   "/dev/ttyS0:0", "/dev/ttyS0:99999999999"};
+    for (const char* text : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseLineSpec(text, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+}  // namespace
+}  // namespace zarvane

@@ -1,0 +1,83 @@
+#include "outgoing_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zarvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutgoingFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("zv-outgoing-" + std::to_string(getpid()));
+        fs::create_directories(root_ / "a");
+        fs::create_directories(root_ / "b");
+        for (const char* name : {"a/one.txt", "a/two.txt", "a/notes.md", "b/three.bin", "b/ONE.TXT"})
+            std::ofstream(root_ / name) << name;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    std::string P(const char* relative) { return (root_ / relative).string(); }
+    fs::path root_;
+};
+
+TEST_F(OutgoingFilesTest, OneDirectoryIsUsedAsItIs) {
+    OutgoingFiles files;
+    std::string error;
+    ASSERT_TRUE(files.Prepare({P("a/*.txt"), P("a/notes.md")}, error)) << error;
+    EXPECT_EQ(files.directory(), (root_ / "a").string());
+    EXPECT_EQ(files.names(), (std::vector<std::string>{"one.txt", "two.txt", "notes.md"}));
+}
+
+TEST_F(OutgoingFilesTest, SeveralDirectoriesAreStagedAndTheStagingGoes) {
+    std::string staged;
+    {
+        OutgoingFiles files;
+        std::string error;
+        ASSERT_TRUE(files.Prepare({P("a/one.txt"), P("b/three.bin")}, error)) << error;
+        staged = files.directory();
+        EXPECT_NE(staged, (root_ / "a").string());
+        ASSERT_EQ(files.names().size(), 2u);
+        for (const std::string& name : files.names()) {
+            std::ifstream in(fs::path(staged) / name);
+            std::string content;
+            std::getline(in, content);
+            EXPECT_NE(content.find(name), std::string::npos) << name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(staged));
+}
+
+TEST_F(OutgoingFilesTest, RefusesWhatCannotBeSent) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{P("a/missing.txt")}, "no such file"},
+        {{P("a/*.none")}, "no file matches"},
+        {{P("a")}, "not a regular file"},
+        // Names travel upper-cased: these two would arrive as one.
+        {{P("a/one.txt"), P("b/ONE.TXT")}, "two files named"},
+    };
+    for (const Case& c : cases) {
+        OutgoingFiles files;
+        std::string error;
+        EXPECT_FALSE(files.Prepare(c.arguments, error)) << c.arguments.front();
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(OutgoingFilesTest, TheSameFileTwiceIsSentOnce) {
+    OutgoingFiles files;
+    std::string error;
+    ASSERT_TRUE(files.Prepare({P("a/one.txt"), P("a/*.txt")}, error)) << error;
+    EXPECT_EQ(files.names(), (std::vector<std::string>{"one.txt", "two.txt"}));
+}
+
+}  // namespace
+}  // namespace zarvane
