@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -82,13 +83,20 @@ private:
 };
 
 // What the module queued last (its sign-off) still goes out, and the line
-// stays up a moment for the remote's own sign-off: closing at once would
-// look like a lost line to it.
+// stays up while the remote is still signing off: closing at once would
+// look like a lost line to it. The remote's sign-off drains the line until
+// it has been quiet for half a second, so a second and a half of silence,
+// the remote closing, or five seconds in all end the wait.
 void LetTheLineSettle(Line& line) {
-    for (int i = 0; i < 100 && !line.lost(); ++i) {
-        line.Wait(10);
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    auto heard = start;
+    uint8_t discard[4096];
+    while (!line.lost() && Clock::now() - start < std::chrono::seconds(5)) {
+        line.Wait(20);
         line.Pump();
-        if (line.queued() == 0 && i >= 50) break;
+        if (line.Take(discard, sizeof discard) > 0) heard = Clock::now();
+        if (line.unsent() == 0 && Clock::now() - heard >= std::chrono::milliseconds(1500)) break;
     }
 }
 
@@ -150,7 +158,7 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
             module.slice(transfer.data(), port.data(), hostWindow, 0, 0, 0);
             plat::PumpMessages();
             if (options.progress) progress.Show(hostWindow);
-            if (!line.Pump()) line.Wait(2);
+            services.AfterSlice();
         }
         LetTheLineSettle(line);
         exitCode = hostStatus == 2 ? 0 : ExitCodeOfMessage(services.lastMessage());

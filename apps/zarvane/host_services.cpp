@@ -16,6 +16,7 @@ namespace tr = zv::transfer_record;
 struct Active {
     ServiceBinding binding;
     int idleCalls = 0;    // service calls in a row with nothing new
+    int quietWaits = 0;   // waits in a row that nothing ended early
     bool done = false;
     std::string lastMessage;
 };
@@ -23,13 +24,26 @@ Active g_active;
 
 Line& TheLine() { return *g_active.binding.line; }
 
+void WaitQuietly() {
+    // Each wait on a quiet line is longer than the last, up to 20 ms: a
+    // silent line wakes the process about 50 times a second, while any
+    // byte in or out ends a wait at once.
+    TheLine().Wait(std::min(20, 1 << std::min(g_active.quietWaits, 5)));
+    ++g_active.quietWaits;
+    if (TheLine().Pump()) g_active.quietWaits = 0;
+}
+
+void Moved() {
+    g_active.idleCalls = 0;
+    g_active.quietWaits = 0;
+}
+
 // Asked again and again with nothing new, the host waits a little for the
 // line instead of letting the module spin a core.
 void Idle() {
     if (++g_active.idleCalls < 4) return;
     g_active.idleCalls = 0;
-    TheLine().Wait(5);
-    TheLine().Pump();
+    WaitQuietly();
     if (g_active.binding.idle) g_active.binding.idle();
 }
 
@@ -42,7 +56,7 @@ int16_t ReadBytes(int16_t, uint8_t* buffer, int16_t count) {
     TheLine().Pump();
     auto n = static_cast<int16_t>(TheLine().Take(buffer, static_cast<size_t>(std::max<int16_t>(count, 0))));
     if (n == 0) Idle();
-    else g_active.idleCalls = 0;
+    else Moved();
     return n;
 }
 
@@ -50,6 +64,7 @@ int16_t WriteBytes(int16_t, const uint8_t* buffer, int16_t count) {
     auto n = static_cast<int16_t>(TheLine().Queue(buffer, static_cast<size_t>(std::max<int16_t>(count, 0))));
     TheLine().Pump();
     if (n < count) Idle();
+    else Moved();
     return n;
 }
 
@@ -104,7 +119,7 @@ int ViewerByte(uint8_t byte) {
 }  // namespace
 
 ServiceTable::ServiceTable(ServiceBinding binding) : slots_(zv::kServiceSlotCount * 4, 0) {
-    g_active = Active{std::move(binding), 0, false, {}};
+    g_active = Active{std::move(binding), 0, 0, false, {}};
     auto service = [&](zv::ServiceSlot slot, auto* function) {
         handles_.push_back(plat::RegisterFunction(reinterpret_cast<plat::FarFunction>(function)));
         zv::WriteLong(slots_.data(), static_cast<size_t>(slot) * 4, handles_.back());
@@ -129,6 +144,11 @@ ServiceTable::~ServiceTable() {
 }
 
 bool ServiceTable::done() const { return g_active.done; }
+
+void ServiceTable::AfterSlice() {
+    if (TheLine().Pump()) Moved();
+    else WaitQuietly();
+}
 const std::string& ServiceTable::lastMessage() const { return g_active.lastMessage; }
 
 }  // namespace zarvane

@@ -41,6 +41,9 @@ public:
     // The table the transfer record points at.
     plat::FarPointer table() const { return table_; }
     bool done() const;
+    // Between slices: moves the line, and when nothing moved waits for it
+    // a little, longer while it stays quiet.
+    void AfterSlice();
     const std::string& lastMessage() const;
 
 private:

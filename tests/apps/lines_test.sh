@@ -66,6 +66,24 @@ for kind in tcp telnet; do
   check "$kind"
 done
 
+# One way only: the receiving side has nothing to send, and both sides
+# must still end with 0 (the first to finish must not hang up on the
+# other's sign-off).
+port=$((20000 + RANDOM % 20000))
+"$zarvane" --quiet --profile b/profile receive --dir b/in --line "listen:127.0.0.1:$port" 2>/dev/null &
+listener=$!
+for i in $(seq 50); do
+  rc=0
+  "$zarvane" --quiet --profile a/profile send a/out/one.bin --dir a/in --line "tcp:127.0.0.1:$port" 2>/dev/null || rc=$?
+  [ "$rc" -ne 3 ] && break
+  sleep 0.1
+done
+[ "$rc" -eq 0 ] || fail "one way: sender exit $rc"
+wait "$listener" || fail "one way: receiver exit $?"
+cmp -s a/out/one.bin b/in/ONE.BIN || fail "one way: one.bin"
+rm -f b/in/*
+echo "one way: checked"
+
 # A pty pair, as a serial line between two programs that open devices.
 socat pty,raw,echo=0,link="$work/ttyA" pty,raw,echo=0,link="$work/ttyB" 2>/dev/null &
 relay=$!

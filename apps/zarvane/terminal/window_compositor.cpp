@@ -75,9 +75,9 @@ plat::Cell TerminalFrame::At(int x, int y) const {
 }
 
 std::string TerminalFrame::RowText(int y) const {
-    std::u32string cells;
-    for (int x = 0; x < width; ++x) cells += At(x, y).ch;
-    std::string row = plat::EncodeUtf8(cells);
+    std::u32string text;
+    for (int x = 0; x < width; ++x) text += At(x, y).ch;
+    std::string row = plat::EncodeUtf8(text);
     row.erase(row.find_last_not_of(' ') + 1);
     return row;
 }
