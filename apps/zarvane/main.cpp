@@ -73,7 +73,15 @@ bool CheckDownloadDirectory(const std::string& dir, TransferOptions& options) {
         return false;
     }
     fs::path path = fs::absolute(dir, ec).lexically_normal();
-    if (access(path.c_str(), W_OK | X_OK) != 0) {
+    // Trying is the only sure test: permissions, a read-only mount and
+    // root's rights all have their say.
+    std::string probe = (path / ".zarvane-write-test-XXXXXX").string();
+    int fd = mkstemp(probe.data());
+    if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+    }
+    if (fd < 0) {
         std::fprintf(stderr, "zarvane: download directory '%s' is not writable\n", dir.c_str());
         return false;
     }

@@ -22,11 +22,24 @@ expect "no such file" "$zarvane" --profile p send missing.bin --line stdio
 expect "unknown line" "$zarvane" --profile p receive --line bogus
 expect "does not exist" "$zarvane" --profile p receive --line stdio --dir nowhere
 expect "cannot connect" "$zarvane" --profile p receive --line tcp:127.0.0.1:1
+expect "not writable" "$zarvane" --profile p receive --line stdio --dir /proc/self
+expect "cannot open /dev/nonexistent" "$zarvane" --profile p receive --line /dev/nonexistent:9600
+expect "not a serial device" "$zarvane" --profile p receive --line /dev/null
+expect "unsupported rate" "$zarvane" --profile p receive --line /dev/null:12345
+expect "say which line" "$zarvane" --profile p receive
+expect "not a Zarvane module\|cannot load\|not found\|No such" env ZARVANE_MODULE=/nonexistent/zarvane.dlp "$zarvane" --profile m receive --line stdio
+# A port that is taken.
+port=$((20000 + RANDOM % 20000))
+socat "TCP-LISTEN:$port,bind=127.0.0.1,fork" /dev/null &
+holder=$!
+for i in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+expect "cannot listen" timeout 5 "$zarvane" --profile p receive --line "listen:127.0.0.1:$port"
+kill $holder 2>/dev/null
 expect "not a Zarvane module" env ZARVANE_MODULE="$foreign" "$zarvane" --profile q receive --line stdio
 expect "unknown setting" "$zarvane" --profile p settings --set Bogus=1
 expect "takes 0 to 3" "$zarvane" --profile p settings --set Debug=9
 # A good setting lands in the profile's INI file.
 "$zarvane" --profile p settings --set BlockSize=2048 >/dev/null && grep -q '^BlockSize=2048' p/zarvane.INI ||
   { echo "FAIL: settings --set did not write the INI"; failed=$((failed + 1)); }
-[ $failed -eq 0 ] && echo "8 passed, 0 failed"
+[ $failed -eq 0 ] && echo "all passed"
 exit $failed
