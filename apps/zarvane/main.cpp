@@ -41,8 +41,11 @@ const char* ExitCodeText(int code) {
 }
 
 std::string DefaultProfile() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME")) return std::string(config) + "/zarvane";
-    if (const char* home = std::getenv("HOME")) return std::string(home) + "/.config/zarvane";
+    // An empty or relative XDG_CONFIG_HOME counts as unset.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/zarvane";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.config/zarvane";
     return ".zarvane";
 }
 

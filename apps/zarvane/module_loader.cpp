@@ -21,17 +21,17 @@ std::string FindInstalledModule() {
     return {};
 }
 
-bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string& error) {
+std::string LinkProfile(const std::string& profileDir, std::string& error) {
     std::string installed = FindInstalledModule();
     if (installed.empty()) {
         error = "cannot find zarvane.dlp (set ZARVANE_MODULE to its path)";
-        return false;
+        return {};
     }
     std::error_code ec;
     fs::create_directories(profileDir, ec);
     if (ec) {
         error = "cannot make the profile directory " + profileDir + ": " + ec.message();
-        return false;
+        return {};
     }
     fs::path link = fs::path(profileDir) / "zarvane.dlp";
     if (fs::read_symlink(link, ec) != installed) {
@@ -39,10 +39,17 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
         fs::create_symlink(installed, link, ec);
         if (ec) {
             error = "cannot link the module into " + profileDir + ": " + ec.message();
-            return false;
+            return {};
         }
     }
-    module.path = link.string();
+    return link.string();
+}
+
+bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string& error) {
+    std::string link = LinkProfile(profileDir, error);
+    if (link.empty()) return false;
+    std::string installed = fs::read_symlink(link).string();
+    module.path = link;
     module.handle = dlopen(module.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module.handle) {
         error = std::string("cannot load ") + installed + ": " + dlerror();

@@ -24,6 +24,9 @@ struct LoadedModule {
 // The installed module: $ZARVANE_MODULE, else beside this program's build
 // or install tree.
 std::string FindInstalledModule();
+// Makes the profile directory and its link to the installed module; the
+// link's path, or empty with `error` saying what is wrong.
+std::string LinkProfile(const std::string& profileDir, std::string& error);
 // Makes the profile (and its link to the module) and loads the module from
 // it; false with `error` saying what is wrong.
 bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string& error);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "module_loader.h"
 #include "platform/profile.h"
 
 namespace zarvane {
@@ -59,8 +60,13 @@ int SettingsCommand(const std::string& profileDir, const std::vector<std::string
             return 3;
         }
     }
-    std::error_code ec;
-    std::filesystem::create_directories(profileDir, ec);
+    // The profile is made as a transfer would make it, link and all, so
+    // the INI written here is the one the module reads.
+    std::string error;
+    if (LinkProfile(profileDir, error).empty()) {
+        std::fprintf(stderr, "zarvane: %s\n", error.c_str());
+        return 3;
+    }
     for (const std::string& assignment : assignments) {
         size_t eq = assignment.find('=');
         if (!plat::WritePrivateProfileString("Settings", assignment.substr(0, eq), assignment.substr(eq + 1), ini)) {
