@@ -79,6 +79,21 @@ void DrawBox(HDC dc, const RECT& r, const std::string& caption) {
     if (height > 1) TextOut(dc, r.left, r.bottom - 1, horizontal);
 }
 
+// The focused button shows in the selection's colours: all of a push
+// button, the label of a check box or radio button.
+void Highlight(HDC dc) {
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+    SetBkMode(dc, OPAQUE);
+}
+
+void DrawMarkAndLabel(HDC dc, const RECT& client, int row, const std::string& mark, const std::string& label,
+                      bool focused) {
+    ExtTextOut(dc, 0, row, ETO_CLIPPED, &client, mark);
+    if (focused) Highlight(dc);
+    ExtTextOut(dc, GetTextExtent(dc, mark).cx, row, ETO_CLIPPED, &client, label);
+}
+
 void PaintButton(HWND window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, paint);
@@ -88,6 +103,7 @@ void PaintButton(HWND window) {
     const std::string label = StripMnemonic(window->text);
     const unsigned check = StateOf(window).check;
     const int middle = std::max(0, (client.bottom - 1) / 2);
+    const bool focused = GetFocus() == window;
     switch (type) {
         case BS_GROUPBOX:
             DrawBox(dc, client, label);
@@ -97,14 +113,15 @@ void PaintButton(HWND window) {
         case BS_3STATE:
         case BS_AUTO3STATE: {
             const char* mark = check == BST_CHECKED ? "[x] " : check == BST_INDETERMINATE ? "[?] " : "[ ] ";
-            ExtTextOut(dc, 0, middle, ETO_CLIPPED, &client, mark + label);
+            DrawMarkAndLabel(dc, client, middle, mark, label, focused);
             break;
         }
         case BS_RADIOBUTTON:
         case BS_AUTORADIOBUTTON:
-            ExtTextOut(dc, 0, middle, ETO_CLIPPED, &client, (check == BST_CHECKED ? "(\u2022) " : "( ) ") + label);
+            DrawMarkAndLabel(dc, client, middle, check == BST_CHECKED ? "(\u2022) " : "( ) ", label, focused);
             break;
         default:
+            if (focused) Highlight(dc);
             SetTextAlign(dc, TA_CENTER | TA_TOP);
             ExtTextOut(dc, client.right / 2, middle, ETO_CLIPPED, &client, "[ " + label + " ]");
             break;
@@ -134,6 +151,8 @@ intptr_t ButtonProc(HWND window, unsigned message, uintptr_t wParam, intptr_t lP
             if (wParam == ' ') Click(window);
             return 0;
         case WM_GETDLGCODE: return DialogCode(window);
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: InvalidateRect(window, true); return 0;
         case WM_PAINT: PaintButton(window); return 0;
         default: return DefWindowProc(window, message, wParam, lParam);
     }

@@ -3,8 +3,10 @@
 #include "builtin_classes.h"
 #include "cell_text.h"
 #include "control_paint.h"
+#include "platform/caret.h"
 #include "platform/controls.h"
 #include "platform/feedback.h"
+#include "platform/keyboard.h"
 #include "window_record.h"
 
 namespace plat {
@@ -38,6 +40,31 @@ size_t SequenceLength(const std::string& text, size_t i) {
     size_t length = 1;
     while (i + length < text.size() && IsContinuation(text[i + length])) ++length;
     return length;
+}
+
+// One character back or forward from `offset`; a line end counts as one.
+size_t StepBack(const std::string& text, size_t offset) {
+    if (offset == 0) return 0;
+    size_t from = SnapBack(text, offset - 1);
+    if (from > 0 && text[from] == '\n' && text[from - 1] == '\r') --from;
+    return from;
+}
+
+size_t StepForward(const std::string& text, size_t offset) {
+    if (offset >= text.size()) return text.size();
+    if (text.compare(offset, 2, "\r\n") == 0) return offset + 2;
+    return offset + SequenceLength(text, offset);
+}
+
+size_t LineStart(const std::string& text, size_t offset) {
+    const size_t lineFeed = offset == 0 ? std::string::npos : text.rfind('\n', offset - 1);
+    return lineFeed == std::string::npos ? 0 : lineFeed + 1;
+}
+
+size_t LineEnd(const std::string& text, size_t offset) {
+    const size_t lineFeed = text.find('\n', offset);
+    if (lineFeed == std::string::npos) return text.size();
+    return lineFeed > offset && text[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
 }
 
 struct Row {
@@ -87,6 +114,9 @@ void ScrollToCaret(HWND window) {
     const int width = std::max(1, client.right);
     if (caretColumn < state.firstColumn) state.firstColumn = caretColumn;
     if (caretColumn >= state.firstColumn + width) state.firstColumn = caretColumn - width + 1;
+    // A multi-line edit does not scroll sideways; its caret stays inside.
+    const int caretX = IsMultiline(window) ? std::min(caretColumn, width - 1) : caretColumn - state.firstColumn;
+    SetCaretPos(window, caretX, caretRow - state.firstRow);
 }
 
 void Notify(HWND window, unsigned code) {
@@ -117,10 +147,7 @@ void Type(HWND window, char32_t code) {
     if (code == 8) {
         if (state.selStart == state.selEnd) {
             if (state.selStart == 0) return;
-            const std::string& text = window->text;
-            size_t from = SnapBack(text, state.selStart - 1);
-            if (from > 0 && text[from] == '\n' && text[from - 1] == '\r') --from;
-            state.selStart = from;
+            state.selStart = StepBack(window->text, state.selStart);
         }
         ReplaceSelection(window, "");
     } else if (code == 13) {
@@ -139,6 +166,31 @@ void Type(HWND window, char32_t code) {
         return;
     }
     Notify(window, EN_CHANGE);
+}
+
+// Left, Right, Home and End move the caret and drop the selection; Delete
+// removes the selection or the character after the caret.
+void KeyDown(HWND window, uintptr_t key) {
+    EditData& state = StateOf(window);
+    const std::string& text = window->text;
+    size_t caret = state.selEnd;
+    switch (key) {
+        case VK_LEFT: caret = StepBack(text, caret); break;
+        case VK_RIGHT: caret = StepForward(text, caret); break;
+        case VK_HOME: caret = LineStart(text, caret); break;
+        case VK_END: caret = LineEnd(text, caret); break;
+        case VK_DELETE:
+            if (window->style & ES_READONLY) return;
+            if (state.selStart == state.selEnd) state.selEnd = StepForward(text, state.selEnd);
+            if (state.selStart == state.selEnd) return;
+            ReplaceSelection(window, "");
+            Notify(window, EN_CHANGE);
+            return;
+        default: return;
+    }
+    state.selStart = state.selEnd = caret;
+    ScrollToCaret(window);
+    InvalidateRect(window, true);
 }
 
 void SetSelection(HWND window, intptr_t start, intptr_t end) {
@@ -179,8 +231,15 @@ intptr_t EditProc(HWND window, unsigned message, uintptr_t wParam, intptr_t lPar
             EditData& state = StateOf(window);
             state.selStart = state.selEnd = 0;
             state.firstRow = state.firstColumn = 0;
+            SetCaretPos(window, 0, 0);
             return result;
         }
+        case WM_SETFOCUS:
+            CreateCaret(window);
+            ScrollToCaret(window);
+            return 0;
+        case WM_KILLFOCUS: DestroyCaret(window); return 0;
+        case WM_KEYDOWN: KeyDown(window, wParam); return 0;
         case WM_CHAR: Type(window, static_cast<char32_t>(wParam)); return 0;
         case EM_GETSEL: {
             const EditData& state = StateOf(window);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cell_grid.h"
+#include "platform/caret.h"
 #include "window_class.h"
 #include "window_record.h"
 
@@ -19,6 +20,12 @@ namespace {
 std::unordered_set<HWND>& LiveWindows() {
     static std::unordered_set<HWND> live;
     return live;
+}
+
+// The top-level windows, bottom to top.
+std::vector<HWND>& ZOrder() {
+    static std::vector<HWND> order;
+    return order;
 }
 
 HWND focusWindow = nullptr;
@@ -43,7 +50,11 @@ HWND NewWindow(const std::string& className, WNDPROC proc, const std::string& te
     }
     HWND handle = window.release();
     LiveWindows().insert(handle);
-    if (handle->parent) parent->children.push_back(handle);
+    if (handle->parent) {
+        parent->children.push_back(handle);
+    } else {
+        ZOrder().push_back(handle);
+    }
     return handle;
 }
 
@@ -59,6 +70,8 @@ void SendDestroy(HWND window) {
 void FreeTree(HWND window) {
     for (HWND child : window->children) FreeTree(child);
     if (focusWindow == window) focusWindow = nullptr;
+    if (!window->parent) std::erase(ZOrder(), window);
+    DestroyCaret(window);
     PurgeMessages(window);
     LiveWindows().erase(window);
     delete window;
@@ -236,8 +249,28 @@ bool IsWindowVisible(HWND window) {
     return false;
 }
 
+namespace {
+
+// Owned windows stay above their owner: they follow it to the top, in
+// their own order.
+void RaiseTopLevel(HWND window) {
+    auto& order = ZOrder();
+    std::erase(order, window);
+    order.push_back(window);
+    for (HWND other : std::vector<HWND>(order)) {
+        if (other->owner == window) RaiseTopLevel(other);
+    }
+}
+
+}  // namespace
+
 void BringWindowToTop(HWND window) {
-    if (!IsWindow(window) || !window->parent) return;
+    if (!IsWindow(window)) return;
+    if (!window->parent) {
+        RaiseTopLevel(window);
+        InvalidateRect(window, true);
+        return;
+    }
     auto& siblings = window->parent->children;
     std::erase(siblings, window);
     siblings.push_back(window);
@@ -266,6 +299,7 @@ HWND SetFocus(HWND window) {
     HWND previous = focusWindow;
     if (previous == window) return previous;
     focusWindow = window;
+    if (window) TopLevelOf(window)->lastFocus = window;
     if (IsWindow(previous)) SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<uintptr_t>(window), 0);
     if (IsWindow(window) && focusWindow == window) {
         SendMessage(window, WM_SETFOCUS, reinterpret_cast<uintptr_t>(previous), 0);
@@ -288,6 +322,8 @@ void ValidateWindow(HWND window) {
 void UpdateWindow(HWND window) {
     if (IsWindow(window) && window->invalid) SendMessage(window, WM_PAINT, 0, 0);
 }
+
+std::vector<HWND> GetTopLevelWindows() { return ZOrder(); }
 
 std::vector<HWND> GetOwnedWindows(HWND owner) {
     std::vector<HWND> owned;

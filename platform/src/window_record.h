@@ -37,7 +37,8 @@ struct WindowRecord {
     bool invalid = true;                // needs drawing
     bool destroying = false;            // WM_DESTROY has been sent
     HFONT font = nullptr;               // WM_SETFONT's font
-    CellGrid* surface = nullptr;        // top-level only: the attached headless screen's cells
+    CellGrid* surface = nullptr;        // top-level only: the cells of the screen or surface attached
+    HWND lastFocus = nullptr;           // top-level only: the window inside it that last had the focus (may be dead)
     std::unique_ptr<WindowData> data;   // the built-in class's state
     void* userData = nullptr;           // the creating module's own pointer
 };

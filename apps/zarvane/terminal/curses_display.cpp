@@ -148,15 +148,18 @@ std::unique_ptr<CursesDisplay> CursesDisplay::Open(const std::string& device, st
         return nullptr;
     }
     UseUtf8Characters();
+    CatchFatalSignals();
     curses->screen = newterm(nullptr, curses->out, curses->in);
     const char* type = std::getenv("TERM");
     if (!curses->screen) {
+        DisarmTerminalRestore();
         error = std::string("unknown terminal type '") + (type ? type : "") + "'";
         return nullptr;
     }
     set_term(curses->screen);
     if (Capability("cup").empty()) {
         endwin();
+        DisarmTerminalRestore();
         error = std::string("terminal type '") + (type ? type : "") + "' cannot move the cursor";
         return nullptr;
     }

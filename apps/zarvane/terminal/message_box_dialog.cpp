@@ -63,7 +63,7 @@ std::vector<std::string> WrapText(const std::string& text) {
 
 struct BoxState {
     std::vector<Button> buttons;  // the answers, left to right
-    int escapeAnswer = 0;         // what Escape and giving up answer
+    int escapeAnswer = 0;         // what Escape answers; 0: Escape does nothing
 };
 
 intptr_t BoxProc(plat::HWND dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
@@ -78,17 +78,18 @@ intptr_t BoxProc(plat::HWND dialog, unsigned message, uintptr_t wParam, intptr_t
     const bool isButton = std::ranges::any_of(box->buttons, [id](const Button& b) { return b.id == id; });
     if (isButton) {
         plat::EndDialog(dialog, id);
-    } else if (id == plat::IDCANCEL) {
+    } else if (id == plat::IDCANCEL && box->escapeAnswer != 0) {
         plat::EndDialog(dialog, box->escapeAnswer);
     }
     return 1;
 }
 
+// Escape means Cancel, or OK where OK is all there is to say.
 int EscapeAnswer(const std::vector<Button>& buttons) {
     for (const Button& b : buttons) {
         if (b.id == plat::IDCANCEL) return plat::IDCANCEL;
     }
-    return buttons.front().id;
+    return buttons.size() == 1 ? buttons.front().id : 0;
 }
 
 }  // namespace
@@ -133,7 +134,8 @@ int ShowMessageBoxDialog(const plat::MessageBoxRequest& request) {
     const intptr_t answer =
         plat::DialogBox(nullptr, dialog, nullptr, &BoxProc, reinterpret_cast<intptr_t>(&box));
     const bool chosen = std::ranges::any_of(box.buttons, [answer](const Button& b) { return b.id == answer; });
-    return chosen ? static_cast<int>(answer) : box.escapeAnswer;
+    if (chosen) return static_cast<int>(answer);
+    return box.escapeAnswer != 0 ? box.escapeAnswer : box.buttons.front().id;
 }
 
 }  // namespace zarvane

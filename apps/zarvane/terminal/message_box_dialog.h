@@ -8,9 +8,10 @@
 
 namespace zarvane {
 
-// The button chosen. Escape, or the end of the modal loop without a
-// choice, answers Cancel when the box has it, OK for a box with only OK,
-// and the first button otherwise.
+// The button chosen. Escape answers Cancel when the box has it, OK when
+// OK is its only button, and does nothing otherwise; the end of the modal
+// loop without a choice (the terminal went away) answers as Escape would,
+// or with the first button.
 int ShowMessageBoxDialog(const plat::MessageBoxRequest& request);
 
 }  // namespace zarvane

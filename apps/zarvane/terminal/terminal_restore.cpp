@@ -62,11 +62,14 @@ void ArmTerminalRestore(int fd, const termios& saved, const std::string& undo, v
     std::memcpy(undoBytes, undo.data(), undoLength);
     shutdownFunction = shutdown;
     if (!exitHookRegistered) exitHookRegistered = std::atexit(OnExit) == 0;
+    armed = 1;
+}
+
+void CatchFatalSignals() {
     struct sigaction action{};
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &action, &previousActions[i]);
-    armed = 1;
 }
 
 void DisarmTerminalRestore() {

@@ -16,10 +16,15 @@
 
 namespace zarvane {
 
+// Takes the fatal signals over. Called before curses starts, which then
+// leaves them alone (it would otherwise catch some and exit in its own way).
+// Until armed, the handlers only pass a signal on.
+void CatchFatalSignals();
 // `fd` stays open while armed; `undo` is at most 255 bytes (more is cut).
 void ArmTerminalRestore(int fd, const termios& saved, const std::string& undo, void (*shutdown)());
-// The terminal was restored the ordinary way; puts back the signal
-// handlers that were there before, unless the program replaced them since.
+// The terminal was restored the ordinary way (or never taken over); puts
+// back the signal handlers that were there before, unless the program
+// replaced them since.
 void DisarmTerminalRestore();
 
 }  // namespace zarvane

@@ -46,7 +46,8 @@ public:
     // stdout) with the terminal type $TERM, and installs the message box
     // handler and the modal idle hook of the platform. Null when the
     // terminal cannot be used, with the reason in `error`; one screen at a
-    // time per process.
+    // time per process. Sets the process's LC_CTYPE to the environment's
+    // locale, or C.UTF-8 when that is not UTF-8.
     static std::unique_ptr<TerminalScreen> Open(const std::string& device = "/dev/tty", std::string* error = nullptr);
     // Removes the handlers and restores the terminal.
     ~TerminalScreen();

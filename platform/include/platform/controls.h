@@ -10,13 +10,18 @@
 //   push button   "[ Label ]" centred on its middle row.
 //   check box     "[x] Label" or "[ ] Label" ("[?]" indeterminate).
 //   radio button  "(•) Label" or "( ) Label".
+//                 The button with the focus shows in COLOR_HIGHLIGHTTEXT on
+//                 COLOR_HIGHLIGHT: all of a push button, the label of the
+//                 others.
 //   group box     a '+', '-', '|' border on its rectangle with "+- Label "
 //                 on the top border; it draws no background, so the
 //                 controls it frames stay visible.
 //   edit          its lines; a multi-line edit wraps lines longer than its
 //                 width (unless ES_AUTOHSCROLL) and scrolls so the caret's
 //                 row is visible - after typing or EM_REPLACESEL at the end,
-//                 the last line.
+//                 the last line. With the focus it holds the caret
+//                 (caret.h); WM_KEYDOWN with Left, Right, Home and End moves
+//                 it, Delete removes the character after it.
 #pragma once
 
 #include <cstdint>

@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/cell.h"
 #include "platform/paint.h"
 
 namespace plat {
-
-struct Cell {
-    char32_t ch = U' ';     // the code point shown
-    COLORREF fg = 0;        // text colour
-    COLORREF bg = 0;        // background colour
-};
 
 struct CellGrid;
 

@@ -117,6 +117,9 @@ int32_t SetWindowLong(HWND window, int offset, int32_t value);
 // The top-level windows `owner` owns (a host finds the module's windows
 // under the window it handed the module).
 std::vector<HWND> GetOwnedWindows(HWND owner);
+// Every top-level window, bottom to top: in creation order, except for
+// those BringWindowToTop raised.
+std::vector<HWND> GetTopLevelWindows();
 
 // A pointer the creating module keeps with the window (its context, so a
 // window procedure shared by two module instances finds its own).
@@ -138,7 +141,9 @@ RECT GetClientRect(HWND window);
 bool ShowWindow(HWND window, int command);
 // Visible and every ancestor visible.
 bool IsWindowVisible(HWND window);
-// Moves the window last among its siblings, so it is drawn over them.
+// Moves the window last among its siblings, so it is drawn over them; a
+// top-level window moves to the top of the top-level windows, and the
+// windows it owns with it, above it.
 void BringWindowToTop(HWND window);
 // Returns whether it was disabled before; sends WM_ENABLE on a change.
 bool EnableWindow(HWND window, bool enable);

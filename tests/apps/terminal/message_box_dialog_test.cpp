@@ -21,7 +21,7 @@ std::vector<std::string> firstFrame;
 bool NextStroke() {
     if (firstFrame.empty()) {
         WindowCompositor compositor;
-        const TerminalFrame frame = compositor.Compose(60, 12);
+        const TerminalFrame frame = compositor.Compose(72, 13);
         for (int y = 0; y < frame.height; ++y) firstFrame.push_back(frame.RowText(y));
     }
     if (script.empty()) return false;
@@ -76,11 +76,20 @@ TEST_F(MessageBoxes, TheBoxIsCentredFramedAndWrapsLongText) {
     ShowMessageBoxDialog({nullptr, text, "ERROR", plat::MB_OKCANCEL});
     const std::vector<std::string> expected = {
         "",
-        "+- ERROR ----------------------------------------------------+",
+        "",
+        "   +- ERROR -------------------------------------------------------+",
+        "   |                                                               |",
+        "   |  Line one                                                     |",
+        "   |  word word word word word word word word word word word word  |",
+        "   |  word                                                         |",
+        "   |                                                               |",
+        "   |                      [ OK ]  [ Cancel ]                       |",
+        "   |                                                               |",
+        "   +---------------------------------------------------------------+",
+        "",
+        "",
     };
-    // 13 words of 5 cells break after the 12th (60 cells).
-    ASSERT_EQ(firstFrame.size(), 12u);
-    EXPECT_EQ(firstFrame[2], "");
+    EXPECT_EQ(firstFrame, expected) << "lines break at blanks after at most 60 cells";
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ constexpr plat::DialogTemplate kDialog{plat::WS_POPUP | plat::WS_VISIBLE | plat:
 
 std::vector<int> commands;
 intptr_t Recording(plat::HWND, unsigned message, uintptr_t wParam, intptr_t) {
-    if (message == plat::WM_COMMAND) commands.push_back(plat::CommandId(wParam));
+    if (message == plat::WM_COMMAND && plat::CommandCode(wParam) == plat::BN_CLICKED) {
+        commands.push_back(plat::CommandId(wParam));
+    }
     return message == plat::WM_INITDIALOG || message == plat::WM_COMMAND;
 }
 
@@ -129,7 +131,7 @@ TEST_F(TerminalOnPty, AFatalSignalOrExitStillRestoresTheTerminal) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         if (bySignal) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "raised again after the restore";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "raised again after the restore: " << status;
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }

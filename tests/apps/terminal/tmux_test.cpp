@@ -83,13 +83,13 @@ TEST(TerminalInTmux, APersonSeesTheDialogAndDrivesItWithKeys) {
     std::vector<std::string> lines = pane.Lines();
     ASSERT_GT(lines.size(), 19u);
     EXPECT_EQ(lines[9], std::string(30, ' ') + "+- Terminal Demo ----------------------+");
-    EXPECT_EQ(lines[11], std::string(30, ' ') + "|  Name:                                |");
-    EXPECT_EQ(lines[13], std::string(30, ' ') + "| [ ] Log        [ Message ]           |");
+    EXPECT_EQ(lines[11], std::string(30, ' ') + "| Name:                                |");
+    EXPECT_EQ(lines[13], std::string(30, ' ') + "| [ ] Log         [ Message ]          |");
     EXPECT_EQ(lines[19], std::string(30, ' ') + "+--------------------------------------+");
 
     pane.Run("send-keys -t zv ab M-l");
     ASSERT_TRUE(pane.WaitForText("[x] Log")) << pane.Screen();
-    EXPECT_TRUE(pane.WaitForText("Name:   ab")) << pane.Screen();
+    EXPECT_TRUE(pane.WaitForText("Name:  ab")) << pane.Screen();
 
     pane.Run("resize-window -t zv -x 30 -y 8");
     EXPECT_TRUE(pane.WaitFor([](const std::vector<std::string>& shown) {

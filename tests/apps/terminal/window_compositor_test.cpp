@@ -50,16 +50,16 @@ TEST_F(Compositor, RootsAreCentredAndOwnedWindowsFollowTheirOwner) {
     const TerminalFrame frame = compositor.Compose(60, 20);
     // Main at (10,5); the owned window at its client origin (11,6) + (2,-1).
     EXPECT_EQ(frame.RowText(4), "");
-    EXPECT_EQ(frame.RowText(5), "          +- Ma+- Top ------------+-------------------+");
-    EXPECT_EQ(frame.RowText(6), "          |  |owned             |                    |");
-    EXPECT_EQ(frame.RowText(7), "          |  |                  |                    |");
+    EXPECT_EQ(frame.RowText(5), "          +- +- Top ------------+----------------+");
+    EXPECT_EQ(frame.RowText(6), "          |  |owned             |                |");
+    EXPECT_EQ(frame.RowText(7), "          | M|                  |                |");
     EXPECT_EQ(frame.At(9, 6).bg, kTerminalDefaultColour) << "outside every window the terminal's colours";
     EXPECT_EQ(frame.At(12, 6).bg, plat::GetSysColor(plat::COLOR_WINDOW));
 
     plat::DestroyWindow(owned);
     const int paints = mainPaints;
     const TerminalFrame after = compositor.Compose(60, 20);
-    EXPECT_EQ(after.RowText(6), "          |Main window text                      |");
+    EXPECT_EQ(after.RowText(7), "          | Main window text                     |");
     EXPECT_EQ(mainPaints, paints) << "the window below kept its cells; it did not draw again";
 }
 

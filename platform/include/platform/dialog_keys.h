@@ -1,0 +1,45 @@
+// A dialog's keyboard interface: the keys that move the focus between its
+// controls and press its buttons. The keyboard (keyboard.h) hands every
+// stroke for a dialog here first.
+//
+//   Tab, Shift-Tab  the next / previous tab stop (a visible, enabled
+//                   WS_TABSTOP control), around the end; entering a group
+//                   of radio buttons lands on the checked one.
+//   arrows          Down and Right the next, Up and Left the previous
+//                   control of the focus's group (from a WS_GROUP control
+//                   to the next), skipping labels and group boxes; an
+//                   automatic radio button reached is checked. In a group
+//                   with nothing else to go to they move as Tab does.
+//   Return          presses the focused push button or toggles the focused
+//                   check box or radio button; elsewhere it presses the
+//                   default push button (BS_DEFPUSHBUTTON, else the control
+//                   IDOK), or sends WM_COMMAND IDOK when there is none.
+//   Space           presses or toggles the focused button.
+//   Escape          WM_COMMAND IDCANCEL to the dialog.
+//   Alt+character   the next control whose text marks the character with
+//                   '&' (letters compare without case): a push button is
+//                   pressed, a check box or radio button focused and
+//                   clicked, a label or group box hands the focus to the
+//                   tab stop after it, any other control takes the focus.
+//                   A character typed without Alt does the same while the
+//                   focus takes no characters (no DLGC_WANTCHARS).
+//
+// The focused control keeps what its WM_GETDLGCODE asks for: arrows with
+// DLGC_WANTARROWS, Tab with DLGC_WANTTAB, Return and Escape with
+// DLGC_WANTALLKEYS (a multi-line edit that keeps Return as a line break).
+#pragma once
+
+#include "platform/keyboard.h"
+
+namespace plat {
+
+// The tab stop after (`previous`: before) `control`, around the end; with a
+// null `control` the first (last) one. Null when there is none.
+HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous);
+// The control after (before) `control` within its group, as the arrows move;
+// `control` itself when the group has no other.
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, bool previous);
+// True when the dialog used the stroke.
+bool HandleDialogKey(HWND dialog, const KeyStroke& stroke);
+
+}  // namespace plat
