@@ -1,0 +1,205 @@
+// One direction of the simulated line, stepped through simulated time.
+
+#include "line_direction.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+namespace zvlinesim {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<uint8_t> Pattern(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    std::iota(bytes.begin(), bytes.end(), uint8_t{0});
+    return bytes;
+}
+
+// What the receiver got, and the direction's counts at the end.
+struct Carried {
+    std::vector<uint8_t> received;
+    DirectionCounts counts;
+    Time end;
+};
+
+// Feeds bytes in pieces of the given sizes (cycling) one step of the clock
+// apart, then lets the clock run until all is through.
+Carried Carry(const DirectionSettings& settings, const std::vector<uint8_t>& sent, std::vector<size_t> pieces,
+          std::chrono::microseconds step = 100us, uint64_t seed = 42) {
+    Time now{};
+    LineDirection line(settings, seed, 0, now);
+    Carried run;
+    size_t offset = 0, piece = 0;
+    auto drain = [&] {
+        auto arrived = line.Arrived();
+        run.received.insert(run.received.end(), arrived.begin(), arrived.end());
+        line.Take(arrived.size());
+    };
+    while (offset < sent.size()) {
+        size_t n = std::min({pieces[piece++ % pieces.size()], sent.size() - offset, line.Room()});
+        line.Send({sent.data() + offset, n}, now);
+        offset += n;
+        drain();
+        now += step;
+        line.Advance(now);
+    }
+    line.EndOfSending();
+    while (!line.Finished()) {
+        auto next = line.NextChange();
+        EXPECT_TRUE(next.has_value());
+        if (!next) break;
+        now = std::max(now, *next);
+        line.Advance(now);
+        drain();
+    }
+    run.counts = line.counts();
+    run.end = now;
+    return run;
+}
+
+TEST(LineDirection, UnlimitedCleanLinePassesEveryByteAtOnce) {
+    DirectionSettings settings;
+    settings.bitsPerSecond = 0;
+    auto sent = Pattern(100000);
+    Carried run = Carry(settings, sent, {4096});
+    EXPECT_EQ(run.received, sent);
+    EXPECT_EQ(run.counts.bytesIn, sent.size());
+    EXPECT_EQ(run.counts.bytesOut, sent.size());
+}
+
+TEST(LineDirection, RateTakesTenBitTimesPerByteInSmallSteps) {
+    DirectionSettings settings;
+    settings.bitsPerSecond = 115200;
+    auto sent = Pattern(11520);  // one second of line time
+    Time now{};
+    LineDirection line(settings, 1, 0, now);
+    line.Send(sent, now);
+    size_t received = 0, largestStep = 0;
+    while (received < sent.size()) {
+        if (received > 0) {
+            now = *line.NextChange();
+            line.Advance(now);
+        }
+        size_t n = line.Arrived().size();
+        largestStep = std::max(largestStep, n);
+        line.Take(n);
+        received += n;
+        // Never ahead of the rate by more than the small burst.
+        double allowed = std::chrono::duration<double>(now - Time{}).count() * 11520 + 100;
+        ASSERT_LE(static_cast<double>(received), allowed);
+    }
+    EXPECT_NEAR(std::chrono::duration<double>(now - Time{}).count(), 1.0, 0.01);
+    EXPECT_LE(largestStep, 100u) << "bytes leave in small steps, not in lumps";
+}
+
+TEST(LineDirection, LatencyHoldsEveryByteBack) {
+    DirectionSettings settings;
+    settings.bitsPerSecond = 0;
+    settings.latency = 50ms;
+    Time start{};
+    LineDirection line(settings, 1, 0, start);
+    line.Send(Pattern(10), start);
+    line.Advance(start + 49ms);
+    EXPECT_TRUE(line.Arrived().empty());
+    EXPECT_EQ(line.NextChange(), start + 50ms);
+    line.Advance(start + 50ms);
+    EXPECT_EQ(line.Arrived().size(), 10u);
+}
+
+TEST(LineDirection, FaultsDependOnTheStreamNotOnHowItIsCut) {
+    DirectionSettings settings;
+    settings.bitsPerSecond = 0;
+    settings.bitErrorRate = 1e-4;
+    settings.lossRate = 1e-3;
+    settings.noise = {.rate = 1e-3, .perSecond = false, .minLength = 2, .maxLength = 5};
+    auto sent = Pattern(200000);
+    Carried whole = Carry(settings, sent, {65536});
+    Carried bytewise = Carry(settings, sent, {1, 7, 300, 4093});
+    EXPECT_EQ(whole.received, bytewise.received);
+    const FaultCounts& f = whole.counts.faults;
+    EXPECT_EQ(f.bitErrors, bytewise.counts.faults.bitErrors);
+    EXPECT_EQ(f.bytesLost, bytewise.counts.faults.bytesLost);
+    EXPECT_EQ(f.noiseBursts, bytewise.counts.faults.noiseBursts);
+
+    // Near what the rates promise: 160 flipped bits, 200 lost bytes, 200 bursts.
+    EXPECT_GT(f.bitErrors, 100u);
+    EXPECT_LT(f.bitErrors, 230u);
+    EXPECT_GT(f.bytesLost, 140u);
+    EXPECT_LT(f.bytesLost, 270u);
+    EXPECT_GT(f.noiseBursts, 140u);
+    EXPECT_LT(f.noiseBursts, 270u);
+    EXPECT_GE(f.noiseBytes, 2 * f.noiseBursts);
+    EXPECT_LE(f.noiseBytes, 5 * f.noiseBursts);
+    EXPECT_EQ(whole.received.size(), sent.size() - f.bytesLost + f.noiseBytes);
+
+    Carried otherSeed = Carry(settings, sent, {65536}, 100us, 43);
+    EXPECT_NE(otherSeed.received, whole.received);
+}
+
+TEST(LineDirection, BitErrorsFlipExactlyTheCountedBits) {
+    DirectionSettings settings;
+    settings.bitsPerSecond = 0;
+    settings.bitErrorRate = 1e-3;
+    std::vector<uint8_t> sent(50000, 0x00);
+    Carried run = Carry(settings, sent, {50000});
+    uint64_t flipped = 0;
+    for (uint8_t byte : run.received) flipped += static_cast<uint64_t>(__builtin_popcount(byte));
+    EXPECT_EQ(flipped, run.counts.faults.bitErrors);
+    EXPECT_GT(flipped, 0u);
+}
+
+TEST(LineDirection, CarrierDropsRightAfterItsByteCount) {
+    DirectionSettings settings;
+    settings.bitsPerSecond = 0;
+    settings.dropAfter = 1000;
+    Time now{};
+    LineDirection line(settings, 1, 0, now);
+    line.Send(Pattern(5000), now);
+    EXPECT_EQ(line.Arrived().size(), 1000u);
+    line.Take(1000);
+    EXPECT_TRUE(line.CarrierLost());
+    line.HangUp();
+    EXPECT_EQ(line.counts().bytesDiscarded, 4000u);
+    EXPECT_TRUE(line.Finished());
+}
+
+TEST(LineDirection, SlowReceiverHoldsTheSender) {
+    DirectionSettings settings;
+    settings.bitsPerSecond = 0;
+    Time now{};
+    LineDirection line(settings, 1, 0, now);
+    std::vector<uint8_t> chunk(64 * 1024);
+    size_t sent = 0;
+    while (line.Room() > 0) {
+        size_t n = std::min(chunk.size(), line.Room());
+        line.Send({chunk.data(), n}, now);
+        sent += n;
+    }
+    EXPECT_EQ(sent, LineDirection::kBufferLimit);
+    line.Take(1000);
+    EXPECT_EQ(line.Room(), 1000u);
+}
+
+TEST(LineDirection, TimedNoiseComesOnAQuietLineAndStopsWithTheSender) {
+    DirectionSettings settings;
+    settings.bitsPerSecond = 0;
+    settings.noise = {.rate = 100, .perSecond = true, .minLength = 1, .maxLength = 1};
+    Time now{};
+    LineDirection line(settings, 1, 0, now);
+    line.Advance(now + 1s);
+    uint64_t bursts = line.counts().faults.noiseBursts;
+    EXPECT_GT(bursts, 60u);
+    EXPECT_LT(bursts, 140u);
+    EXPECT_EQ(line.Arrived().size(), bursts);
+    line.Take(line.Arrived().size());
+    line.EndOfSending();
+    line.Advance(now + 2s);
+    EXPECT_EQ(line.counts().faults.noiseBursts, bursts);
+    EXPECT_TRUE(line.Finished());
+}
+
+}  // namespace
+}  // namespace zvlinesim

@@ -1,0 +1,30 @@
+#include "byte_queue.h"
+
+#include <algorithm>
+
+namespace zvlinesim {
+
+void ByteQueue::Append(std::span<const uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+
+std::span<const uint8_t> ByteQueue::Front(size_t count) const {
+    return {bytes_.data() + head_, std::min(count, size())};
+}
+
+void ByteQueue::Drop(size_t count) {
+    head_ += std::min(count, size());
+    if (head_ == bytes_.size()) {
+        Clear();
+    } else if (head_ > 65536 && head_ > bytes_.size() / 2) {
+        // Moving the rest forward now and then keeps the memory bounded;
+        // doing it only past half keeps the cost linear.
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
+}
+
+void ByteQueue::Clear() {
+    bytes_.clear();
+    head_ = 0;
+}
+
+}  // namespace zvlinesim

@@ -1,0 +1,26 @@
+// What one direction of the simulated line does to the bytes it carries.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace zvlinesim {
+
+struct NoiseSettings {
+    double rate = 0;           // bursts per byte sent, or per second when perSecond; 0 = none
+    bool perSecond = false;    // rate counts bursts a second of wall time instead of per byte
+    uint32_t minLength = 1;    // bytes in the shortest burst
+    uint32_t maxLength = 16;   // bytes in the longest burst
+};
+
+struct DirectionSettings {
+    uint64_t bitsPerSecond = 115200;           // 10 line bits per byte; 0 = no limit
+    std::chrono::nanoseconds latency{0};       // one-way delay of every byte
+    double bitErrorRate = 0;                   // chance that a data bit arrives flipped
+    double lossRate = 0;                       // chance that a byte never arrives
+    NoiseSettings noise;                       // random bytes that appear on the line
+    std::optional<uint64_t> dropAfter;         // carrier lost once this many bytes arrived
+};
+
+}  // namespace zvlinesim
