@@ -5,38 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "host/host_records.h"
 #include "host_services.h"
-#include "plain_progress.h"
+#include "transfer_view.h"
 #include "platform/controls.h"
 #include "platform/far_pointer.h"
 #include "platform/message.h"
 #include "platform/window.h"
 
 namespace zarvane {
-
-uint16_t RateWord(uint32_t bitsPerSecond) {
-    struct Code {
-        uint32_t rate;
-        uint16_t word;
-    };
-    // Speeds below the codes travel as themselves. The codes end at 256000
-    // and have no 115200 or 230400: such speeds take the nearest code
-    // below, so time-outs and estimates are never shorter than the line
-    // needs.
-    static constexpr Code kCodes[] = {{256000, 0xFF27}, {128000, 0xFF23}, {56000, 0xFF1F}, {38400, 0xFF1B},
-                                      {19200, 0xFF18},  {14400, 0xFF17},  {9600, 0xFF16},  {4800, 0xFF15},
-                                      {2400, 0xFF14},   {1200, 0xFF13},   {600, 0xFF12},   {300, 0xFF11}};
-    for (const Code& code : kCodes) {
-        if (bitsPerSecond == code.rate) return code.word;
-    }
-    if (bitsPerSecond < 0xFF10) return static_cast<uint16_t>(bitsPerSecond);
-    for (const Code& code : kCodes) {
-        if (bitsPerSecond > code.rate) return code.word;
-    }
-    return 0xFF10;
-}
 
 int ExitCodeOfMessage(const std::string& message) {
     size_t at = message.rfind("Exit code = ");
@@ -51,7 +30,8 @@ namespace pr = zv::port_record;
 volatile sig_atomic_t g_interrupts = 0;
 
 // The first Ctrl-C presses the module's Cancel, so the cancel sequence runs
-// and the line is drained; a second one ends the program at once.
+// and the line is drained; a second one ends the program at once. On the
+// terminal screen the keys come raw, and the screen counts them here too.
 void OnInterrupt(int) {
     g_interrupts = g_interrupts + 1;
     if (g_interrupts >= 2) {
@@ -114,13 +94,25 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     }
     names.push_back(0);
 
+    // The module's windows are owned by this one, so the host can find them.
+    plat::HWND hostWindow = plat::CreateWindowRecord("ZarvaneHost", "zarvane", nullptr, 0);
+    std::unique_ptr<TransferView> view;
+    if (options.screen) {
+        std::string error;
+        view = MakeScreenView([] { g_interrupts = g_interrupts + 1; }, [&line] { line.Pump(); }, error);
+        if (!view) std::fprintf(stderr, "zarvane: no terminal screen (%s): plain output\n", error.c_str());
+    }
+    if (!view) view = MakePlainView(options.progress);
+
     uint32_t rate = line.deviceRate() != 0 ? line.deviceRate() : options.bitsPerSecond;
     ServiceBinding binding;
     binding.line = &line;
     binding.transferRecord = transfer.data();
     binding.portRecord = port.data();
-    binding.rateWord = RateWord(rate);
-    binding.message = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    binding.rateWord = zv::RateWord(rate);
+    binding.message = [&view](const std::string& text) { view->Message(text); };
+    binding.idle = [&view] { view->WhileWaiting(); };
+    binding.wakeFd = [&view] { return view->InputFd(); };
     GifViewerOptions viewerOptions;
     viewerOptions.command = options.viewerCommand;
     viewerOptions.report = binding.message;
@@ -141,23 +133,24 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
                  tr::kUploadPathRoom - 1);
     zv::WriteWord(port.data(), pr::kPortId, 1);
 
-    // The module's windows are owned by this one, so the host can find them.
-    plat::HWND hostWindow = plat::CreateWindowRecord("ZarvaneHost", "zarvane", nullptr, 0);
     g_interrupts = 0;
     auto previousHandler = signal(SIGINT, OnInterrupt);
     int pressed = 0;
     int exitCode = 0;
-    PlainProgress progress(stderr);
     line.comBuffer = options.comBuffer;
     if (module.start(transfer.data(), port.data(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
         while (!services.done()) {
             if (g_interrupts > pressed) {
                 pressed = g_interrupts;
+                if (pressed >= 2) {
+                    view.reset();
+                    std::exit(130);
+                }
                 PressCancel(hostWindow);
             }
             module.slice(transfer.data(), port.data(), hostWindow, 0, 0, 0);
             plat::PumpMessages();
-            if (options.progress) progress.Show(hostWindow);
+            view->Update(hostWindow);
             services.AfterSlice();
         }
         LetTheLineSettle(line);
@@ -167,6 +160,7 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     }
     if (viewer.active()) viewer.Abandon();
     signal(SIGINT, previousHandler);
+    view.reset();
     plat::DestroyWindow(hostWindow);
     return exitCode;
 }

@@ -19,6 +19,7 @@ struct TransferOptions {
     bool send = false;
     uint32_t bitsPerSecond = 115200;     // the port state's rate, unless the device has its own
     bool progress = true;                // plain progress lines on stderr
+    bool screen = false;                 // the module's windows on the terminal
     size_t comBuffer = 16384;            // the host's transmit queue, bytes
     bool viewGif = false;                // incoming GIF pictures go to the viewer
     std::string viewerCommand;           // run with each viewed picture's path
@@ -26,10 +27,6 @@ struct TransferOptions {
 
 // Runs one transfer on `line`; the module's exit code (0 clean).
 int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options);
-
-// The module's rate word for a speed: the code where the table has one,
-// else the nearest code below for speeds the 16-bit word cannot hold.
-uint16_t RateWord(uint32_t bitsPerSecond);
 
 // The exit code in the module's final message ("... Exit code = N").
 int ExitCodeOfMessage(const std::string& message);

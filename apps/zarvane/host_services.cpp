@@ -28,7 +28,8 @@ void WaitQuietly() {
     // Each wait on a quiet line is longer than the last, up to 20 ms: a
     // silent line wakes the process about 50 times a second, while any
     // byte in or out ends a wait at once.
-    TheLine().Wait(std::min(20, 1 << std::min(g_active.quietWaits, 5)));
+    int wakeFd = g_active.binding.wakeFd ? g_active.binding.wakeFd() : -1;
+    TheLine().Wait(std::min(20, 1 << std::min(g_active.quietWaits, 5)), wakeFd);
     ++g_active.quietWaits;
     if (TheLine().Pump()) g_active.quietWaits = 0;
 }

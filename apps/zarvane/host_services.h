@@ -22,6 +22,8 @@ struct ServiceBinding {
     // Called while the module waits inside a slice with nothing moving, so
     // a terminal face stays alive; may be empty.
     std::function<void()> idle;
+    // A descriptor that ends the host's waits early (the keyboard), or -1.
+    std::function<int()> wakeFd;
     // Each message of the module, once.
     std::function<void(const std::string&)> message;
     // The picture viewer, when the user asked for one; pictures are kept

@@ -1,25 +1,22 @@
 // zarvane: moves files both ways at once over serial lines, modems, ptys,
 // TCP or a remote shell, with the Zarvane module doing the protocol.
 
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "demo.h"
 #include "host.h"
 #include "line.h"
 #include "module_loader.h"
 #include "outgoing_files.h"
 #include "settings_command.h"
+#include "transfer_view.h"
 
 namespace fs = std::filesystem;
 using namespace zarvane;
@@ -93,64 +90,6 @@ bool CheckDownloadDirectory(const std::string& dir, TransferOptions& options) {
     return true;
 }
 
-// Two peers on a socket pair, each with its own profile and directories,
-// exchanging sample files both ways at once.
-int Demo(uint32_t bitsPerSecond) {
-    fs::path root = fs::temp_directory_path() / ("zarvane-demo-" + std::to_string(getpid()));
-    std::mt19937 random(7);
-    for (const char* side : {"alice", "bob"}) {
-        fs::create_directories(root / side / "outbox");
-        fs::create_directories(root / side / "inbox");
-        for (int i = 1; i <= 3; ++i) {
-            std::ofstream out(root / side / "outbox" / (std::string(side) + std::to_string(i) + ".bin"),
-                              std::ios::binary);
-            for (int n = 0; n < 20000 * i; ++n) out.put(static_cast<char>(random()));
-        }
-    }
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 3;
-    auto options = [&](const char* side, int fd, TransferOptions& o) {
-        o.bitsPerSecond = bitsPerSecond;
-        o.downloadDir = (root / side / "inbox").string();
-        o.uploadDir = (root / side / "outbox").string();
-        o.names = {"*.bin"};
-        o.send = true;
-        return "fd:" + std::to_string(fd);
-    };
-    std::fprintf(stderr, "zarvane demo: alice and bob exchange 3 files each way in %s\n", root.c_str());
-    pid_t child = fork();
-    if (child == 0) {
-        close(pair[0]);
-        TransferOptions o;
-        std::string spec = options("bob", pair[1], o);
-        _exit(RunOneSide((root / "bob" / "profile").string(), spec, LineOptions{}, o));
-    }
-    close(pair[1]);
-    TransferOptions o;
-    std::string spec = options("alice", pair[0], o);
-    int alice = RunOneSide((root / "alice" / "profile").string(), spec, LineOptions{}, o);
-    int status = 0;
-    waitpid(child, &status, 0);
-    int bob = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
-    bool same = true;
-    for (auto [from, to] : {std::pair{"alice", "bob"}, std::pair{"bob", "alice"}}) {
-        for (const auto& entry : fs::directory_iterator(root / from / "outbox")) {
-            // Names travel as DOS names: upper case.
-            std::string wire = entry.path().filename().string();
-            for (char& c : wire) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            fs::path got = root / to / "inbox" / wire;
-            std::ifstream a(entry.path(), std::ios::binary), b(got, std::ios::binary);
-            std::string x((std::istreambuf_iterator<char>(a)), {}), y((std::istreambuf_iterator<char>(b)), {});
-            bool ok = x == y;
-            same = same && ok;
-            std::fprintf(stderr, "  %s -> %s: %s %s\n", from, to, entry.path().filename().c_str(),
-                         ok ? "identical" : "DIFFERS OR MISSING");
-        }
-    }
-    std::fprintf(stderr, "zarvane demo: %s\n", alice == 0 && bob == 0 && same ? "every file identical" : "FAILED");
-    return alice == 0 && bob == 0 && same ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +121,14 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     bool quiet = false;
     app.add_flag("--quiet", quiet, "no progress lines, only messages and the result");
+    bool plain = false;
+    bool screen = false;
+    auto* plainFlag = app.add_flag("--plain", plain,
+                                   "plain lines on stderr, never the windows on the terminal (the default when "
+                                   "stderr is no terminal, the line is stdio or fd:N, or the terminal is smaller "
+                                   "than 80x27)");
+    app.add_flag("--screen", screen, "the module's windows on the terminal (/dev/tty) even where --plain is the default")
+        ->excludes(plainFlag);
 
     auto addTransferOptions = [&](CLI::App* command) {
         auto* line = command->add_option("--line", lineSpec, std::string("the line: ") + kLineForms);
@@ -214,7 +161,7 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
 
-    if (*demo) return Demo(rate);
+    if (*demo) return RunDemo(rate);
     if (*settings) return SettingsCommand(profile, assignments);
     if (lineFd >= 0) lineSpec = "fd:" + std::to_string(lineFd);
     if (lineSpec.empty()) {
@@ -225,6 +172,10 @@ int main(int argc, char** argv) {
     options.bitsPerSecond = rate;
     options.comBuffer = comBuffer;
     options.progress = !quiet;
+    // Under another terminal program (stdio, fd:N) the screen is that
+    // program's; elsewhere a terminal large enough shows the windows.
+    bool lineIsOurs = lineSpec != "stdio" && lineSpec.rfind("fd:", 0) != 0;
+    options.screen = screen || (!plain && !quiet && lineIsOurs && isatty(STDERR_FILENO) && TerminalFitsStatusWindow());
     options.viewGif = viewGif || !viewerCommand.empty();
     options.viewerCommand = viewerCommand;
     if (!CheckDownloadDirectory(dir, options)) return 3;

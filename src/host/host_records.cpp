@@ -113,4 +113,23 @@ plat::FarFunction HostView::Service(ServiceSlot slot) const {
     return plat::ResolveFunction(ReadLong(slotBytes, 0));
 }
 
+uint16_t RateWord(uint32_t bitsPerSecond) {
+    struct Code {
+        uint32_t rate;
+        uint16_t word;
+    };
+    static constexpr Code kCodes[] = {{256000, 0xFF27}, {128000, 0xFF23}, {56000, 0xFF1F}, {38400, 0xFF1B},
+                                      {19200, 0xFF18},  {14400, 0xFF17},  {9600, 0xFF16},  {4800, 0xFF15},
+                                      {2400, 0xFF14},   {1200, 0xFF13},   {600, 0xFF12},   {300, 0xFF11},
+                                      {110, 0xFF10}};
+    for (const Code& code : kCodes) {
+        if (bitsPerSecond == code.rate) return code.word;
+    }
+    if (bitsPerSecond < 0xFF10) return static_cast<uint16_t>(bitsPerSecond);
+    for (const Code& code : kCodes) {
+        if (bitsPerSecond > code.rate) return code.word;
+    }
+    return 0xFF10;
+}
+
 }  // namespace zv

@@ -95,6 +95,12 @@ inline constexpr int16_t kEscapeRaiseRts = 3;
 // sits at offset 1.
 inline constexpr size_t kPortStateSize = 25;
 
+// The rate word a host puts in the port state for a speed: the code where
+// the table has one, the speed itself below the codes, else the nearest
+// code below (the codes end at 256000 and have no 115200 or 230400), so
+// time-outs and estimates are never shorter than the line needs.
+uint16_t RateWord(uint32_t bitsPerSecond);
+
 // A view of the host's records as the module sees them. Null records read as
 // zero and ignore writes, so nothing runs off a missing record.
 class HostView {

@@ -2,35 +2,11 @@
 
 #include <algorithm>
 
+#include "host/host_records.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 
 namespace zv::test {
-
-namespace {
-
-// The rate word a host's port state carries for a speed: the code where one
-// exists, else the speed itself when it fits.
-uint16_t RateWord(uint32_t bitsPerSecond) {
-    switch (bitsPerSecond) {
-        case 110: return 0xFF10;
-        case 300: return 0xFF11;
-        case 600: return 0xFF12;
-        case 1200: return 0xFF13;
-        case 2400: return 0xFF14;
-        case 4800: return 0xFF15;
-        case 9600: return 0xFF16;
-        case 14400: return 0xFF17;
-        case 19200: return 0xFF18;
-        case 38400: return 0xFF1B;
-        case 56000: return 0xFF1F;
-        case 128000: return 0xFF23;
-        case 256000: return 0xFF27;
-        default: return static_cast<uint16_t>(std::min<uint32_t>(bitsPerSecond, 0xFF0F));
-    }
-}
-
-}  // namespace
 
 TwoEngineLine::TwoEngineLine(LineOptions options) : options_(options), random_(options.seed) {
     plat::ShownMessageBoxes().clear();

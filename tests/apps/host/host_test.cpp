@@ -1,4 +1,5 @@
 #include "host.h"
+#include "host/host_records.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ TEST(HostTest, RateWordTakesTheCodeOrTheNearestCodeBelow) {
     const Case cases[] = {{2400, 0xFF14},   {9600, 0xFF16},   {38400, 0xFF1B},  {56000, 0xFF1F},
                           {57600, 57600},   {115200, 0xFF1F}, {128000, 0xFF23}, {230400, 0xFF23},
                           {256000, 0xFF27}, {921600, 0xFF27}, {1200, 0xFF13},   {7200, 7200}};
-    for (const Case& c : cases) EXPECT_EQ(RateWord(c.rate), c.word) << c.rate;
+    for (const Case& c : cases) EXPECT_EQ(zv::RateWord(c.rate), c.word) << c.rate;
 }
 
 TEST(HostTest, ExitCodeComesFromTheFinalMessage) {

@@ -1,0 +1,77 @@
+#include "transfer_view.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "plain_progress.h"
+#include "terminal_screen.h"
+
+namespace zarvane {
+
+namespace {
+
+class PlainView : public TransferView {
+public:
+    explicit PlainView(bool progress) : progress_(progress), lines_(stderr) {}
+    void Message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void Update(plat::HWND host) override {
+        if (progress_) lines_.Show(host);
+    }
+
+private:
+    bool progress_;
+    PlainProgress lines_;
+};
+
+class ScreenView : public TransferView {
+public:
+    ScreenView(std::unique_ptr<TerminalScreen> screen, std::function<void()> pressCancel,
+               std::function<void()> serveLine)
+        : screen_(std::move(screen)) {
+        screen_->onInterrupt = std::move(pressCancel);
+        screen_->onIdle = std::move(serveLine);
+    }
+    ~ScreenView() override {
+        screen_.reset();
+        for (const std::string& text : messages_) std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    void Message(const std::string& text) override { messages_.push_back(text); }
+    void Update(plat::HWND) override { Serve(); }
+    void WhileWaiting() override { Serve(); }
+    int InputFd() const override { return hungUp_ ? -1 : screen_->InputFd(); }
+
+private:
+    void Serve() {
+        if (!hungUp_ && !screen_->HandleInput()) {
+            // The terminal went away: the transfer goes on without a face.
+            hungUp_ = true;
+        }
+        if (!hungUp_) screen_->Render();
+    }
+    std::unique_ptr<TerminalScreen> screen_;
+    std::vector<std::string> messages_;
+    bool hungUp_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TransferView> MakePlainView(bool progress) { return std::make_unique<PlainView>(progress); }
+
+std::unique_ptr<TransferView> MakeScreenView(std::function<void()> pressCancel, std::function<void()> serveLine,
+                                             std::string& error) {
+    auto screen = TerminalScreen::Open("/dev/tty", &error);
+    if (!screen) return nullptr;
+    return std::make_unique<ScreenView>(std::move(screen), std::move(pressCancel), std::move(serveLine));
+}
+
+bool TerminalFitsStatusWindow() {
+    // The status window is 79 x 26 cells inside its frame's screen.
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return false;
+    return size.ws_col >= 80 && size.ws_row >= 27;
+}
+
+}  // namespace zarvane

@@ -1,0 +1,41 @@
+// What the person running a transfer sees: plain lines on stderr, or the
+// module's own windows drawn on the terminal.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/window.h"
+
+namespace zarvane {
+
+class TransferView {
+public:
+    virtual ~TransferView() = default;
+    // A message of the module, each once.
+    virtual void Message(const std::string& text) = 0;
+    // After each slice of the transfer: what changed in the windows `host`
+    // owns, and the keys the person pressed.
+    virtual void Update(plat::HWND host) = 0;
+    // While the module waits inside a slice: the same, so the screen stays
+    // alive through long waits.
+    virtual void WhileWaiting() {}
+    // A descriptor that wakes the host's waits (keys), or -1.
+    virtual int InputFd() const { return -1; }
+};
+
+// Messages and, unless `progress` is off, progress lines on stderr.
+std::unique_ptr<TransferView> MakePlainView(bool progress);
+
+// The module's windows on the terminal (/dev/tty). `pressCancel` runs for
+// Ctrl-C, `serveLine` while a message box waits for an answer. Null with
+// `error` when the terminal cannot be used. The messages are printed on
+// stderr when the view closes, so the transfer leaves its account behind.
+std::unique_ptr<TransferView> MakeScreenView(std::function<void()> pressCancel, std::function<void()> serveLine,
+                                             std::string& error);
+
+// Whether the terminal on stderr can hold the module's status window.
+bool TerminalFitsStatusWindow();
+
+}  // namespace zarvane
