@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$work/usr" >/dev/null
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 libdir=$(cd "$work/usr" && ls -d lib*/zarvane | head -n 1)
-for f in bin/zarvane bin/zvlinesim "$libdir/zarvane.dlp" "$libdir/libzvplatform.so"; do
+for f in bin/zarvane bin/zvlinesim "$libdir/zarvane.dlp" "$libdir/libzvplatform.so" share/man/man1/zarvane.1; do
   [ -e "$work/usr/$f" ] || fail "not installed: $f"
 done
 export HOME="$work/home" XDG_CONFIG_HOME=
