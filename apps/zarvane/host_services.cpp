@@ -24,6 +24,8 @@ Active g_active;
 
 Line& TheLine() { return *g_active.binding.line; }
 
+constexpr size_t kWriteBatch = 8192;
+
 void WaitQuietly() {
     // Each wait on a quiet line is longer than the last, up to 20 ms: a
     // silent line wakes the process about 50 times a second, while any
@@ -54,7 +56,7 @@ int FlushQueue(int16_t, int16_t) {
 }
 
 int16_t ReadBytes(int16_t, uint8_t* buffer, int16_t count) {
-    TheLine().Pump();
+    if (TheLine().received() < static_cast<size_t>(std::max<int16_t>(count, 0))) TheLine().PumpIn();
     auto n = static_cast<int16_t>(TheLine().Take(buffer, static_cast<size_t>(std::max<int16_t>(count, 0))));
     if (n == 0) Idle();
     else Moved();
@@ -63,7 +65,9 @@ int16_t ReadBytes(int16_t, uint8_t* buffer, int16_t count) {
 
 int16_t WriteBytes(int16_t, const uint8_t* buffer, int16_t count) {
     auto n = static_cast<int16_t>(TheLine().Queue(buffer, static_cast<size_t>(std::max<int16_t>(count, 0))));
-    TheLine().Pump();
+    // The module writes in pieces of at most 95 bytes: they go to the line
+    // in large writes, when enough has gathered or the slice ends.
+    if (TheLine().queued() >= kWriteBatch) TheLine().Pump();
     if (n < count) Idle();
     else Moved();
     return n;
@@ -71,7 +75,7 @@ int16_t WriteBytes(int16_t, const uint8_t* buffer, int16_t count) {
 
 uint16_t GetStatus(int16_t) {
     Line& line = TheLine();
-    line.Pump();
+    line.PumpIn();
     uint8_t* port = g_active.binding.portRecord;
     port[pr::kComFlags] = line.HeldByCts() ? zv::kHeldByCts : 0;
     WriteWord(port, pr::kInQueue, static_cast<uint16_t>(std::min<size_t>(line.received(), 0xFFFF)));

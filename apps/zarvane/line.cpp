@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,7 @@ bool Spawn(const std::string& command, int& fd, pid_t& child, std::string& error
 }
 
 constexpr auto kModemPollInterval = std::chrono::milliseconds(20);
+constexpr auto kReadRetryInterval = std::chrono::microseconds(200);
 
 }  // namespace
 
@@ -68,13 +71,15 @@ void ByteQueue::Drop(size_t count) {
 }
 
 Line::Line(int readFd, int writeFd, pid_t child) : readFd_(readFd), writeFd_(writeFd), child_(child) {
+    struct stat info {};
+    socket_ = fstat(writeFd_, &info) == 0 && S_ISSOCK(info.st_mode);
     NonBlocking(readFd_);
     if (writeFd_ != readFd_) NonBlocking(writeFd_);
 }
 
 Line::Line(Line&& other) noexcept
     : comBuffer(other.comBuffer), readFd_(other.readFd_), writeFd_(other.writeFd_), child_(other.child_),
-      lost_(other.lost_), device_(other.device_), local_(other.local_), rtsCts_(other.rtsCts_), ctsHeld_(other.ctsHeld_),
+      lost_(other.lost_), socket_(other.socket_), device_(other.device_), local_(other.local_), rtsCts_(other.rtsCts_), ctsHeld_(other.ctsHeld_),
       deviceRate_(other.deviceRate_), rxBuffer_(std::move(other.rxBuffer_)), txQueue_(std::move(other.txQueue_)),
       telnet_(std::move(other.telnet_)), wire_(std::move(other.wire_)) {
     other.readFd_ = other.writeFd_ = -1;
@@ -138,6 +143,22 @@ std::optional<Line> Line::Open(const std::string& text, const LineOptions& optio
 }
 
 bool Line::Pump() {
+    bool moved = ReadSome();
+    while (!lost_ && WriteSome()) moved = true;
+    WatchModem();
+    return moved;
+}
+
+bool Line::PumpIn() {
+    auto now = std::chrono::steady_clock::now();
+    if (now < nextReadAt_) return false;
+    bool moved = ReadSome();
+    if (!moved) nextReadAt_ = now + kReadRetryInterval;
+    WatchModem();
+    return moved;
+}
+
+bool Line::ReadSome() {
     bool moved = false;
     uint8_t chunk[16384];
     while (!lost_) {
@@ -145,13 +166,12 @@ bool Line::Pump() {
         if (n > 0) {
             Received(chunk, static_cast<size_t>(n));
             moved = true;
+            if (static_cast<size_t>(n) < sizeof chunk) break;
             continue;
         }
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lost_ = true;
         break;
     }
-    while (!lost_ && WriteSome()) moved = true;
-    WatchModem();
     return moved;
 }
 
@@ -219,9 +239,12 @@ size_t Line::Queue(const uint8_t* data, size_t count) {
 
 size_t Line::unsent() const {
     int kernel = 0;
-    // Ttys and sockets both answer how much of what was written has not
-    // left yet; a pipe does not, and counts as sent.
-    if (lost_ || ioctl(writeFd_, TIOCOUTQ, &kernel) != 0 || kernel < 0) kernel = 0;
+    // A tty says how much it has not sent yet. A socket is asked for what
+    // it has not sent at all, not what the peer has not acknowledged: a
+    // delayed TCP acknowledgement would look like a full queue for tens of
+    // milliseconds. A pipe answers neither and counts as sent.
+    unsigned long request = socket_ ? static_cast<unsigned long>(SIOCOUTQNSD) : static_cast<unsigned long>(TIOCOUTQ);
+    if (lost_ || ioctl(writeFd_, request, &kernel) != 0 || kernel < 0) kernel = 0;
     return txQueue_.size() + wire_.size() + static_cast<size_t>(kernel);
 }
 

@@ -51,6 +51,11 @@ public:
     // Moves queued bytes to the line and received bytes into the receive
     // buffer, without blocking. True when anything moved.
     bool Pump();
+    // Only the receiving half of Pump, so bytes the module writes a few at
+    // a time gather into large writes. A read that found nothing is not
+    // tried again for a fraction of a millisecond: the module asks far more
+    // often than bytes come.
+    bool PumpIn();
     // Waits up to `milliseconds` for the line to be readable, or writable
     // while bytes wait to go; `extraFd` (>= 0) wakes it too.
     void Wait(int milliseconds, int extraFd = -1);
@@ -81,17 +86,20 @@ private:
     void WatchModem();
     void Received(const uint8_t* data, size_t count);
     bool WriteSome();
+    bool ReadSome();
 
     int readFd_ = -1;
     int writeFd_ = -1;
     pid_t child_ = -1;
     bool lost_ = false;
+    bool socket_ = false;
     bool device_ = false;
     bool local_ = true;
     bool rtsCts_ = false;
     bool ctsHeld_ = false;
     uint32_t deviceRate_ = 0;
     std::chrono::steady_clock::time_point modemReadAt_{};
+    std::chrono::steady_clock::time_point nextReadAt_{};
     ByteQueue rxBuffer_;
     ByteQueue txQueue_;      // data as the module wrote it
     // Telnet lines: the codec, and encoded bytes (whole escapes, and the
