@@ -230,6 +230,13 @@ void Line::Wait(int milliseconds, int extraFd) {
 
 size_t Line::Take(uint8_t* buffer, size_t count) { return rxBuffer_.Take(buffer, count); }
 
+void Line::Unread(const uint8_t* data, size_t count) {
+    ByteQueue later = std::move(rxBuffer_);
+    rxBuffer_.Clear();
+    rxBuffer_.Append(data, count);
+    rxBuffer_.Append(later.data(), later.size());
+}
+
 size_t Line::Queue(const uint8_t* data, size_t count) {
     size_t room = comBuffer > txQueue_.size() ? comBuffer - txQueue_.size() : 0;
     size_t n = std::min(count, room);

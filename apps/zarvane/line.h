@@ -61,6 +61,9 @@ public:
     void Wait(int milliseconds, int extraFd = -1);
 
     size_t Take(uint8_t* buffer, size_t count);        // from the receive buffer
+    // Puts bytes back at the front of the receive buffer: the next Take
+    // returns them first, before anything received since.
+    void Unread(const uint8_t* data, size_t count);
     size_t Queue(const uint8_t* data, size_t count);   // into the transmit queue, as room allows
     // Drops what waits to go; bytes already on their way to the wire (a
     // telnet escape half sent, say) still go.

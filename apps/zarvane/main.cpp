@@ -16,6 +16,7 @@
 #include "module_loader.h"
 #include "outgoing_files.h"
 #include "settings_command.h"
+#include "term_mode.h"
 #include "transfer_view.h"
 
 namespace fs = std::filesystem;
@@ -152,6 +153,13 @@ int main(int argc, char** argv) {
     auto* receive = app.add_subcommand("receive", "receive whatever the remote sends");
     addTransferOptions(receive);
 
+    auto* term = app.add_subcommand("term", "a terminal on the line: keys to the line, line bytes to the screen; a "
+                                            "remote that starts sending starts a receive, Ctrl-A s sends files");
+    addTransferOptions(term);
+    term->fallthrough();
+    term->footer(std::string(kTermKeysHelp) + "The general options (--profile, --rate, --plain, ...) may also "
+                                              "follow the subcommand.");
+
     auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once over a simulated "
                                             "line at --rate");
 
@@ -179,6 +187,12 @@ int main(int argc, char** argv) {
     options.viewGif = viewGif || !viewerCommand.empty();
     options.viewerCommand = viewerCommand;
     if (!CheckDownloadDirectory(dir, options)) return 3;
+    if (*term) {
+        TermOptions termOptions{profile, lineSpec, lineOptions, options, TermOptions::Screen::Auto, &ExitCodeText};
+        if (screen) termOptions.screen = TermOptions::Screen::Always;
+        if (plain || quiet) termOptions.screen = TermOptions::Screen::Never;
+        return RunTerm(termOptions);
+    }
     OutgoingFiles outgoing;
     if (*send) {
         std::string error;

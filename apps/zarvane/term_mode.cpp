@@ -1,0 +1,532 @@
+#include "term_mode.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "module_loader.h"
+#include "outgoing_files.h"
+#include "terminal_restore.h"
+
+namespace zarvane {
+
+const char kTermKeysHelp[] =
+    "Keys: Ctrl-A s       send files: names or wildcard patterns, quoted if they\n"
+    "                     hold blanks; Return sends, Escape or Ctrl-C cancels\n"
+    "      Ctrl-A q       quit\n"
+    "      Ctrl-A h       this help\n"
+    "      Ctrl-A Ctrl-A  a Ctrl-A to the line\n"
+    "Every other key goes to the line. A remote that starts sending starts a\n"
+    "receive here by itself; the files go to --dir.\n";
+
+// ---- The auto-start string ----
+
+AutoStartMatcher::AutoStartMatcher(std::string autoStart) : autoStart_(std::move(autoStart)) {}
+
+AutoStartMatcher::Outcome AutoStartMatcher::Feed(const uint8_t* data, size_t size) {
+    Outcome out;
+    if (autoStart_.empty()) {
+        out.show.assign(reinterpret_cast<const char*>(data), size);
+        return out;
+    }
+    for (size_t i = 0; i < size; ++i) {
+        held_.push_back(static_cast<char>(data[i]));
+        // A failed match may still hide a shorter one at its end ("\r\r..."),
+        // so bytes leave from the front one at a time.
+        while (!held_.empty() && autoStart_.compare(0, held_.size(), held_) != 0) {
+            if (shown_ > 0) {
+                --shown_;
+            } else {
+                out.show.push_back(held_.front());
+            }
+            held_.erase(0, 1);
+        }
+        if (held_.size() == autoStart_.size()) {
+            out.started = true;
+            out.forModule = autoStart_;
+            out.forModule.append(reinterpret_cast<const char*>(data) + i + 1, size - i - 1);
+            Reset();
+            return out;
+        }
+    }
+    return out;
+}
+
+std::string AutoStartMatcher::ShowHeld() {
+    std::string unshown = held_.substr(shown_);
+    shown_ = held_.size();
+    return unshown;
+}
+
+void AutoStartMatcher::Reset() {
+    held_.clear();
+    shown_ = 0;
+}
+
+// ---- The keyboard ----
+
+namespace {
+
+void AppendToLine(std::vector<TermCommand>& out, uint8_t key) {
+    if (out.empty() || out.back().kind != TermCommand::Kind::ToLine) out.push_back({TermCommand::Kind::ToLine, {}});
+    out.back().text.push_back(static_cast<char>(key));
+}
+
+// Keys typed in a row (a paste) make one edit, not one per key.
+void PromptEdited(std::vector<TermCommand>& out, const std::string& text) {
+    if (!out.empty() && out.back().kind == TermCommand::Kind::PromptEdit) {
+        out.back().text = text;
+    } else {
+        out.push_back({TermCommand::Kind::PromptEdit, text});
+    }
+}
+
+// Backspace takes a whole character, however many bytes UTF-8 gave it.
+void DropLastCharacter(std::string& text) {
+    while (!text.empty() && (static_cast<uint8_t>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty()) text.pop_back();
+}
+
+}  // namespace
+
+std::vector<TermCommand> TermKeys::Feed(const uint8_t* data, size_t size) {
+    std::vector<TermCommand> out;
+    for (size_t i = 0; i < size; ++i) Key(data[i], out);
+    return out;
+}
+
+std::vector<TermCommand> TermKeys::Flush() {
+    if (state_ != State::PromptEscape) return {};
+    Reset();
+    return {{TermCommand::Kind::PromptCancel, {}}};
+}
+
+void TermKeys::Reset() {
+    state_ = State::Typing;
+    prompt_.clear();
+}
+
+void TermKeys::Key(uint8_t key, std::vector<TermCommand>& out) {
+    using Kind = TermCommand::Kind;
+    switch (state_) {
+        case State::Typing:
+            if (key == kCommandKey) {
+                state_ = State::Command;
+            } else {
+                AppendToLine(out, key);
+            }
+            return;
+        case State::Command:
+            state_ = State::Typing;
+            switch (key) {
+                case kCommandKey: AppendToLine(out, key); return;
+                case 's':
+                case 'S':
+                    state_ = State::Prompt;
+                    out.push_back({Kind::PromptOpen, {}});
+                    return;
+                case 'q':
+                case 'Q': out.push_back({Kind::Quit, {}}); return;
+                case 'h':
+                case 'H':
+                case '?': out.push_back({Kind::Help, {}}); return;
+                default: out.push_back({Kind::Unknown, std::string(1, static_cast<char>(key))}); return;
+            }
+        case State::Prompt: PromptKey(key, out); return;
+        case State::PromptEscape:
+            if (key == '[' || key == 'O') {
+                state_ = State::PromptSequence;
+                return;
+            }
+            // Escape and a key at once (Alt+key): the Escape still cancels.
+            Reset();
+            out.push_back({Kind::PromptCancel, {}});
+            return;
+        case State::PromptSequence:
+            // Parameters and intermediates come first; a byte from '@' to
+            // '~' ends the sequence.
+            if (key >= 0x40 && key <= 0x7E) state_ = State::Prompt;
+            return;
+    }
+}
+
+void TermKeys::PromptKey(uint8_t key, std::vector<TermCommand>& out) {
+    using Kind = TermCommand::Kind;
+    switch (key) {
+        case '\r':
+        case '\n':
+            out.push_back({Kind::PromptSubmit, prompt_});
+            Reset();
+            return;
+        case 0x1B: state_ = State::PromptEscape; return;
+        case 0x03:  // Ctrl-C
+        case 0x07:  // Ctrl-G
+            Reset();
+            out.push_back({Kind::PromptCancel, {}});
+            return;
+        case 0x7F:
+        case 0x08:
+            DropLastCharacter(prompt_);
+            PromptEdited(out, prompt_);
+            return;
+        case 0x15:  // Ctrl-U
+            prompt_.clear();
+            PromptEdited(out, prompt_);
+            return;
+        default:
+            if (key < 0x20) return;
+            prompt_.push_back(static_cast<char>(key));
+            PromptEdited(out, prompt_);
+            return;
+    }
+}
+
+std::vector<std::string> SplitFileNames(const std::string& typed) {
+    std::vector<std::string> names;
+    std::string name;
+    bool inName = false;
+    char quote = 0;
+    for (char c : typed) {
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+            } else {
+                name.push_back(c);
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inName = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inName) names.push_back(name);
+            name.clear();
+            inName = false;
+        } else {
+            name.push_back(c);
+            inName = true;
+        }
+    }
+    if (inName) names.push_back(name);
+    return names;
+}
+
+// ---- The session ----
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A line that stops inside a possible auto-start string: after this long
+// the held bytes are shown anyway.
+constexpr auto kHeldShowDelay = std::chrono::milliseconds(200);
+// After a transfer, the module's sign-off may still arrive: it is eaten
+// until the line has been quiet this long, or for this long at most.
+constexpr auto kSignOffQuiet = std::chrono::seconds(1);
+constexpr auto kSignOffLongest = std::chrono::seconds(3);
+// Line bytes kept back while the prompt is open, at most.
+constexpr size_t kDeferredLimit = 65536;
+// Keys read at once; reading waits while the line's queue has no room.
+constexpr size_t kKeyChunk = 1024;
+constexpr char kPromptLabel[] = "Send files: ";
+
+volatile sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+// The module's status window needs 80 x 27 cells.
+bool FitsStatusWindow(int tty) {
+    winsize size{};
+    return ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col >= 80 && size.ws_row >= 27;
+}
+
+// Raw mode has no output processing: every line ends in CR LF here.
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string Visible(const std::string& key) {
+    if (key.size() == 1 && static_cast<uint8_t>(key[0]) < 0x20) return std::string("Ctrl-") + char(key[0] + '@');
+    return key;
+}
+
+class TermSession {
+public:
+    TermSession(const TermOptions& options, LoadedModule& module, Line& line, int tty, const termios& saved,
+                std::string autoStart)
+        : options_(options), module_(module), line_(line), tty_(tty), saved_(saved),
+          matcher_(std::move(autoStart)) {}
+
+    int Run() {
+        TakeTerminal(false);
+        Note("terminal on " + options_.lineSpec + ": Ctrl-A h for help, Ctrl-A q to quit");
+        while (!quit_ && !g_interrupted && !line_.lost()) {
+            const bool keysWelcome = !ttyGone_ && line_.queued() + kKeyChunk <= line_.comBuffer;
+            line_.Wait(matcher_.holding() ? 50 : 1000, keysWelcome ? tty_ : -1);
+            line_.Pump();
+            ServeLine();
+            if (keysWelcome && !quit_) ServeKeys();
+        }
+        int code = 0;
+        if (line_.lost()) {
+            Note("the line was lost");
+            code = 10;
+        } else if (g_interrupted) {
+            code = 130;
+        }
+        ReleaseTerminal();
+        return code;
+    }
+
+private:
+    // Raw mode, with the found modes coming back on every way out.
+    void TakeTerminal(bool dropTypedKeys) {
+        CatchFatalSignals();
+        ArmTerminalRestore(tty_, saved_, "", nullptr);
+        termios raw = saved_;
+        cfmakeraw(&raw);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(tty_, TCSANOW, &raw);
+        // Keys typed while a transfer ran with plain lines were meant for
+        // the transfer, not for the remote.
+        if (dropTypedKeys) tcflush(tty_, TCIFLUSH);
+    }
+
+    void ReleaseTerminal() {
+        tcsetattr(tty_, TCSANOW, &saved_);
+        DisarmTerminalRestore();
+    }
+
+    void Write(const std::string& bytes) {
+        size_t done = 0;
+        while (!ttyGone_ && done < bytes.size()) {
+            ssize_t n = write(tty_, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ttyGone_ = quit_ = true;
+            }
+        }
+    }
+
+    void Note(const std::string& text) { Write("\r\n[zarvane] " + text + "\r\n"); }
+
+    void DrawPrompt() { Write(std::string("\r\x1b[K") + kPromptLabel + promptText_); }
+
+    // The prompt is gone: what the line sent meanwhile shows now.
+    void ClosePrompt() {
+        Write("\r\n" + deferred_);
+        deferred_.clear();
+    }
+
+    void ShowFromLine(const std::string& bytes) {
+        if (bytes.empty()) return;
+        if (!keys_.prompting()) {
+            Write(bytes);
+            return;
+        }
+        deferred_ += bytes;
+        if (deferred_.size() > kDeferredLimit) {
+            // A remote that talks on and on: its output goes first, and the
+            // prompt comes back below it.
+            Write("\r\x1b[K" + deferred_ + "\r\n");
+            deferred_.clear();
+            DrawPrompt();
+        }
+    }
+
+    void ServeLine() {
+        uint8_t chunk[4096];
+        while (line_.received() > 0) {
+            const size_t n = line_.Take(chunk, sizeof chunk);
+            lastFromLine_ = Clock::now();
+            AutoStartMatcher::Outcome outcome = matcher_.Feed(chunk, n);
+            ShowFromLine(outcome.show);
+            if (outcome.started) {
+                // The module reads the remote's first hello from the start.
+                line_.Unread(reinterpret_cast<const uint8_t*>(outcome.forModule.data()), outcome.forModule.size());
+                Transfer(false, nullptr);
+                return;
+            }
+        }
+        if (matcher_.holding() && Clock::now() - lastFromLine_ >= kHeldShowDelay) ShowFromLine(matcher_.ShowHeld());
+    }
+
+    void ServeKeys() {
+        pollfd input{tty_, POLLIN, 0};
+        if (poll(&input, 1, 0) <= 0) return;
+        uint8_t keys[kKeyChunk];
+        ssize_t n = read(tty_, keys, sizeof keys);
+        if (n <= 0) {
+            if (n == 0 || (errno != EINTR && errno != EAGAIN)) ttyGone_ = quit_ = true;
+            return;
+        }
+        std::vector<TermCommand> commands = keys_.Feed(keys, static_cast<size_t>(n));
+        // An Escape alone at the prompt: the rest of a sequence would be
+        // there within a moment.
+        if (keys_.prompting() && poll(&input, 1, 25) == 0) {
+            for (TermCommand& command : keys_.Flush()) commands.push_back(std::move(command));
+        }
+        const int transfersBefore = transfers_;
+        for (const TermCommand& command : commands) {
+            // Keys typed before a transfer ended belonged to that time.
+            if (quit_ || transfers_ != transfersBefore) break;
+            Act(command);
+        }
+        line_.Pump();
+    }
+
+    void Act(const TermCommand& command) {
+        using Kind = TermCommand::Kind;
+        switch (command.kind) {
+            case Kind::ToLine:
+                line_.Queue(reinterpret_cast<const uint8_t*>(command.text.data()), command.text.size());
+                break;
+            case Kind::Quit: quit_ = true; break;
+            case Kind::Help: Write("\r\n" + WithCrLf(kTermKeysHelp)); break;
+            case Kind::Unknown: Note("Ctrl-A " + Visible(command.text) + " does nothing; Ctrl-A h lists the keys"); break;
+            case Kind::PromptOpen:
+                promptText_.clear();
+                Write("\r\n");
+                DrawPrompt();
+                break;
+            case Kind::PromptEdit:
+                promptText_ = command.text;
+                DrawPrompt();
+                break;
+            case Kind::PromptCancel: ClosePrompt(); break;
+            case Kind::PromptSubmit:
+                ClosePrompt();
+                SendFiles(command.text);
+                break;
+        }
+    }
+
+    void SendFiles(const std::string& typed) {
+        std::vector<std::string> names = SplitFileNames(typed);
+        if (names.empty()) {
+            Note("nothing to send");
+            return;
+        }
+        OutgoingFiles files;
+        std::string error;
+        if (!files.Prepare(names, error)) {
+            Note(error);
+            return;
+        }
+        Transfer(true, &files);
+    }
+
+    bool UseScreen() const {
+        switch (options_.screen) {
+            case TermOptions::Screen::Always: return true;
+            case TermOptions::Screen::Never: return false;
+            case TermOptions::Screen::Auto: break;
+        }
+        return FitsStatusWindow(tty_);
+    }
+
+    void Transfer(bool send, const OutgoingFiles* files) {
+        ++transfers_;
+        if (keys_.prompting()) ClosePrompt();
+        keys_.Reset();
+        TransferOptions transfer = options_.transfer;
+        transfer.send = send;
+        if (files) {
+            transfer.uploadDir = files->directory();
+            transfer.names = files->names();
+        }
+        transfer.screen = UseScreen();
+        Note(send ? "sending " + std::to_string(transfer.names.size()) + " file(s)"
+                  : "the remote is sending: receiving into " + transfer.downloadDir);
+        ReleaseTerminal();
+        const int code = RunTransfer(module_, line_, transfer);
+        SwallowSignOff();
+        TakeTerminal(true);
+        matcher_.Reset();
+        std::string result = options_.describeExit ? options_.describeExit(code) : "ended";
+        Note(std::string(send ? "send: " : "receive: ") + result + " (exit code " + std::to_string(code) + ")");
+    }
+
+    void SwallowSignOff() {
+        const auto start = Clock::now();
+        auto heard = start;
+        uint8_t discard[4096];
+        while (!line_.lost()) {
+            const auto now = Clock::now();
+            if (now - heard >= kSignOffQuiet || now - start >= kSignOffLongest) break;
+            line_.Wait(50);
+            line_.Pump();
+            if (line_.received() > 0) {
+                line_.Take(discard, sizeof discard);
+                heard = Clock::now();
+            }
+        }
+    }
+
+    const TermOptions& options_;
+    LoadedModule& module_;
+    Line& line_;
+    int tty_;
+    termios saved_;
+    AutoStartMatcher matcher_;
+    TermKeys keys_;
+    std::string promptText_;     // what the prompt shows after its label
+    std::string deferred_;       // line bytes that came while the prompt was open
+    Clock::time_point lastFromLine_{};
+    int transfers_ = 0;
+    bool quit_ = false;
+    bool ttyGone_ = false;
+};
+
+}  // namespace
+
+int RunTerm(const TermOptions& options) {
+    LoadedModule module;
+    std::string error;
+    if (!LoadModule(options.profile, module, error)) {
+        std::fprintf(stderr, "zarvane: %s\n", error.c_str());
+        return 3;
+    }
+    uint8_t caps[16] = {};
+    module.getCaps(caps);
+    std::string autoStart(reinterpret_cast<const char*>(caps), strnlen(reinterpret_cast<const char*>(caps), sizeof caps));
+
+    int code = 3;
+    termios saved{};
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0 || tcgetattr(tty, &saved) != 0) {
+        std::fprintf(stderr, "zarvane: term needs a terminal: /dev/tty: %s\n", std::strerror(errno));
+    } else if (auto line = Line::Open(options.lineSpec, options.lineOptions, error)) {
+        line->comBuffer = options.transfer.comBuffer;
+        // Ctrl-C is a key in raw mode; sent as a signal, it ends the
+        // session the ordinary way, so the terminal is put back.
+        struct sigaction interrupt{};
+        struct sigaction previous{};
+        interrupt.sa_handler = OnInterrupt;
+        sigemptyset(&interrupt.sa_mask);
+        g_interrupted = 0;
+        sigaction(SIGINT, &interrupt, &previous);
+        code = TermSession(options, module, *line, tty, saved, autoStart).Run();
+        sigaction(SIGINT, &previous, nullptr);
+    } else {
+        std::fprintf(stderr, "zarvane: %s\n", error.c_str());
+    }
+    if (tty >= 0) close(tty);
+    UnloadModule(module);
+    return code;
+}
+
+}  // namespace zarvane

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# zarvane term in a real terminal (a tmux pane): a remote that starts
+# sending starts a receive by itself and the file arrives whole; then the
+# terminal works both ways with nothing of the protocol left on the screen
+# or sent to the remote; Ctrl-A s sends a file back; Ctrl-A q leaves the
+# terminal's modes as they were found.
+set -uo pipefail
+zarvane=$(realpath "$1")
+command -v tmux >/dev/null || { echo "tmux is missing: skipped"; exit 77; }
+work=$(mktemp -d)
+tm() { tmux -S "$work/tmux.sock" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null; kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+mkdir -p in remote/in
+head -c 200000 /dev/urandom > remote/upload.bin
+head -c 50000 /dev/urandom > back.bin
+
+pane() { tm capture-pane -p -J -t term -S -200; }
+die() {
+  echo "FAIL: $*"
+  echo "--- pane:"; pane
+  for log in term.err remote.log remote2.log; do [ -f "$log" ] && { echo "--- $log:"; cat "$log"; }; done
+  exit 1
+}
+wait_pane() {  # text: waits up to 10 s for the pane to show it
+  for _ in $(seq 100); do pane | grep -qF -- "$1" && return 0; sleep 0.1; done
+  die "the terminal never showed '$1'"
+}
+
+port=$((20000 + RANDOM % 20000))
+tm new-session -d -x 100 -y 30 -s term -c "$work" \
+  "stty -a > stty.before; '$zarvane' --profile '$work/p-term' term --line listen:127.0.0.1:$port --dir in \
+   2> term.err; echo \$? > term.rc; stty -a > stty.after; sleep 60" || die "tmux cannot start a session"
+for _ in $(seq 50); do
+  { exec 3<>"/dev/tcp/127.0.0.1/$port"; } 2>/dev/null && break
+  sleep 0.1
+done
+{ : >&3; } 2>/dev/null || die "cannot connect to the terminal's line"
+wait_pane "terminal on listen:"
+
+# The remote starts a send: the terminal receives by itself.
+"$zarvane" --profile "$work/p-remote" send remote/upload.bin --line-fd 3 --dir remote/in 2> remote.log ||
+  die "the remote's send ended with $?"
+wait_pane "receive: transfer complete"
+cmp -s remote/upload.bin in/UPLOAD.BIN || die "the received file differs"
+
+# A terminal again, both ways, with the protocol gone.
+printf 'READY-FOR-TEXT\r\n' >&3
+wait_pane "READY-FOR-TEXT"
+tm send-keys -t term -l "typed-back"
+got=""
+while IFS= read -r -t 5 -N 1 c <&3; do
+  got+=$c
+  [[ $got == *typed-back* ]] && break
+done
+[ "$got" = "typed-back" ] || die "the remote got '$(printf %q "$got")' for the typed keys"
+pane | grep -qF 'ZV*' && die "the auto-start string is on the screen"
+
+# Ctrl-A s sends a file to a remote that receives.
+tm send-keys -t term C-a s
+wait_pane "Send files:"
+tm send-keys -t term -l "$work/back.bin"
+tm send-keys -t term Enter
+# The module's status window is up: the send has begun.
+wait_pane "OutGoing Files"
+"$zarvane" --profile "$work/p-remote" receive --line-fd 3 --dir remote/in 2> remote2.log ||
+  die "the remote's receive ended with $?"
+wait_pane "send: transfer complete"
+cmp -s back.bin remote/in/BACK.BIN || die "the sent file differs"
+
+# Ctrl-A q quits and puts the terminal back as it was.
+tm send-keys -t term C-a q
+for _ in $(seq 50); do [ -s stty.after ] && break; sleep 0.1; done
+[ "$(cat term.rc 2>/dev/null)" = 0 ] || die "term ended with '$(cat term.rc 2>/dev/null)'"
+cmp -s stty.before stty.after || die "the terminal's modes changed: $(diff stty.before stty.after)"
+echo "term: received, typed both ways, sent, quit"
