@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libcli11-dev socat
-  libncurses-dev tmux
+  libncurses-dev tmux picocom
 )
 
 missing=()

@@ -16,6 +16,7 @@
 #include "module_loader.h"
 #include "outgoing_files.h"
 #include "settings_command.h"
+#include "settings_dialog.h"
 #include "term_mode.h"
 #include "transfer_view.h"
 
@@ -163,14 +164,18 @@ int main(int argc, char** argv) {
     auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once over a simulated "
                                             "line at --rate");
 
-    auto* settings = app.add_subcommand("settings", "show the profile's settings, or set KEY=VALUE ones");
+    auto* settings = app.add_subcommand("settings", "edit the profile's settings in a dialog on the terminal, show "
+                                                    "them (no terminal, or --plain), or set KEY=VALUE ones");
     std::vector<std::string> assignments;
     settings->add_option("--set", assignments, "KEY=VALUE, any of the keys shown")->expected(1, -1);
 
     CLI11_PARSE(app, argc, argv);
 
     if (*demo) return RunDemo(rate);
-    if (*settings) return SettingsCommand(profile, assignments);
+    if (*settings) {
+        if (assignments.empty() && SettingsDialogWanted(plain, screen)) return SettingsDialog(profile);
+        return SettingsCommand(profile, assignments);
+    }
     if (lineFd >= 0) lineSpec = "fd:" + std::to_string(lineFd);
     if (lineSpec.empty()) {
         std::fprintf(stderr, "zarvane: say which line: --line SPEC or --line-fd N (see --help)\n");

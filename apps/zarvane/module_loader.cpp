@@ -60,8 +60,12 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
     module.getCaps = reinterpret_cast<decltype(module.getCaps)>(get("GET_DLL_CAPS"));
     module.start = reinterpret_cast<decltype(module.start)>(get("STARTDLL_XFER"));
     module.slice = reinterpret_cast<decltype(module.slice)>(get("DLL_XFER"));
+    module.initDlgItems = reinterpret_cast<decltype(module.initDlgItems)>(get("INITDLGITEMS"));
+    module.setWmCommand = reinterpret_cast<decltype(module.setWmCommand)>(get("SETWM_COMMAND"));
+    module.getDlgItems = reinterpret_cast<decltype(module.getDlgItems)>(get("GETDLGITEMS"));
     uint8_t caps[16] = {};
-    if (!module.libMain || !module.getCaps || !module.start || !module.slice || module.getCaps(caps) != 131) {
+    if (!module.libMain || !module.getCaps || !module.start || !module.slice || !module.initDlgItems ||
+        !module.setWmCommand || !module.getDlgItems || module.getCaps(caps) != 131) {
         error = installed + " is not a Zarvane module";
         UnloadModule(module);
         return false;

@@ -19,6 +19,11 @@ struct LoadedModule {
     uint16_t (*getCaps)(uint8_t*) = nullptr;
     int (*start)(uint8_t*, uint8_t*, plat::HWND, uint16_t, uint16_t, uint16_t, uint16_t) = nullptr;
     int (*slice)(uint8_t*, uint8_t*, plat::HWND, uint16_t, uint16_t, uint16_t) = nullptr;
+    // The settings page: fill its controls, hand it a button's command
+    // (the control id is the fourth word), read it back and save.
+    int (*initDlgItems)(plat::HWND, uint32_t) = nullptr;
+    int (*setWmCommand)(plat::HWND, uint16_t, uint16_t, uint16_t, uint16_t) = nullptr;
+    int (*getDlgItems)(plat::HWND, uint32_t) = nullptr;
 };
 
 // The installed module: $ZARVANE_MODULE, else beside this program's build
