@@ -17,6 +17,7 @@ struct Active {
     ServiceBinding binding;
     int idleCalls = 0;    // service calls in a row with nothing new
     int quietWaits = 0;   // waits in a row that nothing ended early
+    bool sliceMoved = false;   // the module took or gave bytes in this slice
     bool done = false;
     std::string lastMessage;
 };
@@ -27,16 +28,18 @@ Line& TheLine() { return *g_active.binding.line; }
 constexpr size_t kWriteBatch = 8192;
 
 void WaitQuietly() {
-    // Each wait on a quiet line is longer than the last, up to 20 ms: a
-    // silent line wakes the process about 50 times a second, while any
-    // byte in or out ends a wait at once.
+    // Each wait on a quiet line is twice the last, from 50 us up to 20 ms:
+    // a silent line wakes the process about 50 times a second, a busy one
+    // is back at work within microseconds of the module's own timers, and
+    // any byte in or out ends a wait at once.
     int wakeFd = g_active.binding.wakeFd ? g_active.binding.wakeFd() : -1;
-    TheLine().Wait(std::min(20, 1 << std::min(g_active.quietWaits, 5)), wakeFd);
+    TheLine().WaitMicroseconds(std::min(20000, 50 << std::min(g_active.quietWaits, 9)), wakeFd);
     ++g_active.quietWaits;
     if (TheLine().Pump()) g_active.quietWaits = 0;
 }
 
 void Moved() {
+    g_active.sliceMoved = true;
     g_active.idleCalls = 0;
     g_active.quietWaits = 0;
 }
@@ -124,7 +127,7 @@ int ViewerByte(uint8_t byte) {
 }  // namespace
 
 ServiceTable::ServiceTable(ServiceBinding binding) : slots_(zv::kServiceSlotCount * 4, 0) {
-    g_active = Active{std::move(binding), 0, 0, false, {}};
+    g_active = Active{std::move(binding), 0, 0, false, false, {}};
     auto service = [&](zv::ServiceSlot slot, auto* function) {
         handles_.push_back(plat::RegisterFunction(reinterpret_cast<plat::FarFunction>(function)));
         zv::WriteLong(slots_.data(), static_cast<size_t>(slot) * 4, handles_.back());
@@ -151,8 +154,14 @@ ServiceTable::~ServiceTable() {
 bool ServiceTable::done() const { return g_active.done; }
 
 void ServiceTable::AfterSlice() {
-    if (TheLine().Pump()) Moved();
+    // Bytes the module took or gave during the slice count as movement
+    // too: a slice that sent a block should be followed by the next slice
+    // at once, not by a wait.
+    bool moved = TheLine().Pump() || g_active.sliceMoved;
+    g_active.sliceMoved = false;
+    if (moved) Moved();
     else WaitQuietly();
+    g_active.sliceMoved = false;
 }
 const std::string& ServiceTable::lastMessage() const { return g_active.lastMessage; }
 

@@ -55,6 +55,7 @@ constexpr auto kReadRetryInterval = std::chrono::microseconds(200);
 
 size_t ByteQueue::Take(uint8_t* buffer, size_t count) {
     size_t n = std::min(count, size());
+    if (n == 0) return 0;
     std::memcpy(buffer, data(), n);
     Drop(n);
     return n;
@@ -212,7 +213,9 @@ bool Line::WriteSome() {
     return false;
 }
 
-void Line::Wait(int milliseconds, int extraFd) {
+void Line::Wait(int milliseconds, int extraFd) { WaitMicroseconds(milliseconds * 1000, extraFd); }
+
+void Line::WaitMicroseconds(int microseconds, int extraFd) {
     pollfd fds[3];
     nfds_t count = 0;
     if (!lost_) {
@@ -225,7 +228,8 @@ void Line::Wait(int milliseconds, int extraFd) {
         }
     }
     if (extraFd >= 0) fds[count++] = {extraFd, POLLIN, 0};
-    poll(fds, count, milliseconds);
+    timespec timeout{microseconds / 1000000, static_cast<long>(microseconds % 1000000) * 1000};
+    ppoll(fds, count, &timeout, nullptr);
 }
 
 size_t Line::Take(uint8_t* buffer, size_t count) { return rxBuffer_.Take(buffer, count); }

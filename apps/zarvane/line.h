@@ -59,6 +59,7 @@ public:
     // Waits up to `milliseconds` for the line to be readable, or writable
     // while bytes wait to go; `extraFd` (>= 0) wakes it too.
     void Wait(int milliseconds, int extraFd = -1);
+    void WaitMicroseconds(int microseconds, int extraFd = -1);
 
     size_t Take(uint8_t* buffer, size_t count);        // from the receive buffer
     // Puts bytes back at the front of the receive buffer: the next Take
