@@ -227,6 +227,9 @@ int SendingStep(Module& m) {
         }
         if (SendDataBlock(m, t.LastSent) != 0) control.RestartRequested = true;
         ArmAckDeadline(t);
+        // A line that drains at once never shows a changing queue, so chat
+        // typed while a file goes out also rides between the blocks.
+        ChatSend(m);
     } else {
         if (queued != t.LastQueueCount) {
             t.LastQueueCount = queued;

@@ -106,6 +106,24 @@ TEST_F(ChatTest, TheBatchWaitsForAQuietChat) {
     EXPECT_GE(line.clock.Elapsed() - typed, 30000);
 }
 
+// On a line that drains as fast as the module writes, the sending side's
+// queue never changes; its chat must still go while the file does.
+TEST(ChatOnAFastLine, TheSendingSideChatsWhileItsFileGoes) {
+    LineOptions options;
+    options.bitsPerSecond = 20000000;
+    TwoEngineLine line(options);
+    line.a.SetSetting("BlockSize", "4096");
+    line.a.Offer("LONG.BIN", RandomBytes(4 << 20, 122));
+    line.StartBoth();
+    line.RunUntil([&] { return line.a.counters().TxFilePosition > 100000; });
+    plat::ClickButton(plat::GetDlgItem(line.a.module.status.window, 302));   // Chat
+    plat::HWND box = plat::GetDlgItem(line.a.module.chat.window, 201);
+    for (char c : std::string("hi\r")) plat::SendMessage(box, plat::WM_CHAR, static_cast<uint8_t>(c), 0);
+    line.RunUntil([&] { return line.b.module.chat.ChatOpen || line.a.module.driver.FilesSent == 1; });
+    EXPECT_TRUE(line.b.module.chat.ChatOpen);
+    EXPECT_EQ(line.a.module.driver.FilesSent, 0) << "the chat waited for the file";
+}
+
 TEST(ChatReceive, ADamagedChatPacketShowsQuestionMarks) {
     ModuleHarness h;
     h.Start();
