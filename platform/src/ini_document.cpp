@@ -18,6 +18,17 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
+bool IsWritableSection(std::string_view name) {
+    return !name.empty() && name.find_first_of("\r\n]") == std::string_view::npos;
+}
+
+bool IsWritableKey(std::string_view name) {
+    if (name.empty() || name.front() == ';' || name.front() == '#' || name.front() == '[') return false;
+    return name.find_first_of("\r\n=") == std::string_view::npos;
+}
+
+bool IsWritableValue(std::string_view value) { return value.find_first_of("\r\n") == std::string_view::npos; }
+
 IniLineInfo ClassifyIniLine(std::string_view text) {
     IniLineInfo info;
     std::string_view body = TrimBlanks(text);
@@ -48,6 +59,12 @@ IniDocument::IniDocument(std::string_view content) {
         if (newline == std::string_view::npos) {
             line.text = content.substr(pos);
             pos = content.size();
+            // A file cut off between the CR and the LF: the CR still ends
+            // the line, and is no part of its value.
+            if (!line.text.empty() && line.text.back() == '\r') {
+                line.text.pop_back();
+                line.ending = "\r";
+            }
         } else {
             line.text = content.substr(pos, newline - pos);
             line.ending = "\n";
@@ -89,16 +106,22 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
 std::string IniDocument::PreferredEnding() const {
     // A file edited on DOS keeps its CRLFs throughout.
     for (const Line& line : lines_) {
-        if (!line.ending.empty()) return line.ending;
+        if (line.ending.ends_with('\n')) return line.ending;
     }
     return "\n";
 }
 
 void IniDocument::TerminateLastLine() {
-    if (!lines_.empty() && lines_.back().ending.empty()) lines_.back().ending = PreferredEnding();
+    if (lines_.empty()) return;
+    std::string& ending = lines_.back().ending;
+    if (ending.empty()) ending = PreferredEnding();
+    if (ending == "\r") ending = "\r\n";
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+    // Reads trim the value; blanks kept around it would never read back, and
+    // a second write of the same value would add them again.
+    value = TrimBlanks(value);
     Location where = Locate(section, key);
     if (where.key) {
         // Keep the key's spelling and spacing; only the value changes.

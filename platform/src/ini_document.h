@@ -25,6 +25,12 @@ IniLineInfo ClassifyIniLine(std::string_view text);
 
 std::string_view TrimBlanks(std::string_view text);
 
+// Names and values that would read back differently, or split into extra
+// lines, cannot be written. Names are taken as already trimmed.
+bool IsWritableSection(std::string_view name);
+bool IsWritableKey(std::string_view name);
+bool IsWritableValue(std::string_view value);
+
 class IniDocument {
 public:
     explicit IniDocument(std::string_view content);
@@ -36,7 +42,7 @@ public:
 private:
     struct Line {
         std::string text;    // without the line ending
-        std::string ending;  // "\n", "\r\n", or "" for a last line without one
+        std::string ending;  // "\n", "\r\n"; for a last line without a LF, "\r" or ""
     };
     struct Location {
         std::optional<size_t> header;  // the first header of the section

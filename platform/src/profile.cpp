@@ -14,17 +14,6 @@ namespace {
 // update between reading the file and renaming the new one into place.
 std::mutex writeMutex;
 
-// Names that would read back differently, or split into extra lines, are
-// refused rather than written.
-bool IsWritableSection(std::string_view name) {
-    return !name.empty() && name.find_first_of("\r\n]") == std::string_view::npos;
-}
-
-bool IsWritableKey(std::string_view name) {
-    if (name.empty() || name.front() == ';' || name.front() == '#' || name.front() == '[') return false;
-    return name.find_first_of("\r\n=") == std::string_view::npos;
-}
-
 }  // namespace
 
 std::optional<std::string> GetPrivateProfileString(const std::string& section, const std::string& key,
@@ -55,8 +44,10 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
                                const std::string& file) {
     std::string_view sectionName = detail::TrimBlanks(section);
     std::string_view keyName = detail::TrimBlanks(key);
-    if (!IsWritableSection(sectionName) || !IsWritableKey(keyName)) return false;
-    if (value.find_first_of("\r\n") != std::string::npos) return false;
+    if (!detail::IsWritableSection(sectionName) || !detail::IsWritableKey(keyName) ||
+        !detail::IsWritableValue(value)) {
+        return false;
+    }
 
     std::lock_guard lock(writeMutex);
     std::string path = detail::ResolveForCreate(file);

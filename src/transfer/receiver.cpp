@@ -66,6 +66,16 @@ std::string LastComponent(const std::string& name) {
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+// A DOS name holds no control characters. Here one would reach the user's
+// terminal wherever the name is shown, and could drive it.
+bool IsControlCharacter(char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }
+
+// The remote's name as it may be shown: control characters become '?'.
+std::string Printable(std::string name) {
+    std::replace_if(name.begin(), name.end(), IsControlCharacter, '?');
+    return name;
+}
+
 std::string BuildDestinationPath(Module& m, const std::string& name) {
     std::string path = m.options().ReceiveDirectory;
     if (!IsDirectoryPath(path)) return m.options().ReceiveDirectory;
@@ -112,7 +122,7 @@ void OnFileHeader(Module& m) {
     std::string name(reinterpret_cast<const char*>(incoming.data()));
     if (s.BlockUpload) {
         UseReceiveLine(m);
-        ReportMessage(m, "Upload request blocked: %s\r\n", name);
+        ReportMessage(m, "Upload request blocked: %s\r\n", Printable(name));
         SkipIncoming(m, 1);
         return;
     }
@@ -122,9 +132,9 @@ void OnFileHeader(Module& m) {
     uint32_t size = ReadLong(incoming.data(), kHeaderSize);
     // No DOS name is empty or begins with a dot; here such a name would be
     // the directory itself or a hidden configuration file.
-    if (leaf.empty() || leaf.front() == '.') {
+    if (leaf.empty() || leaf.front() == '.' || std::any_of(leaf.begin(), leaf.end(), IsControlCharacter)) {
         UseReceiveLine(m);
-        ReportMessage(m, "Refused file name: '%s'\r\n", name);
+        ReportMessage(m, "Refused file name: '%s'\r\n", Printable(name));
         SkipIncoming(m, 1);
         return;
     }

@@ -45,8 +45,17 @@ std::string TimeStamp() {
                   now.minute, now.second);
 }
 
-void WriteAll(plat::HFILE file, std::string_view bytes) {
-    if (!bytes.empty()) plat::_lwrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+bool WriteAll(plat::HFILE file, std::string_view bytes) {
+    return bytes.empty() || plat::_lwrite(file, bytes.data(), static_cast<uint32_t>(bytes.size())) ==
+                                static_cast<int32_t>(bytes.size());
+}
+
+// Not through the error log, which is what failed.
+void ReportErrorLogFailure(Module& m, const std::string& path) {
+    if (m.output.errorLogFailed) return;
+    m.output.errorLogFailed = true;
+    std::string text = CutTo(Format("Can't write error log '%s'", path), kHostTextMax);
+    host::ShowMessage(m.driver.host, plat::OemToAnsi(text).c_str());
 }
 
 }  // namespace
@@ -130,11 +139,14 @@ void AppendErrorLog(Module& m, bool stamp, std::string_view body) {
     if (path.empty()) return;
     plat::HFILE file = plat::_lopen(path, plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE);
     if (file == plat::HFILE_ERROR) file = plat::_lcreat(path, 0);
-    if (file == plat::HFILE_ERROR) return;
-    plat::_llseek(file, 0, plat::SEEK_END_OF_FILE);
-    if (stamp) WriteAll(file, TimeStamp());
-    WriteAll(file, plat::OemToAnsi(body.substr(0, kHostTextMax)));
+    if (file == plat::HFILE_ERROR) {
+        ReportErrorLogFailure(m, path);
+        return;
+    }
+    bool written = plat::_llseek(file, 0, plat::SEEK_END_OF_FILE) >= 0 && (!stamp || WriteAll(file, TimeStamp())) &&
+                   WriteAll(file, plat::OemToAnsi(body.substr(0, kHostTextMax)));
     plat::_lclose(file);
+    if (!written) ReportErrorLogFailure(m, path);
 }
 
 }  // namespace zv

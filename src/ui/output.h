@@ -53,6 +53,8 @@ struct OutputRecord {
     std::string ProgressLine;          // pieces shown since the last context change
     uint16_t RxErrorLineCount = 0;     // numbers the lines of ReportRxError
     uint16_t TxErrorLineCount = 0;     // numbers the lines of ReportTxError
+    bool errorLogFailed = false;       // the error log could not be written; the user was told
+    bool transferLogFailed = false;    // the same for the transfer log
 };
 
 void SetOutputContext(Module& m, int16_t context);
@@ -100,7 +102,8 @@ void HostPrint(Module& m, std::string_view format, const Args&... args) {
 }
 
 // One entry of the error log: the time stamp when `stamp` is set, then the
-// body (cut to its limit), converted for the outside.
+// body (cut to its limit), converted for the outside. A log that cannot be
+// written is reported once a transfer, on the host's terminal.
 void AppendErrorLog(Module& m, bool stamp, std::string_view body);
 
 template <typename... Args>

@@ -22,10 +22,12 @@ std::string TransferLogPath(const Module& m) {
 
 // Appends the line, over a Ctrl-Z end marker within the file's last 128
 // bytes if there is one (another program may have closed the log that way).
-void AppendLine(const std::string& path, const std::string& line) {
+// False when the line could not be written.
+bool AppendLine(const std::string& path, const std::string& line) {
     plat::HFILE file = plat::FileExists(path) ? plat::_lopen(path, plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE)
                                               : plat::_lcreat(path, 0);
-    if (file == plat::HFILE_ERROR) return;
+    if (file == plat::HFILE_ERROR) return false;
+    bool written = false;
     int32_t size = plat::_llseek(file, 0, plat::SEEK_END_OF_FILE);
     if (size >= 0) {
         int32_t start = size > kTailSearched ? size - kTailSearched : 0;
@@ -40,9 +42,11 @@ void AppendLine(const std::string& path, const std::string& line) {
             }
         }
         plat::_llseek(file, at, plat::SEEK_BEGIN);
-        plat::_lwrite(file, line.data(), static_cast<uint32_t>(line.size()));
+        written = plat::_lwrite(file, line.data(), static_cast<uint32_t>(line.size())) ==
+                  static_cast<int32_t>(line.size());
     }
     plat::_lclose(file);
+    return written;
 }
 
 }  // namespace
@@ -55,7 +59,11 @@ void WriteTransferLog(Module& m, char result, int32_t bytes, uint32_t linkRate, 
     if (m.driver.ExitCode != 0) line += Format(" %d", m.driver.ExitCode);
     line += "\r\n";
     std::string logPath = TransferLogPath(m);
-    if (!logPath.empty()) AppendLine(logPath, line);
+    if (!logPath.empty() && !AppendLine(logPath, line) && !m.output.transferLogFailed) {
+        // Once a transfer: the files still move, only their record is lost.
+        m.output.transferLogFailed = true;
+        HostPrint(m, "Can't write transfer log '%s'", logPath);
+    }
     WriteErrorLog(m, "Log %s: %s", logPath, line);
 }
 

@@ -3,10 +3,14 @@
 //
 // The first input byte picks the module (bit 0) and how the rest is cut
 // into reads (bits 1 to 7: 0 all at once, else that many bytes a read), so
-// frames split at every point are exercised too.
+// frames split at every point are exercised too. Whatever names the input
+// announces, an incoming file is only ever written straight inside the
+// download directory.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "protocol/handshake.h"
 #include "protocol/reception.h"
@@ -47,19 +51,31 @@ struct Snapshot {
     HandshakeRecord handshake;
 };
 
+bool DirectlyInside(const std::string& path, const std::string& directory) {
+    return path.size() > directory.size() + 1 && path.starts_with(directory + "/") &&
+           path.find('/', directory.size() + 1) == std::string::npos;
+}
+
+// Both lines through their handshake, and the fresh engine's first hello
+// out, waiting for the remote.
+bool Settle(TwoEngineLine& line, Engine& fresh) {
+    line.StartBoth();
+    line.RunUntil([&] {
+        return line.a.host.driverState() >= static_cast<int>(DriverState::BatchStart) &&
+               line.b.host.driverState() >= static_cast<int>(DriverState::BatchStart);
+    });
+    fresh.Start();
+    fresh.Slice();
+    fresh.Slice();
+    return true;
+}
+
 struct Fixture {
-    Fixture() {
-        line.StartBoth();
-        line.RunUntil([&] {
-            return line.a.host.driverState() >= static_cast<int>(DriverState::BatchStart) &&
-                   line.b.host.driverState() >= static_cast<int>(DriverState::BatchStart);
-        });
-        fresh.Start();
-        fresh.Slice();
-        fresh.Slice();   // the first hello is out; waiting for the remote
-    }
     TwoEngineLine line;
     Engine fresh;
+    // Members are made in this order: the snapshots must see the settled
+    // engines, not the ones before their start.
+    bool settled = Settle(line, fresh);
     Snapshot transferring{line.a.module};
     Snapshot handshaking{fresh.module};
 };
@@ -93,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         data += n;
         size -= n;
         fixture.line.clock.Advance(10);
+    }
+    const std::string& written = engine.module.receive.destinationPath;
+    if (!written.empty() && written != engine.dir / "incoming.bin" && !DirectlyInside(written, engine.downDir())) {
+        abort();
     }
     return 0;
 }

@@ -84,6 +84,23 @@ TEST_F(Profile, WritesChangeOnlyTheirOwnLine) {
     }
 }
 
+TEST_F(Profile, AFileCutAfterItsLastCrAndBlankPaddedValuesReadAndWriteAlike) {
+    // The CR of a last line without its LF ends the line, not the value.
+    WriteFile(Ini(), "[A]\r\nk=1\r");
+    EXPECT_EQ(GetPrivateProfileString("A", "k", Ini()), "1");
+    ASSERT_TRUE(WritePrivateProfileString("A", "j", "2", Ini()));
+    EXPECT_EQ(ReadFile(Ini()), "[A]\r\nk=1\r\nj=2\r\n");
+    EXPECT_EQ(GetPrivateProfileString("A", "k", Ini()), "1");
+
+    // Blanks around a value never read back, so a second write of the same
+    // value leaves the file as the first one did.
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "  spaced  ", Ini()));
+    std::string once = ReadFile(Ini());
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "  spaced  ", Ini()));
+    EXPECT_EQ(ReadFile(Ini()), once);
+    EXPECT_EQ(GetPrivateProfileString("A", "k", Ini()), "spaced");
+}
+
 TEST_F(Profile, CreatesTheFileAndLeavesNoTemporaryBehind) {
     ASSERT_TRUE(WritePrivateProfileString("Transfer", "Speed", "2400", Ini()));
     ASSERT_TRUE(WritePrivateProfileString("Transfer", "Window", "8", Ini()));

@@ -1,0 +1,222 @@
+// A peer that breaks the rules on purpose: file names meant to escape the
+// download directory or to reach the user's terminal, damaged, truncated
+// and oversized frames, and plain garbage. Each gets a clear message, the
+// module goes on working, and nothing is written anywhere but straight
+// inside the download directory.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+
+#include "host/driver_record.h"
+#include "host/host_records.h"
+#include "protocol/reception.h"
+#include "support/frames.h"
+#include "support/module_harness.h"
+#include "transfer/blocks.h"
+#include "transfer/substitution.h"
+#include "transfer/transmitter.h"
+
+namespace zv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const Bytes kContent = {'h', 'e', 'l', 'l', 'o', ' ', 'p', 'e', 'e', 'r'};
+
+// The HEADER payload; the name is copied as it is, up to 13 bytes, so a
+// name of 13 characters has no NUL.
+Bytes Header(const std::string& name, uint32_t size, uint16_t blockSize = 1024) {
+    Bytes p(kFileHeaderSize, 0);
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), 13), p.begin());
+    WriteLong(p.data(), kHeaderSize, size);
+    WriteWord(p.data(), kHeaderBlocks, blockSize == 0 ? 1 : static_cast<uint16_t>(BlockCountFor(size, blockSize)));
+    WriteWord(p.data(), kHeaderBlockSize, blockSize);
+    p[kHeaderFileNumber] = 1;
+    return p;
+}
+
+Bytes DataBlock(uint16_t block, const Bytes& bytes) {
+    Bytes p = {1, static_cast<uint8_t>(block), static_cast<uint8_t>(block >> 8)};
+    p.insert(p.end(), kFixedTable.begin(), kFixedTable.end());
+    p.insert(p.end(), bytes.begin(), bytes.end());
+    return p;
+}
+
+// Every file and directory below `root`, relative to it.
+std::set<std::string> Tree(const std::string& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        entries.insert(std::filesystem::relative(entry.path(), root).string());
+    }
+    return entries;
+}
+
+// A receiving module with the test as its remote.
+class Peer {
+public:
+    Peer() {
+        h.Start();
+        h.module.options().ErrorLogFile = h.errorLogPath();
+        before_ = Tree(h.dir.path());
+        before_.insert("error.log");
+    }
+
+    void Send(const Bytes& bytes) {
+        h.host.toModule.insert(h.host.toModule.end(), bytes.begin(), bytes.end());
+        ReceivePump(h.module);
+    }
+    void SendFile(const std::string& name) {
+        Send(Frame('O', Header(name, static_cast<uint32_t>(kContent.size()))));
+        Send(Frame('D', DataBlock(1, kContent)));
+        Send(Frame('C'));
+    }
+    // The codes of the module's answers since the last call.
+    std::string Answers() {
+        std::string codes;
+        for (const DecodedFrame& frame : DecodeFrames(h.host.fromModule)) codes += static_cast<char>(frame.code);
+        h.host.fromModule.clear();
+        return codes;
+    }
+    // What has appeared in the module's directory since the start.
+    std::set<std::string> NewEntries() const {
+        std::set<std::string> added;
+        for (const std::string& entry : Tree(h.dir.path())) {
+            if (!before_.contains(entry)) added.insert(entry);
+        }
+        return added;
+    }
+
+    ModuleHarness h;
+
+private:
+    std::set<std::string> before_;
+};
+
+TEST(HostilePeer, NamesLandStraightInsideTheDownloadDirectoryOrAreRefused) {
+    struct Case {
+        std::string name;       // as the HEADER carries it
+        std::string written;    // the file under down/, or empty when refused
+        std::string message;    // in the error log
+    };
+    const Case cases[] = {
+        {"../x", "x", "/down/x (1 blocks, 10 bytes)"},
+        {"../../../tmp", "tmp", "/down/tmp (1 blocks"},
+        {"/etc/passwd", "passwd", "/down/passwd (1 blocks"},
+        {"..\\..\\a.ini", "a.ini", "/down/a.ini (1 blocks"},
+        {"a:b", "b", "/down/b (1 blocks"},
+        {"C:\\AUTOEXEC", "AUTOEXEC", "/down/autoexec (1 blocks"},
+        {"ABCDEFGHIJKLM", "ABCDEFGHIJKL", "/down/abcdefghijkl (1 blocks"},   // 13 bytes, no NUL
+        // Device names of DOS are ordinary names here.
+        {"CON", "CON", "/down/con (1 blocks"},
+        {"NUL", "NUL", "/down/nul (1 blocks"},
+        {"AUX", "AUX", "/down/aux (1 blocks"},
+        {"COM1", "COM1", "/down/com1 (1 blocks"},
+        {"LPT1", "LPT1", "/down/lpt1 (1 blocks"},
+        {"PRN", "PRN", "/down/prn (1 blocks"},
+        {"", "", "Refused file name: ''"},
+        {"..", "", "Refused file name: '..'"},
+        {"x/..", "", "Refused file name: 'x/..'"},
+        {"dir/", "", "Refused file name: 'dir/'"},
+        {".profile", "", "Refused file name: '.profile'"},
+        // Control characters would reach the user's terminal wherever the
+        // name is shown; the refusal shows them harmlessly.
+        {"a\x1b]2;x\x07.b", "", "Refused file name: 'a?]2;x?.b'"},
+        {"new\nline", "", "Refused file name: 'new?line'"},
+    };
+    for (const Case& c : cases) {
+        Peer peer;
+        peer.SendFile(c.name);
+        std::string log = peer.h.errorLog();
+        EXPECT_THAT(log, HasSubstr(c.message)) << c.name;
+        if (c.written.empty()) {
+            EXPECT_THAT(peer.NewEntries(), IsEmpty()) << c.name;
+            EXPECT_EQ(peer.Answers(), "K") << c.name;
+        } else {
+            EXPECT_THAT(peer.NewEntries(), ElementsAre("down/" + c.written)) << c.name;
+            EXPECT_EQ(peer.h.Received(c.written), kContent) << c.name;
+            EXPECT_EQ(peer.Answers(), "A") << c.name;
+        }
+    }
+}
+
+TEST(HostilePeer, DamagedTruncatedAndOversizedFramesAreReportedAndLeaveNoFile) {
+    Bytes header = Header("FILE.TXT", 10);
+    Bytes damaged = Frame('O', header);
+    damaged[8] ^= 0x01;
+    Bytes truncatedPayload(header.begin(), header.begin() + 20);
+    Bytes oversizedPayload = header;
+    oversizedPayload.resize(300, 'x');
+    Bytes cutOff = Frame('O', header);
+    cutOff.resize(cutOff.size() / 2);   // the rest of the frame never comes
+    Bytes endless(6000, 'a');
+    endless[0] = kStx;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+        std::string answers;
+    };
+    const Case cases[] = {
+        {"damaged HEADER", damaged, "Bad file header CRC\r\n", "P"},
+        {"truncated HEADER", Frame('O', truncatedPayload), "Bad file header CRC\r\n", "P"},
+        {"oversized HEADER", Frame('O', oversizedPayload), "Bad file header CRC\r\n", "P"},
+        {"HEADER cut off", cutOff, "", ""},
+        {"frame without an end", endless, "RxBuf Overflow!", ""},
+        {"size and block count disagree", Frame('O', [&] {
+             Bytes p = header;
+             WriteWord(p.data(), kHeaderBlocks, 60000);
+             return p;
+         }()),
+         "Bad file header: 10 bytes in 60000 blocks of 1024\r\n", "K"},
+        {"block size 0", Frame('O', Header("FILE.TXT", 10, 0)), "Bad file header: 10 bytes in 1 blocks of 0\r\n", "K"},
+        {"block size over 4096", Frame('O', Header("FILE.TXT", 10, 8192)),
+         "Bad file header: 10 bytes in 1 blocks of 8192\r\n", "K"},
+    };
+    for (const Case& c : cases) {
+        Peer peer;
+        peer.Send(c.bytes);
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr(c.message)) << c.what;
+        EXPECT_EQ(peer.Answers(), c.answers) << c.what;
+        EXPECT_THAT(peer.NewEntries(), IsEmpty()) << c.what;
+        // The module is still listening: once whatever frame is open has
+        // ended, the next file arrives whole.
+        peer.Send({kEsc});
+        peer.SendFile("NEXT.TXT");
+        EXPECT_EQ(peer.h.Received("NEXT.TXT"), kContent) << c.what;
+    }
+}
+
+TEST(HostilePeer, GarbageInAnySplitsNeitherCrashesNorWritesAnything) {
+    std::mt19937 random(7);
+    Bytes garbage(50000);
+    for (uint8_t& byte : garbage) {
+        // Plenty of frame bytes among the noise, few CANs (four in a row
+        // would be a cancel, which is not what this is about).
+        uint32_t pick = random() % 16;
+        byte = pick == 0 ? kStx : pick == 1 ? kEsc : pick == 2 ? 'O' : static_cast<uint8_t>(random() % 256);
+        if (byte == kCan) byte = 'c';
+    }
+    Peer peer;
+    for (size_t at = 0; at < garbage.size();) {
+        size_t n = std::min<size_t>(1 + random() % 300, garbage.size() - at);
+        peer.Send(Bytes(garbage.begin() + static_cast<long>(at), garbage.begin() + static_cast<long>(at + n)));
+        at += n;
+    }
+    EXPECT_THAT(peer.NewEntries(), IsEmpty());
+    // So many damaged frames in a row end the transfer, as they should.
+    EXPECT_EQ(peer.h.exitCode(), exit_code::kRepeatedErrors);
+    peer.Send({kEsc});   // whatever frame the garbage left open ends here
+    peer.SendFile("AFTER.TXT");
+    EXPECT_EQ(peer.h.Received("AFTER.TXT"), kContent);
+}
+
+}  // namespace
+}  // namespace zv::test
