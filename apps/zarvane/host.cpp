@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +17,14 @@
 #include "platform/window.h"
 
 namespace zarvane {
+
+BatchCount CountsOfMessage(const std::string& message) {
+    BatchCount count;
+    size_t at = message.rfind("(t:");
+    if (at == std::string::npos || std::sscanf(message.c_str() + at, "(t:%d r:%d)", &count.sent, &count.received) != 2)
+        return BatchCount{-1, -1};
+    return count;
+}
 
 int ExitCodeOfMessage(const std::string& message) {
     size_t at = message.rfind("Exit code = ");
@@ -61,6 +70,17 @@ public:
 private:
     std::vector<plat::FarPointer> handles_;
 };
+
+// How many files the remote announced: the status window's incoming box
+// says "N InComing File(s), M bytes" once the handshake is done.
+void NoteAnnouncedFiles(plat::HWND hostWindow, int& announced) {
+    if (announced >= 0) return;
+    for (plat::HWND window : plat::GetOwnedWindows(hostWindow)) {
+        std::string text = plat::GetWindowText(plat::GetDlgItem(window, 111));
+        int files = 0;
+        if (std::sscanf(text.c_str(), "%d InComing", &files) == 1) announced = files;
+    }
+}
 
 // What the module queued last (its sign-off) still goes out, and the line
 // stays up while the remote is still signing off: closing at once would
@@ -137,6 +157,7 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     auto previousHandler = signal(SIGINT, OnInterrupt);
     int pressed = 0;
     int exitCode = 0;
+    int announced = -1;
     line.comBuffer = options.comBuffer;
     if (module.start(transfer.data(), port.data(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
         while (!services.done()) {
@@ -151,10 +172,21 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
             module.slice(transfer.data(), port.data(), hostWindow, 0, 0, 0);
             plat::PumpMessages();
             view->Update(hostWindow);
+            NoteAnnouncedFiles(hostWindow, announced);
             services.AfterSlice();
         }
         LetTheLineSettle(line);
         exitCode = hostStatus == 2 ? 0 : ExitCodeOfMessage(services.lastMessage());
+        // A clean end may still have left files behind (skipped by the
+        // other side, refused, a full disk): that is no complete transfer.
+        BatchCount count = CountsOfMessage(services.lastMessage());
+        int offered = static_cast<int>(options.names.size());
+        if (exitCode == 0 && count.sent >= 0 && (count.sent < offered || count.received < announced)) {
+            view->Message("zarvane: " + std::to_string(count.sent) + " of " + std::to_string(offered) + " files sent, " +
+                          std::to_string(count.received) + " of " + std::to_string(std::max(announced, 0)) +
+                          " received");
+            exitCode = kSomeFilesLeft;
+        }
     } else {
         exitCode = ExitCodeOfMessage(services.lastMessage());
     }

@@ -31,4 +31,16 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
 // The exit code in the module's final message ("... Exit code = N").
 int ExitCodeOfMessage(const std::string& message);
 
+// Files sent and received as the final message counts them
+// ("(t:1 r:2)"); -1 each when it does not.
+struct BatchCount {
+    int sent = 0;
+    int received = 0;
+};
+BatchCount CountsOfMessage(const std::string& message);
+
+// The program's own exit code for a transfer the module ended cleanly but
+// with files left behind (skipped, refused, not written).
+inline constexpr int kSomeFilesLeft = 6;
+
 }  // namespace zarvane

@@ -249,6 +249,9 @@ size_t Line::Queue(const uint8_t* data, size_t count) {
 }
 
 size_t Line::unsent() const {
+    // Nothing waits to go on a line that is gone: a module draining its
+    // output before it ends must not wait for bytes that never can.
+    if (lost_) return 0;
     int kernel = 0;
     // A tty says how much it has not sent yet. A socket is asked for what
     // it has not sent at all, not what the peer has not acknowledged: a

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@ const char* ExitCodeText(int code) {
         case 2: return "cancelled by the remote";
         case 4: return "no file was sent or received";
         case 5: return "the remote did not answer";
+        case 6: return "some files were skipped or refused";
         case 10: return "the line was lost";
         case 11: return "the line was held by CTS";
         case 13: return "too many errors in a row";
@@ -100,8 +102,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(std::string("Lines (--line SPEC): ") + kLineForms +
                ".\nExit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was "
-               "sent or received; 5 the remote did not answer; 10 the line was lost; 11 the line was held by CTS; "
-               "13 too many errors in a row; 3 bad command line or setup.");
+               "sent or received; 5 the remote did not answer; 6 some files were skipped or refused; 10 the line "
+               "was lost; 11 the line was held by CTS; 13 too many errors in a row; 3 bad command line or setup.");
     std::string profile = DefaultProfile();
     std::string lineSpec;
     int lineFd = -1;
@@ -170,6 +172,9 @@ int main(int argc, char** argv) {
     settings->add_option("--set", assignments, "KEY=VALUE, any of the keys shown")->expected(1, -1);
 
     CLI11_PARSE(app, argc, argv);
+    // A file-size limit shows as a write error the module reports ("Disk
+    // write failure!") rather than killing the transfer.
+    signal(SIGXFSZ, SIG_IGN);
 
     if (*demo) return RunDemo(rate);
     if (*settings) {

@@ -35,6 +35,14 @@ void NoDelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+bool ConnectedToItself(int fd) {
+    sockaddr_storage local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0) return false;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) return false;
+    return localSize == peerSize && std::memcmp(&local, &peer, localSize) == 0;
+}
+
 }  // namespace
 
 int ConnectTcp(const std::string& host, const std::string& port, std::string& error) {
@@ -44,6 +52,14 @@ int ConnectTcp(const std::string& host, const std::string& port, std::string& er
         int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
         if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            if (ConnectedToItself(fd)) {
+                // With nobody listening on a port in the ephemeral range,
+                // the kernel may pick that very port for our end and join
+                // the socket to itself: the transfer would talk to its echo.
+                error = "cannot connect to " + host + ":" + port + ": nothing listens there";
+                close(fd);
+                continue;
+            }
             NoDelay(fd);
             return fd;
         }

@@ -1,8 +1,55 @@
 #include "plain_progress.h"
 
 #include <cinttypes>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/message.h"
 
 namespace zarvane {
+
+namespace {
+
+// Texts set on the watched progress lines since last taken, other than
+// progress itself.
+struct Watched {
+    plat::WNDPROC previous = nullptr;
+    std::vector<std::string> reports;
+};
+std::map<plat::HWND, Watched>& WatchedLines() {
+    static std::map<plat::HWND, Watched> lines;
+    return lines;
+}
+
+intptr_t WatchProc(plat::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam) {
+    auto& lines = WatchedLines();
+    auto at = lines.find(window);
+    if (at == lines.end()) return plat::DefWindowProc(window, message, wParam, lParam);
+    plat::WNDPROC previous = at->second.previous;
+    if (message == plat::WM_SETTEXT && lParam != 0) {
+        std::string text = reinterpret_cast<const char*>(lParam);
+        if (text.rfind("Block ", 0) != 0 && text.rfind("Verify", 0) != 0 && text != ".")
+            at->second.reports.push_back(std::move(text));
+    }
+    if (message == plat::WM_DESTROY) lines.erase(at);
+    return plat::CallWindowProc(previous, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void PlainProgress::Watch(plat::HWND line) {
+    auto& lines = WatchedLines();
+    if (lines.count(line)) return;
+    lines[line].previous = plat::SetWindowProc(line, &WatchProc);
+}
+
+std::vector<std::string> PlainProgress::TakeReports(plat::HWND line) {
+    auto& lines = WatchedLines();
+    auto at = lines.find(line);
+    if (at == lines.end()) return {};
+    return std::exchange(at->second.reports, {});
+}
 
 bool ParseFileProgress(const std::string& fileLine, const std::string& progressLine, FileProgress& progress) {
     size_t open = fileLine.rfind(" (");
@@ -48,8 +95,24 @@ void PlainProgress::Update(plat::HWND window, Direction& direction, bool timeFor
     plat::HWND file = plat::GetDlgItem(window, direction.fileId);
     plat::HWND line = plat::GetDlgItem(window, direction.progressId);
     if (!file || !line) return;
+    // What the module reports about a file ("Disk write failure!", "File
+    // skipped by remote!") goes to the box's message line, the count at
+    // the end ("1 file received.") to its progress line, often only for a
+    // moment: every such text is printed.
+    std::vector<std::string> reports;
+    for (plat::HWND watched : {plat::GetDlgItem(window, direction.messageId), line}) {
+        if (!watched) continue;
+        Watch(watched);
+        for (std::string& text : TakeReports(watched)) reports.push_back(std::move(text));
+    }
+    for (std::string& text : reports) {
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        if (text.empty() || text == direction.noted) continue;
+        direction.noted = text;
+        std::fprintf(out_, "%s\n", text.c_str());
+    }
     FileProgress progress;
-    if (!ParseFileProgress(plat::GetWindowText(file), plat::GetWindowText(line), progress)) return;
+    if (!progress_ || !ParseFileProgress(plat::GetWindowText(file), plat::GetWindowText(line), progress)) return;
     if (progress.name != direction.announced) {
         direction.announced = progress.name;
         std::fprintf(out_, "%s: %s\n", direction.verb, progress.name.c_str());

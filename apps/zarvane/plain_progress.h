@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -30,7 +31,8 @@ std::string BytesLine(const char* label, const FileProgress& progress);
 
 class PlainProgress {
 public:
-    explicit PlainProgress(std::FILE* out) : out_(out) {}
+    // Without `progress`, only the module's reports about files are shown.
+    explicit PlainProgress(std::FILE* out, bool progress = true) : out_(out), progress_(progress) {}
     // Looks at the windows `host` owns; prints what changed.
     void Show(plat::HWND host);
 
@@ -40,14 +42,19 @@ private:
         const char* label;
         int fileId;
         int progressId;
+        int messageId;
         std::string announced;
         std::string shown;
+        std::string noted;
     };
     void Update(plat::HWND window, Direction& direction, bool timeForBytes);
+    static void Watch(plat::HWND line);
+    static std::vector<std::string> TakeReports(plat::HWND line);
     std::FILE* out_;
+    bool progress_;
     std::chrono::steady_clock::time_point last_{};
-    Direction sending_{"Sending", "Bytes Sent", 116, 117, {}, {}};
-    Direction receiving_{"Receiving", "Bytes received", 112, 113, {}, {}};
+    Direction sending_{"Sending", "Bytes Sent", 116, 117, 118, {}, {}, {}};
+    Direction receiving_{"Receiving", "Bytes received", 112, 113, 114, {}, {}, {}};
 };
 
 }  // namespace zarvane

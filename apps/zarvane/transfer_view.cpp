@@ -15,14 +15,11 @@ namespace {
 
 class PlainView : public TransferView {
 public:
-    explicit PlainView(bool progress) : progress_(progress), lines_(stderr) {}
+    explicit PlainView(bool progress) : lines_(stderr, progress) {}
     void Message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void Update(plat::HWND host) override {
-        if (progress_) lines_.Show(host);
-    }
+    void Update(plat::HWND host) override { lines_.Show(host); }
 
 private:
-    bool progress_;
     PlainProgress lines_;
 };
 

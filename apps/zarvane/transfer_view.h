@@ -25,7 +25,8 @@ public:
     virtual int InputFd() const { return -1; }
 };
 
-// Messages and, unless `progress` is off, progress lines on stderr.
+// Messages and the module's reports about files on stderr, and unless
+// `progress` is off, progress lines.
 std::unique_ptr<TransferView> MakePlainView(bool progress);
 
 // The module's windows on the terminal (/dev/tty). `pressCancel` runs for

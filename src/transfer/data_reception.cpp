@@ -39,10 +39,14 @@ void WriteBlock(Module& m) {
     if (r.RxFile.error) {
         // The file layer clears its error at the next good write; the file
         // stays marked so it is never taken for complete.
+        bool skipSent = r.writeFailed;
         r.writeFailed = true;
         UseReceiveLine(m);
         ReportMessage(m, "Disk write failure! (%u)\r\n", n);
-        SkipIncoming(m, n);
+        // One SKIP a file: blocks already on their way fail too, and a
+        // second SKIP arriving after the sender moved on would skip the
+        // next file, which nothing is wrong with.
+        if (!skipSent) SkipIncoming(m, n);
         return;
     }
     BatchCounters& c = m.counters;

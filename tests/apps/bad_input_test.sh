@@ -28,8 +28,27 @@ expect "not a serial device" "$zarvane" --profile p receive --line /dev/null
 expect "unsupported rate" "$zarvane" --profile p receive --line /dev/null:12345
 expect "say which line" "$zarvane" --profile p receive
 expect "not a Zarvane module\|cannot load\|not found\|No such" env ZARVANE_MODULE=/nonexistent/zarvane.dlp "$zarvane" --profile m receive --line stdio
+# A full disk (a file-size limit): the big file is skipped with a clear
+# report, the small one arrives, and both sides end with 6, not 0.
+mkdir -p fd/out fd/in
+head -c 3000000 /dev/urandom > fd/out/big.bin
+head -c 20000 /dev/urandom > fd/out/small.bin
+port=$((20000 + RANDOM % 12000))
+(ulimit -f 1000; exec "$zarvane" --quiet --profile fd/b receive --dir fd/in --line "listen:127.0.0.1:$port" 2>fd/b.log) &
+receiver=$!
+for i in $(seq 50); do
+  rc=0
+  "$zarvane" --quiet --profile fd/a send fd/out/big.bin fd/out/small.bin --line "tcp:127.0.0.1:$port" 2>fd/a.log || rc=$?
+  [ "$rc" -ne 3 ] && break
+  sleep 0.1
+done
+rc_receiver=0; wait "$receiver" || rc_receiver=$?
+if [ "$rc" -ne 6 ] || [ "$rc_receiver" -ne 6 ] || ! grep -q "Disk write failure!" fd/b.log ||
+   ! grep -q "File skipped by remote!" fd/a.log || ! cmp -s fd/out/small.bin fd/in/SMALL.BIN || [ -e fd/in/BIG.BIN ]; then
+  echo "FAIL: full disk: sender $rc, receiver $rc_receiver"; cat fd/a.log fd/b.log; failed=$((failed + 1))
+fi
 # A port that is taken.
-port=$((20000 + RANDOM % 20000))
+port=$((20000 + RANDOM % 12000))   # below the ephemeral ports: no self-connection
 socat "TCP-LISTEN:$port,bind=127.0.0.1,fork" /dev/null &
 holder=$!
 for i in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done

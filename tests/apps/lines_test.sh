@@ -53,7 +53,7 @@ check exec
 for kind in tcp telnet; do
   listen=listen
   [ "$kind" = telnet ] && listen=telnet-listen
-  port=$((20000 + RANDOM % 20000))
+  port=$((20000 + RANDOM % 12000))   # below the ephemeral ports: no self-connection
   "$zarvane" --profile b/profile send b/out/back.bin --dir b/in --line "$listen:127.0.0.1:$port" 2>/dev/null &
   listener=$!
   for i in $(seq 50); do
@@ -69,7 +69,7 @@ done
 # One way only: the receiving side has nothing to send, and both sides
 # must still end with 0 (the first to finish must not hang up on the
 # other's sign-off).
-port=$((20000 + RANDOM % 20000))
+port=$((20000 + RANDOM % 12000))   # below the ephemeral ports: no self-connection
 "$zarvane" --quiet --profile b/profile receive --dir b/in --line "listen:127.0.0.1:$port" 2>/dev/null &
 listener=$!
 for i in $(seq 50); do

@@ -27,7 +27,7 @@ wait_pane() {  # text: waits up to 10 s for the pane to show it
   die "the terminal never showed '$1'"
 }
 
-port=$((20000 + RANDOM % 20000))
+port=$((20000 + RANDOM % 12000))   # below the ephemeral ports: no self-connection
 tm new-session -d -x 100 -y 30 -s term -c "$work" \
   "stty -a > stty.before; '$zarvane' --profile '$work/p-term' term --line listen:127.0.0.1:$port --dir in \
    2> term.err; echo \$? > term.rc; stty -a > stty.after; sleep 60" || die "tmux cannot start a session"

@@ -71,31 +71,43 @@ size_t FramesSent(const Engine& e, uint8_t code) {
     return count;
 }
 
+// Windowed, and streaming over a slow answer path: there many blocks are
+// already on their way when the disk fills, and each of them fails too;
+// still one SKIP goes back, so the next file is not skipped by a late one.
 TEST(FullDisk, AFailedWriteIsReportedTheFileSkippedAndTheNextOneArrives) {
     const Bytes big = RandomBytes(300 * 1024, 5);
     const Bytes small = RandomBytes(3000, 6);
-    std::string report = RunInChild([&] {
-        TwoEngineLine line;
-        line.a.KeepErrorLog();
-        line.b.KeepErrorLog();
-        line.a.Offer("BIG.BIN", big);
-        line.a.Offer("SMALL.BIN", small);
-        LimitFileSize(64 * 1024);
-        line.StartBoth(true, false);
-        bool finished = line.Run().finished;
-        return "finished " + std::to_string(finished) + "\nSKIPs from B " + std::to_string(FramesSent(line.b, 'K')) +
-               "\nBIG.BIN kept " + std::to_string(line.b.Received("BIG.BIN").has_value()) + "\nSMALL.BIN whole " +
-               std::to_string(line.b.Received("SMALL.BIN") == small) + "\n== B's log\n" + line.b.errorLog() +
-               "== A's log\n" + line.a.errorLog();
-    });
-    EXPECT_THAT(report, HasSubstr("finished 1\n"));
-    EXPECT_THAT(report, HasSubstr("SKIPs from B 1\n"));
-    EXPECT_THAT(report, HasSubstr("Disk write failure! ("));
-    EXPECT_THAT(report, HasSubstr("BIG.BIN was incomplete!"));
-    EXPECT_THAT(report, HasSubstr("File skipped by remote!"));
-    EXPECT_THAT(report, HasSubstr("BIG.BIN kept 0\n"));
-    EXPECT_THAT(report, HasSubstr("SMALL.BIN whole 1\n"));
-    EXPECT_THAT(report, Not(HasSubstr("child ended")));
+    for (bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "streaming, 150 ms latency" : "window 8");
+        std::string report = RunInChild([&] {
+            LineOptions options;
+            if (streaming) options.latencyMs = 150;
+            TwoEngineLine line(options);
+            line.a.KeepErrorLog();
+            line.b.KeepErrorLog();
+            if (streaming) {
+                for (Engine* e : {&line.a, &line.b}) e->SetSetting("DisableAck", "1");
+            }
+            line.a.Offer("BIG.BIN", big);
+            line.a.Offer("SMALL.BIN", small);
+            LimitFileSize(64 * 1024);
+            line.StartBoth(true, false);
+            bool finished = line.Run().finished;
+            return "finished " + std::to_string(finished) + "\nSKIPs from B " +
+                   std::to_string(FramesSent(line.b, 'K')) + "\nBIG.BIN kept " +
+                   std::to_string(line.b.Received("BIG.BIN").has_value()) + "\nSMALL.BIN whole " +
+                   std::to_string(line.b.Received("SMALL.BIN") == small) + "\n== B's log\n" + line.b.errorLog() +
+                   "== A's log\n" + line.a.errorLog();
+        });
+        EXPECT_THAT(report, HasSubstr("finished 1\n"));
+        EXPECT_THAT(report, HasSubstr("SKIPs from B 1\n"));
+        EXPECT_THAT(report, HasSubstr("Disk write failure! ("));
+        EXPECT_THAT(report, HasSubstr("BIG.BIN was incomplete!"));
+        EXPECT_THAT(report, HasSubstr("File skipped by remote!"));
+        EXPECT_THAT(report, HasSubstr("BIG.BIN kept 0\n"));
+        EXPECT_THAT(report, HasSubstr("SMALL.BIN whole 1\n"));
+        EXPECT_THAT(report, Not(HasSubstr("child ended")));
+    }
 }
 
 }  // namespace
