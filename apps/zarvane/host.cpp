@@ -36,6 +36,8 @@ namespace {
 namespace tr = zv::transfer_record;
 namespace pr = zv::port_record;
 
+constexpr auto kLostLineGrace = std::chrono::seconds(15);
+
 volatile sig_atomic_t g_interrupts = 0;
 
 // The first Ctrl-C presses the module's Cancel, so the cancel sequence runs
@@ -159,8 +161,22 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     int exitCode = 0;
     int announced = -1;
     line.comBuffer = options.comBuffer;
+    bool abandoned = false;
     if (module.start(transfer.data(), port.data(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
+        std::chrono::steady_clock::time_point lostAt{};
         while (!services.done()) {
+            // Once the line is gone the module winds down within seconds;
+            // should it not, the host ends the transfer rather than wait
+            // on a line that cannot come back.
+            if (line.lost()) {
+                auto now = std::chrono::steady_clock::now();
+                if (lostAt == std::chrono::steady_clock::time_point{}) lostAt = now;
+                if (now - lostAt > kLostLineGrace) {
+                    view->Message("zarvane: the line was lost and the transfer did not end by itself: stopped");
+                    abandoned = true;
+                    break;
+                }
+            }
             if (g_interrupts > pressed) {
                 pressed = g_interrupts;
                 if (pressed >= 2) {
@@ -175,8 +191,8 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
             NoteAnnouncedFiles(hostWindow, announced);
             services.AfterSlice();
         }
-        LetTheLineSettle(line);
-        exitCode = hostStatus == 2 ? 0 : ExitCodeOfMessage(services.lastMessage());
+        if (!abandoned) LetTheLineSettle(line);
+        exitCode = abandoned ? 10 : hostStatus == 2 ? 0 : ExitCodeOfMessage(services.lastMessage());
         // A clean end may still have left files behind (skipped by the
         // other side, refused, a full disk): that is no complete transfer.
         BatchCount count = CountsOfMessage(services.lastMessage());

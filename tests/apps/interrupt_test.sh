@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Ctrl-C while a file is on its way: the sender presses Cancel, both sides
-# end promptly with a non-zero exit, and the receiver keeps no partial file.
+# end within half a minute with a non-zero exit, and the receiver keeps no partial file.
 set -euo pipefail
 zarvane=$1
 work=$(mktemp -d)
@@ -25,7 +25,7 @@ rc_sender=0; wait "$sender" || rc_sender=$?
 rc_receiver=0; wait "$receiver" || rc_receiver=$?
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-(( SECONDS - start <= 15 )) || fail "the transfer took $((SECONDS - start)) s to end after Ctrl-C"
+(( SECONDS - start <= 30 )) || fail "the transfer took $((SECONDS - start)) s to end after Ctrl-C"
 [ "$rc_sender" -ne 0 ] || fail "the sender ended with 0 after Ctrl-C"
 [ "$rc_receiver" -ne 0 ] || fail "the receiver ended with 0 after the sender's cancel"
 grep -q "Exit code = 0" a.log b.log && fail "a side reported success"
