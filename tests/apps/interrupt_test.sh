@@ -7,7 +7,9 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 mkdir -p a b/in
-head -c 20000000 /dev/urandom > a/big.bin
+# Large enough to be still on its way when Ctrl-C comes, below the 65535
+# blocks a file may have at 1024-byte blocks.
+truncate -s 60000000 a/big.bin
 port=$((20000 + RANDOM % 12000))   # below the ephemeral ports: no self-connection
 "$zarvane" --profile b/p receive --dir b/in --line "listen:127.0.0.1:$port" 2>b.log &
 receiver=$!
@@ -19,7 +21,7 @@ for i in $(seq 50); do
 done
 # Wait until data flows, then interrupt.
 for i in $(seq 100); do grep -q "^Bytes Sent" a.log && break; sleep 0.1; done
-kill -INT "$sender"
+kill -INT "$sender" 2>/dev/null || { echo "FAIL: the sender ended before Ctrl-C"; cat a.log b.log; exit 1; }
 start=$SECONDS
 rc_sender=0; wait "$sender" || rc_sender=$?
 rc_receiver=0; wait "$receiver" || rc_receiver=$?
