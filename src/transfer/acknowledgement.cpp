@@ -99,7 +99,12 @@ void OnSeek(Module& m) {
 void SendAck(Module& m, uint16_t block) {
     ReceiveRecord& r = m.receive;
     block = ClampToFile(m, block);
-    if (r.FirstMissing != 0 && block == r.RxBlockCount()) return;
+    // The last block is not acknowledged while a block is missing. When the
+    // last block itself fills the gap, FirstMissing has already moved past
+    // the file's end: nothing is missing, and without this ACK the sender
+    // would wait out its time-out.
+    bool missing = r.FirstMissing != 0 && r.FirstMissing <= r.RxBlockCount();
+    if (missing && block == r.RxBlockCount()) return;
     if (block == r.LastAckSent) return;
     r.LastAckSent = block;
     SendBlockRef(m, message::kAck, block);

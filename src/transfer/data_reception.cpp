@@ -77,8 +77,13 @@ void AnswerDamaged(Module& m, uint16_t overhead) {
     // Without a known gap every block up to HighestBlock is here, so the
     // first missing one is the next: the damaged packet's own block number
     // is not to be trusted, and taking it would let a gap below it go
-    // unnoticed and a file with a hole pass as complete.
-    if (r.FirstMissing == 0) r.FirstMissing = static_cast<uint16_t>(r.HighestBlock + 1);
+    // unnoticed and a file with a hole pass as complete. HighestBlock can
+    // lag behind blocks that filled a gap, so skip those: a gap named at a
+    // block already present would never close.
+    if (r.FirstMissing == 0) {
+        r.FirstMissing = static_cast<uint16_t>(r.HighestBlock + 1);
+        while (IsReceived(m, r.FirstMissing)) ++r.FirstMissing;
+    }
     int32_t n = m.reception.PayloadLength;
     const char* what = n == expected ? "Bad data CRC" : n < expected ? "Dropped bytes" : "Noise burst";
     ReportRxError(m, Format("%s %d %s", what, n - expected, ""));

@@ -32,6 +32,17 @@ protected:
         ReceivePump(h.module);
     }
     std::vector<DecodedFrame> Sent() { return DecodeFrames(std::exchange(h.host.fromModule, {})); }
+    // A 'D' packet of block `block` (1024 bytes) of incoming file 1, whole
+    // or with a data byte hit on the line.
+    static constexpr bool kDamaged = true;
+    void ReceiveData(uint16_t block, bool damaged = false) {
+        Bytes payload = {1, static_cast<uint8_t>(block), static_cast<uint8_t>(block >> 8), 0, 0, 0, 0, 0};
+        payload.resize(payload.size() + 1024, 'A');
+        Bytes frame = Frame('D', payload);
+        if (damaged) frame[frame.size() / 2] ^= 0x01;
+        h.host.toModule.insert(h.host.toModule.end(), frame.begin(), frame.end());
+        ReceivePump(h.module);
+    }
     ModuleHarness h;
 };
 
@@ -103,6 +114,41 @@ TEST_F(AcknowledgementTest, SendAckClampsSuppressesAndHoldsTheLastBlockWhileOneI
     EXPECT_EQ(sent[0].code, 'N');
     EXPECT_EQ(sent[1].payload, (Bytes{6, 10, 0}));
     EXPECT_EQ(r.RxNakSeekCount, 2);
+}
+
+// A damaged copy of a block that is already here makes the receiver take the
+// next block as lost. The gap it opens must start at a block that is really
+// missing: one named at a block already present never closes, and the file's
+// last block would be answered with SEEKs back to it instead of an ACK.
+TEST_F(AcknowledgementTest, ADamagedRepeatNeverNamesABlockAlreadyPresentMissing) {
+    h.OpenIncomingFile(5);
+    ReceiveData(1);
+    ReceiveData(2, kDamaged);
+    ReceiveData(2);             // fills the gap
+    ReceiveData(2, kDamaged);   // a damaged repeat: block 3 is taken as lost
+    auto sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().code, 'N');
+    EXPECT_EQ(sent.back().payload, (Bytes{1, 3, 0}));
+    EXPECT_EQ(h.module.receive.FirstMissing, 3);
+    for (uint16_t b = 3; b <= 5; ++b) ReceiveData(b);
+    sent = Sent();
+    for (const DecodedFrame& f : sent) EXPECT_NE(f.code, 'S');
+    EXPECT_EQ(h.module.receive.FirstMissing, 0);
+}
+
+// The last block, damaged and sent again, is acknowledged at once: the
+// sender would otherwise wait out its time-out for an ACK that never comes.
+TEST_F(AcknowledgementTest, ALastBlockThatFillsTheGapIsAcknowledged) {
+    h.OpenIncomingFile(3);
+    ReceiveData(1);
+    ReceiveData(2);
+    ReceiveData(3, kDamaged);
+    ReceiveData(3);
+    auto sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().code, 'A');
+    EXPECT_EQ(sent.back().payload, (Bytes{1, 3, 0}));
 }
 
 }  // namespace
