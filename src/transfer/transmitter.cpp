@@ -190,7 +190,10 @@ int SendingStep(Module& m) {
             ReportTxError(m, "Seek forward to", target);
         }
         t.LastSent = static_cast<uint16_t>(target - 1);
-        t.LastAcked = static_cast<uint16_t>(target - 2);
+        // From block 1 on, nothing is acknowledged: 0, not a wrapped 65535,
+        // which would count the whole file as acknowledged and let it pass
+        // as sent as soon as its last block went out.
+        t.LastAcked = target >= 2 ? static_cast<uint16_t>(target - 2) : 0;
         t.PendingSeek = 0;
         if (t.AwaitingRecovery) {
             m.counters.TxStartTick = TicksNow();

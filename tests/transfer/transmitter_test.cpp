@@ -128,9 +128,15 @@ TEST(Transmitter, ASeekToBlockOneStartsOverFromThere) {
     f.stub.SendSeek(1);
     f.RunUntil([&] { return f.stub.dataBlocks.size() == 6; }, 5000);
     EXPECT_EQ(f.stub.dataBlocks.back(), 1);
-    EXPECT_EQ(f.h.module.transmit.LastAcked, 65535);
-    f.stub.ackEveryBlock = true;
+    EXPECT_EQ(f.h.module.transmit.LastAcked, 0);
+    // Nothing is acknowledged yet: once every block has gone out again the
+    // file still waits for its ACK instead of passing as sent.
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 10; }, 5000);
+    f.RunUntil([] { return false; }, 2000);
+    EXPECT_FALSE(f.stub.files[0].closed);
+    f.stub.SendAck(5);
     ASSERT_TRUE(f.Run());
+    EXPECT_TRUE(f.stub.files[0].closed);
     EXPECT_TRUE(f.stub.files[0].data == RandomBytes(5 * 1024, 9));
 }
 
