@@ -136,7 +136,12 @@ void HandleReady(Module& m) {
     h.RemoteByteCount = ReadLong(area, kReadyByteCount);
     TakeRemoteVersion(h, area);
     h.BlockTimeBudget = ComputeBlockTimeBudget(s.BlockSize, s.LinkRate);
-    h.RemoteReadyType = (flags & kOptPastHello) ? 2 : 1;
+    // A receiver that takes our HEADER while still in its own handshake
+    // sends its crash-recovery answer and then, ending that handshake, a
+    // reply. The reply must not wipe out an answer the transmitter has not
+    // taken yet: waiting for it, the transmitter would never time out.
+    bool pastHello = (flags & kOptPastHello) != 0;
+    if (!(pastHello && h.RemoteReadyType >= 3)) h.RemoteReadyType = pastHello ? 2 : 1;
     ComApplyFlow(m);
 }
 

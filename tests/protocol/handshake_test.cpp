@@ -173,6 +173,27 @@ TEST_F(ScriptedPeer, ARecoveryAnswerChangesNoOption) {
     EXPECT_EQ(h.module.handshake.RemoteFileCount, 0);
 }
 
+// A receiver that takes our HEADER while still in its own handshake answers
+// with READY 4 and, ending that handshake, a reply right after. When both
+// arrive in one slice the reply must not wipe out the answer: the
+// transmitter, waiting for it with crash recovery, would wait for ever.
+TEST_F(ScriptedPeer, AReplyDoesNotDisplaceARecoveryAnswerNotYetTaken) {
+    ReadyFields answer;
+    answer.optionFlags = kOptPastHello | kOptRecoveryAnswer;
+    ReadyFields reply;
+    reply.optionFlags = kOptPastHello;
+    Bytes both = Frame('Q', ReadyPayload(answer));
+    Bytes second = Frame('Q', ReadyPayload(reply));
+    both.insert(both.end(), second.begin(), second.end());
+    Receive(both);
+    EXPECT_EQ(h.module.handshake.RemoteReadyType, 4);
+    // A hello still asks for a new handshake.
+    ReadyFields hello;
+    hello.optionFlags = 0;
+    Receive(Frame('Q', ReadyPayload(hello)));
+    EXPECT_EQ(h.module.handshake.RemoteReadyType, 1);
+}
+
 TEST_F(ScriptedPeer, VersionWithoutASpaceIsEmpty) {
     ReadyFields ready;
     ready.version = "ZARVANE";
