@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libcli11-dev socat
+  zlib1g-dev
   libncurses-dev tmux picocom
 )
 

@@ -1,28 +1,25 @@
 #include "protocol/crc32.h"
 
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace zv {
 
-namespace {
-
-constexpr std::array<uint32_t, 256> MakeTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kTable = MakeTable();
-
-}  // namespace
-
+// zlib computes the same reflected CRC but complements it on the way in and
+// on the way out; complementing around its call gives our uncomplemented
+// running value.
 uint32_t CrcUpdate(uint32_t crc, const uint8_t* data, size_t length) {
-    for (size_t i = 0; i < length; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    uLong value = ~crc & 0xFFFFFFFFu;
+    while (length > 0) {
+        // zlib takes a uInt length; a longer run goes in pieces.
+        auto piece = static_cast<uInt>(std::min<size_t>(length, std::numeric_limits<uInt>::max()));
+        value = crc32(value, data, piece);
+        data += piece;
+        length -= piece;
+    }
+    return ~static_cast<uint32_t>(value);
 }
 
 uint32_t Crc32(const uint8_t* data, size_t length) { return CrcUpdate(0xFFFFFFFFu, data, length); }
