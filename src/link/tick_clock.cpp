@@ -26,6 +26,10 @@ uint16_t RateCps(int32_t start, int32_t bytes) {
     // is taken in 64 bits so a file of hundreds of megabytes cannot overflow
     // into a wrong rate.
     int64_t rate = bytes > 11000000 ? (int64_t{bytes / 10} * 182) / elapsed : (int64_t{bytes} * 182) / (elapsed * 10);
+    // Above 65535 cps the figure saturates: a wrapped rate reads as a crawl,
+    // and the back-off would pause for minutes on a fast line.
+    if (rate > 0xFFFF) return 0xFFFF;
+    if (rate < 0) return 0;
     return static_cast<uint16_t>(rate);
 }
 

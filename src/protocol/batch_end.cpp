@@ -131,9 +131,14 @@ void BackOff(Module& m) {
         --s.AckWindow;
         ShowOptionSummary(m);
     }
+    // One block at the measured rate, but never longer than the block-time
+    // budget: the measured rate comes from the acknowledged position, which
+    // may fall back on a bad line, and a rate of a few bytes a second would
+    // stop the transmitter for minutes at a time.
     uint16_t cps = m.counters.TxCps;
-    int32_t pause = cps != 0 ? static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / cps
-                             : m.handshake.BlockTimeBudget;
+    int32_t budget = m.handshake.BlockTimeBudget;
+    int32_t pause = cps != 0 ? static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / cps : budget;
+    if (pause > budget) pause = budget;
     Deadline deadline;
     deadline.Arm((pause * 182 + 182000) / 10000);
     while (!deadline.Passed() && m.driver.ExitCode == 0) {

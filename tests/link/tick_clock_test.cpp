@@ -63,9 +63,15 @@ TEST(TickClock, RateCps) {
     start = TicksNow();
     clock.Advance(182 * 55);
     EXPECT_EQ(RateCps(start, 10000), 1000);
-    EXPECT_EQ(RateCps(start, 20000000), static_cast<uint16_t>(2000000));
-    // Hundreds of megabytes must not overflow into a wrong figure.
-    EXPECT_EQ(RateCps(start, 260000000), static_cast<uint16_t>(260000000 / 10));
+    EXPECT_EQ(RateCps(start, 600000), 60000);
+    // Rates beyond 16 bits saturate instead of wrapping into a slow figure,
+    // also for hundreds of megabytes (the divide-first path).
+    EXPECT_EQ(RateCps(start, 700000), 0xFFFF);
+    EXPECT_EQ(RateCps(start, 20000000), 0xFFFF);
+    EXPECT_EQ(RateCps(start, 260000000), 0xFFFF);
+    // A negative byte count (an acknowledged position moved back past a
+    // resume offset) is no rate at all.
+    EXPECT_EQ(RateCps(start, -5000), 0);
 }
 
 TEST(TickClock, DurationText) {

@@ -73,6 +73,25 @@ TEST_F(BatchEndTest, BackOffNarrowsTheWindowAndPausesOneBlockPlusASecond) {
     EXPECT_EQ(h.module.options().AckWindow, 2);
 }
 
+TEST_F(BatchEndTest, BackOffPausesAtMostTheBlockTimeBudget) {
+    h.module.options().LinkRate = 19200;
+    h.module.handshake.BlockTimeBudget = ComputeBlockTimeBudget(1024, 19200);
+    h.module.transmit.HeaderBlockSize = 1024;
+    h.host.onService = [this](ServiceSlot) { h.clock.Advance(1); };
+    struct Case {
+        uint16_t cps;
+        int64_t pauseMs;
+    };
+    // A measured rate near the line's gives one block time; a rate that has
+    // collapsed (or wrapped) must not give a pause of minutes.
+    for (Case c : {Case{1920, 1024 * 1000 / 1920}, Case{3, h.module.handshake.BlockTimeBudget}}) {
+        h.module.counters.TxCps = c.cps;
+        int64_t start = h.clock.Elapsed();
+        BackOff(h.module);
+        EXPECT_NEAR(h.clock.Elapsed() - start, c.pauseMs + 1000, 110) << c.cps << " cps";
+    }
+}
+
 TEST_F(BatchEndTest, BackOffEndsAtOnceWhenTheTransferFails) {
     h.module.handshake.BlockTimeBudget = 100000;
     h.host.onService = [this](ServiceSlot) { h.clock.Advance(1); };
