@@ -17,6 +17,8 @@ namespace zv {
 namespace {
 
 constexpr int32_t kDrainQuietTicks = 9;   // about half a second
+// A bound, so a line that never stops cannot hold a slice for ever.
+constexpr int32_t kDrainBytesPerSlice = 65536;
 
 // These messages carry nothing, so nothing proves them but their emptiness:
 // a frame with bytes after the code is some other message damaged.
@@ -106,7 +108,13 @@ int SignOffStep(Module& m) {
             break;
         }
         case kSignOffDraining:
-            if (auto byte = StageGet(m)) {
+            // Everything that waits is drained in one go: a remote that
+            // cancels repeats its ESC pair on every turn of its loop, and on
+            // a fast line that piles up faster than a byte a slice could
+            // take it away.
+            for (int32_t taken = 0; taken < kDrainBytesPerSlice && b.SignOffState == kSignOffDraining; ++taken) {
+                std::optional<uint8_t> byte = StageGet(m);
+                if (!byte) break;
                 bool crlf = *byte == kLf && b.lastDrained == kCr;
                 if (*byte == kCan || crlf || m.driver.CancelCount > 6) b.SignOffState = kSignOffDone;
                 else b.signOffDeadline.Arm(kDrainQuietTicks);

@@ -44,6 +44,16 @@ TEST_F(BatchEndTest, SignOffEndsAtTheRemotesCan) { EXPECT_LT(SignOff({'x', 0x18}
 
 TEST_F(BatchEndTest, SignOffEndsAtTheRemotesCrLf) { EXPECT_LT(SignOff({'x', 0x0D, 0x0A}), 100); }
 
+TEST_F(BatchEndTest, SignOffTakesAWaitingFloodAtOnce) {
+    // A cancelling remote sends ESC pairs on every turn of its loop; on a
+    // fast line a great many may wait. Once they stop, the drain ends half
+    // a second later, not one slice per byte later.
+    h.host.toModule.assign(300000, 0x1B);
+    int64_t took = SignOff({});
+    EXPECT_LT(took, 9 * 55 + 200);
+    EXPECT_TRUE(h.host.toModule.empty());
+}
+
 TEST_F(BatchEndTest, SignOffDrainsAsLongAsOtherBytesKeepComing) {
     // One byte a step, each within half a second of the last.
     int64_t start = h.clock.Elapsed();
