@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/driver.h"
 #include "host/host_services.h"
@@ -158,6 +159,30 @@ void StagePut(Module& m, uint8_t byte) {
         link.txCount = 0;
         ComWriteStr(m, link.txStage.data(), kStageSize);
     }
+}
+
+void StageRun(Module& m, const uint8_t* data, size_t count) {
+    LinkRecord& link = m.link;
+    auto staged = static_cast<size_t>(link.txCount);
+    if (staged + count < kStageSize) {
+        std::memcpy(link.txStage.data() + staged, data, count);
+        link.txCount = static_cast<int16_t>(staged + count);
+        return;
+    }
+    // The stage fills at least once: what would have gone out as whole stages
+    // goes in two writes at most, and the stage keeps the same rest.
+    if (staged > 0) {
+        size_t topUp = kStageSize - staged;
+        std::memcpy(link.txStage.data() + staged, data, topUp);
+        link.txCount = 0;
+        ComWriteStr(m, link.txStage.data(), kStageSize);
+        data += topUp;
+        count -= topUp;
+    }
+    size_t rest = count % kStageSize;
+    if (count > rest) ComWriteStr(m, data, count - rest);
+    std::memcpy(link.txStage.data(), data + (count - rest), rest);
+    link.txCount = static_cast<int16_t>(rest);
 }
 
 void StageFlush(Module& m) {

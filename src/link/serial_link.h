@@ -58,6 +58,9 @@ void ComDrain(Module& m, uint16_t code);
 int ComCarrierLost(Module& m);
 
 void StagePut(Module& m, uint8_t byte);
+// The same as StagePut for each byte in turn, but whole stages go to the host
+// in larger writes.
+void StageRun(Module& m, const uint8_t* data, size_t count);
 void StageFlush(Module& m);
 // The next received byte, or nothing when the host has none.
 std::optional<uint8_t> StageGet(Module& m);

@@ -8,6 +8,8 @@
 // sequence. The minimal set keeps only what framing itself needs.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zv {
@@ -22,6 +24,31 @@ inline constexpr uint8_t kCr = 0x0D;
 inline constexpr uint8_t kLf = 0x0A;
 
 enum class EscapeSet : uint8_t { Full, Minimal };
+
+// What the raw byte before decides for a byte value.
+enum class EscapeRule : uint8_t {
+    Never,
+    Always,
+    AfterCan,   // escaped after a CAN
+    AfterCr,    // escaped after CR, with or without the high bit
+    AfterAt,    // escaped after '@', with or without the high bit
+};
+using EscapeRules = std::array<EscapeRule, 256>;
+
+// The rule of every byte value under one set and mode, for loops that decide
+// byte after byte.
+const EscapeRules& EscapeRulesFor(EscapeSet set, bool alt);
+
+inline bool RuleApplies(EscapeRule rule, uint8_t previous) {
+    switch (rule) {
+        case EscapeRule::Never: return false;
+        case EscapeRule::Always: return true;
+        case EscapeRule::AfterCan: return previous == kCan;
+        case EscapeRule::AfterCr: return (previous & 0x7F) == kCr;
+        case EscapeRule::AfterAt: return (previous & 0x7F) == 0x40;
+    }
+    return false;
+}
 
 // True when `byte`, following the raw byte `previous` of its run, travels
 // escaped. `alt` is the escape mode (ALT when set, OLD when clear).

@@ -1,5 +1,8 @@
 #include "protocol/framing.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "host/module.h"
 #include "link/serial_link.h"
 #include "protocol/crc32.h"
@@ -19,16 +22,39 @@ void StageEscaped(Module& m, uint8_t byte) {
 }
 
 void StageBytes(Module& m, std::span<const uint8_t> data) {
-    const EscapeSet set = UseMinimalEscapes(m) ? EscapeSet::Minimal : EscapeSet::Full;
     const bool alt = m.options().AltEncoding != 0;
-    uint8_t previous = 0;
-    for (uint8_t byte : data) {
-        if (NeedsEscape(byte, previous, set, alt)) {
-            StageEscaped(m, byte);
-        } else {
-            StagePut(m, byte);
+    const EscapeRules& rules = EscapeRulesFor(UseMinimalEscapes(m) ? EscapeSet::Minimal : EscapeSet::Full, alt);
+    // The run is escaped a piece at a time into `line` (each byte at most
+    // doubles), which then goes to the stage in one call.
+    constexpr size_t kPiece = 4096;
+    uint8_t line[2 * kPiece];
+    const uint8_t* const begin = data.data();
+    const uint8_t* next = begin;
+    const uint8_t* const end = begin + data.size();
+    while (next < end) {
+        const uint8_t* const pieceEnd = next + std::min<size_t>(static_cast<size_t>(end - next), kPiece);
+        size_t fill = 0;
+        while (next < pieceEnd) {
+            // Bytes whose value never needs an escape are copied as a run.
+            const uint8_t* raw = next;
+            while (raw < pieceEnd && rules[*raw] == EscapeRule::Never) ++raw;
+            std::memcpy(line + fill, next, static_cast<size_t>(raw - next));
+            fill += static_cast<size_t>(raw - next);
+            if (raw == pieceEnd) {
+                next = raw;
+                break;
+            }
+            const uint8_t byte = *raw;
+            const uint8_t previous = raw == begin ? 0 : raw[-1];
+            if (RuleApplies(rules[byte], previous)) {
+                line[fill++] = kEscapePrefix;
+                line[fill++] = EscapeTransform(byte, alt);
+            } else {
+                line[fill++] = byte;
+            }
+            next = raw + 1;
         }
-        previous = byte;
+        StageRun(m, line, fill);
     }
 }
 
