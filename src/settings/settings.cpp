@@ -32,8 +32,14 @@ void ReadTextKey(const Module& m, const std::string& file, uint16_t id, std::str
     if (auto value = plat::GetPrivateProfileString(Name(m, string_id::kSection), Name(m, id), file)) field = *value;
 }
 
+// A key that already holds the value is left alone: every start writes the
+// settings back, and rewriting an unchanged file costs a rename and two
+// fsyncs per key, which a busy disk stretches to seconds.
 void WriteKey(const Module& m, const std::string& file, uint16_t id, const std::string& value) {
-    plat::WritePrivateProfileString(Name(m, string_id::kSection), Name(m, id), value, file);
+    std::string section = Name(m, string_id::kSection);
+    std::string key = Name(m, id);
+    if (plat::GetPrivateProfileString(section, key, file) == value) return;
+    plat::WritePrivateProfileString(section, key, value, file);
 }
 
 void WriteNumber(const Module& m, const std::string& file, uint16_t id, unsigned value) {

@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/profile.h"
 #include "support/module_harness.h"
@@ -123,6 +124,28 @@ TEST(Settings, SavingKeepsOtherSectionsKeysAndComments) {
     EXPECT_NE(text.find("; my notes\n[Other]\nColour=blue\n"), std::string::npos);
     EXPECT_EQ(plat::GetPrivateProfileString("Settings", "MyOwnKey", h.iniPath()), "yes");
     EXPECT_EQ(Key(h, "AckWindow"), "6");
+}
+
+// Every start writes the settings back; an INI that already holds them
+// must not be rewritten (each write renames the file and syncs the disk).
+TEST(Settings, SavingLeavesTheFileAloneUnlessAValueChanged) {
+    ModuleHarness h;
+    ASSERT_EQ(h.Start(), 1);
+    auto inode = [&h] {
+        struct stat info {};
+        stat(h.iniPath().c_str(), &info);
+        return info.st_ino;
+    };
+    const auto first = inode();
+    const std::string before = ReadFile(h.iniPath());
+    LoadSettings(h.module, true);
+    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(ReadFile(h.iniPath()), before);
+
+    h.module.options().AckWindow = 4;
+    SaveSettings(h.module);
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(Key(h, "AckWindow"), "4");
 }
 
 }  // namespace
