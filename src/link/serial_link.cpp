@@ -193,13 +193,23 @@ void StageFlush(Module& m) {
     ComWriteStr(m, link.txStage.data(), count);
 }
 
-std::optional<uint8_t> StageGet(Module& m) {
+std::span<const uint8_t> StagePeek(Module& m) {
     LinkRecord& link = m.link;
-    if (link.rxIndex < link.rxCount) return link.rxStage[static_cast<size_t>(link.rxIndex++)];
-    link.rxCount = ComReadStr(m, link.rxStage.data(), static_cast<int16_t>(kStageSize));
-    link.rxIndex = 1;
-    if (link.rxCount < 1) return std::nullopt;
-    return link.rxStage[0];
+    if (link.rxIndex >= link.rxCount) {
+        link.rxCount = ComReadStr(m, link.rxStage.data(), static_cast<int16_t>(kStageSize));
+        link.rxIndex = 0;
+        if (link.rxCount < 1) return {};
+    }
+    return {link.rxStage.data() + link.rxIndex, static_cast<size_t>(link.rxCount - link.rxIndex)};
+}
+
+void StageTake(Module& m, size_t count) { m.link.rxIndex = static_cast<int16_t>(m.link.rxIndex + count); }
+
+std::optional<uint8_t> StageGet(Module& m) {
+    std::span<const uint8_t> staged = StagePeek(m);
+    if (staged.empty()) return std::nullopt;
+    StageTake(m, 1);
+    return staged[0];
 }
 
 void IdlePoll(Module& m, uint16_t code) {

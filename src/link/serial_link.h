@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace zv {
 
@@ -64,6 +65,11 @@ void StageRun(Module& m, const uint8_t* data, size_t count);
 void StageFlush(Module& m);
 // The next received byte, or nothing when the host has none.
 std::optional<uint8_t> StageGet(Module& m);
+// The received bytes staged and not yet taken, read from the host when none
+// are left; empty when the host has none. Valid until the next staging call.
+std::span<const uint8_t> StagePeek(Module& m);
+// Takes the first `count` bytes of what StagePeek showed.
+void StageTake(Module& m, size_t count);
 
 // Runs at the end of every driver slice.
 void IdlePoll(Module& m, uint16_t code);

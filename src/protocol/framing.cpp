@@ -79,6 +79,7 @@ void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload) {
 UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count) {
     ReceptionRecord& r = m.reception;
     const bool alt = m.options().AltEncoding != 0;
+    const uint8_t* const held = r.RxBuffer.data();
     UnescapeResult result;
     while (result.delivered < count) {
         // The end of what was stored for the frame counts as its ESC.
@@ -86,19 +87,24 @@ UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count) {
             result.ended = true;
             break;
         }
-        uint8_t byte = r.RxBuffer[static_cast<size_t>(r.RxRead++)];
-        if (byte == kEsc) {
+        // Plain bytes are copied as a run.
+        const uint8_t* const from = held + r.RxRead;
+        const size_t limit = std::min<size_t>(count - result.delivered, static_cast<size_t>(r.RxFill - r.RxRead));
+        size_t run = 0;
+        while (run < limit && from[run] != kEsc && from[run] != kEscapePrefix) ++run;
+        std::memcpy(destination + result.delivered, from, run);
+        result.delivered = static_cast<uint16_t>(result.delivered + run);
+        r.RxRead = static_cast<int16_t>(r.RxRead + run);
+        if (run == limit) continue;
+        if (held[static_cast<size_t>(r.RxRead++)] == kEsc) {
             result.ended = true;
             break;
         }
-        if (byte == kEscapePrefix) {
-            if (r.RxRead >= r.RxFill) {
-                result.ended = true;
-                break;
-            }
-            byte = EscapeTransform(r.RxBuffer[static_cast<size_t>(r.RxRead++)], alt);
+        if (r.RxRead >= r.RxFill) {
+            result.ended = true;
+            break;
         }
-        destination[result.delivered++] = byte;
+        destination[result.delivered++] = EscapeTransform(held[static_cast<size_t>(r.RxRead++)], alt);
     }
     return result;
 }

@@ -1,5 +1,8 @@
 #include "protocol/reception.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "host/driver.h"
 #include "host/module.h"
 #include "link/serial_link.h"
@@ -76,6 +79,43 @@ void WatchCancel(Module& m, uint8_t b) {
     }
 }
 
+// One received byte: stored, watched for a cancel, and the frame dispatched
+// at its ESC.
+void TakeByte(Module& m, uint8_t b) {
+    ReceptionRecord& r = m.reception;
+    StoreByte(m, b);
+    if (b == kCan) {
+        WatchCancel(m, b);
+    } else if (b == kEsc) {
+        if (r.RxFill > 0) DispatchPacket(m);
+        r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
+    }
+    r.previous = b;
+}
+
+// The bytes that TakeByte must see one at a time inside a frame: CAN and
+// ESC, and those that StoreByte drops under XON/XOFF flow control.
+using StopBytes = std::array<bool, 256>;
+
+constexpr StopBytes MakeStopBytes(bool xonHandshake, bool alt) {
+    StopBytes stops{};
+    stops[kCan] = stops[kEsc] = true;
+    if (xonHandshake) {
+        stops[kXon] = stops[kXoff] = true;
+        if (alt) stops[0x91] = stops[0x93] = true;
+    }
+    return stops;
+}
+
+constexpr StopBytes kStopsPlain = MakeStopBytes(false, false);
+constexpr StopBytes kStopsXonOld = MakeStopBytes(true, false);
+constexpr StopBytes kStopsXonAlt = MakeStopBytes(true, true);
+
+const StopBytes& StopBytesFor(const Settings& s) {
+    if (!s.XonHandshake) return kStopsPlain;
+    return s.AltEncoding ? kStopsXonAlt : kStopsXonOld;
+}
+
 // With an incoming file open, a silent line is answered after a while: the
 // sender learns where we are and starts again from there.
 void IdleCheck(Module& m) {
@@ -100,23 +140,33 @@ void ReceivePump(Module& m) {
     ReceptionRecord& r = m.reception;
     if (r.busy) return;
     r.busy = true;
-    std::optional<uint8_t> next = StageGet(m);
-    if (!next) {
+    std::span<const uint8_t> staged = StagePeek(m);
+    if (staged.empty()) {
         IdleCheck(m);
         r.busy = false;
         return;
     }
     if (r.RxFill >= 10) r.ReceiveDeadline.Arm(kFrameGapTicks);
-    for (; next; next = StageGet(m)) {
-        uint8_t b = *next;
-        StoreByte(m, b);
-        if (b == kCan) {
-            WatchCancel(m, b);
-        } else if (b == kEsc) {
-            if (r.RxFill > 0) DispatchPacket(m);
-            r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
+    for (; !staged.empty(); staged = StagePeek(m)) {
+        // Inside a frame, bytes that ask for nothing but storing go in as a
+        // run; the rest, and every byte between frames, one at a time.
+        if (r.RxFill > 0) {
+            const StopBytes& stops = StopBytesFor(m.options());
+            size_t room = static_cast<size_t>(kRxBufferSize - 1 - r.RxFill);
+            size_t limit = std::min(staged.size(), room);
+            size_t run = 0;
+            while (run < limit && !stops[staged[run]]) ++run;
+            if (run > 0) {
+                std::memcpy(r.RxBuffer.data() + r.RxFill, staged.data(), run);
+                r.RxFill = static_cast<int16_t>(r.RxFill + run);
+                r.previous = staged[run - 1];
+                StageTake(m, run);
+                continue;
+            }
         }
-        r.previous = b;
+        uint8_t b = staged[0];
+        StageTake(m, 1);
+        TakeByte(m, b);
     }
     r.busy = false;
 }
