@@ -1,5 +1,7 @@
 #include "transfer/substitution.h"
 
+#include <algorithm>
+
 namespace zv {
 
 ByteCounts CountBytes(std::span<const uint8_t> data) {
@@ -14,21 +16,68 @@ uint32_t TableLoad(const ByteCounts& counts, const SubstitutionTable& table) {
     return load;
 }
 
+namespace {
+
+struct Rare {
+    uint16_t count;
+    uint8_t value;
+};
+
+// The five rarest values, rarest first, equal counts by value: one pass.
+std::array<Rare, 5> FiveRarest(const ByteCounts& counts) {
+    std::array<Rare, 5> rarest{};
+    size_t held = 0;
+    for (int v = 0; v < 256; ++v) {
+        uint16_t count = counts[static_cast<size_t>(v)];
+        if (held == rarest.size() && count >= rarest.back().count) continue;
+        size_t at = held < rarest.size() ? held++ : rarest.size() - 1;
+        for (; at > 0 && rarest[at - 1].count > count; --at) rarest[at] = rarest[at - 1];
+        rarest[at] = {count, static_cast<uint8_t>(v)};
+    }
+    return rarest;
+}
+
+// The rarest value, the candidate when it is as rare as any: the plain scan.
+uint8_t RarestByScan(const ByteCounts& counts, uint8_t candidate) {
+    uint8_t best = candidate;
+    for (int v = 0; v < 256; ++v) {
+        if (counts[static_cast<size_t>(v)] < counts[best]) best = static_cast<uint8_t>(v);
+    }
+    return best;
+}
+
+}  // namespace
+
 SubstitutionTable ChooseTable(ByteCounts counts) {
     for (uint8_t special : kSpecialValues) counts[special] = 0xFFFF;
     struct Choice {
         size_t slot;         // position in the table
-        uint8_t candidate;   // where the scan starts
+        uint8_t candidate;   // wins every tie
     };
     static constexpr Choice kOrder[] = {{2, 0x9E}, {3, 0x82}, {4, 0x9B}, {0, 0x91}, {1, 0x93}};
+    // A chosen value counts as 0xFFFF from then on. Each choice takes one
+    // value, so the rarest one left is always among the five found up front.
+    const std::array<Rare, 5> rarest = FiveRarest(counts);
+    std::array<uint8_t, 5> chosen{};
+    size_t chosenCount = 0;
+    auto isChosen = [&](uint8_t value) {
+        return std::find(chosen.begin(), chosen.begin() + static_cast<long>(chosenCount), value) !=
+               chosen.begin() + static_cast<long>(chosenCount);
+    };
     SubstitutionTable table{};
     for (const Choice& choice : kOrder) {
-        uint8_t best = choice.candidate;
-        for (int v = 0; v < 256; ++v) {
-            if (counts[static_cast<size_t>(v)] < counts[best]) best = static_cast<uint8_t>(v);
+        const Rare* left = rarest.data();
+        while (isChosen(left->value)) ++left;
+        uint8_t best;
+        if (left->count == 0xFFFF) {
+            // Nothing left is rarer than a chosen value: ties with those too.
+            best = RarestByScan(counts, choice.candidate);
+        } else {
+            best = counts[choice.candidate] == left->count ? choice.candidate : left->value;
         }
         table[choice.slot] = best;
         counts[best] = 0xFFFF;
+        chosen[chosenCount++] = best;
     }
     return table;
 }
