@@ -84,16 +84,32 @@ void NoteAnnouncedFiles(plat::HWND hostWindow, int& announced) {
     }
 }
 
-// What the module queued last (its sign-off) still goes out, and the line
-// stays up while the remote is still signing off: closing at once would
-// look like a lost line to it. The remote's sign-off drains the line until
+// What the module queued last (its sign-off) goes out first. When the
+// module saw the remote's sign-off, the remote has all it needs and is
+// draining the line itself: the line may go once this side's output is
+// out (a host sees the line end during its own sign-off as no loss).
+// Otherwise the remote may still be signing off, and closing at once
+// would look like a lost line to it: its sign-off drains the line until
 // it has been quiet for half a second, so a second and a half of silence,
 // the remote closing, or five seconds in all end the wait.
-void LetTheLineSettle(Line& line) {
+void EndOnTheLine(Line& line, bool remoteSignedOff) {
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
-    auto heard = start;
+    line.ReleaseOutput();
+    line.Pump();
+    while (!line.lost() && line.unsent() > 0 && Clock::now() - start < std::chrono::seconds(5)) {
+        line.Wait(20);
+        line.Pump();
+    }
     uint8_t discard[4096];
+    if (remoteSignedOff) {
+        // Its last bytes are read, not left behind: unread input would
+        // reset a TCP connection under them.
+        line.Pump();
+        line.Take(discard, sizeof discard);
+        return;
+    }
+    auto heard = Clock::now();
     while (!line.lost() && Clock::now() - start < std::chrono::seconds(5)) {
         line.Wait(20);
         line.Pump();
@@ -191,7 +207,7 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
             NoteAnnouncedFiles(hostWindow, announced);
             services.AfterSlice();
         }
-        if (!abandoned) LetTheLineSettle(line);
+        if (!abandoned) EndOnTheLine(line, services.remoteSignedOff());
         exitCode = abandoned ? 10 : hostStatus == 2 ? 0 : ExitCodeOfMessage(services.lastMessage());
         // A clean end may still have left files behind (skipped by the
         // other side, refused, a full disk): that is no complete transfer.

@@ -1,8 +1,10 @@
 #include "host_services.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
+#include "host/driver_record.h"
 #include "host/host_records.h"
 
 namespace zarvane {
@@ -18,6 +20,9 @@ struct Active {
     int idleCalls = 0;    // service calls in a row with nothing new
     int quietWaits = 0;   // waits in a row that nothing ended early
     bool sliceMoved = false;   // the module took or gave bytes in this slice
+    bool signingOff = false;   // the module has reached its sign-off
+    bool remoteSignedOff = false;   // cancel bytes came while the module signed off
+    int slicesAfterEnd = 0;    // slices since the module took the last byte of an ended line
     bool done = false;
     std::string lastMessage;
 };
@@ -26,6 +31,36 @@ Active g_active;
 Line& TheLine() { return *g_active.binding.line; }
 
 constexpr size_t kWriteBatch = 8192;
+
+// A line that ended is reported lost only once the module has taken every
+// byte that came before the end and had this many slices to act on them:
+// a remote that closes right after its sign-off has said all it had to,
+// and its last words (the END, the cancel bytes) must count.
+constexpr int kSlicesAfterEnd = 3;
+
+// The module's sign-off bytes wait this long before they go, so that a
+// remote which is still reading this side's END reaches its own sign-off
+// first and sees them there: its drain then ends on them at once instead
+// of waiting out its half second of silence.
+constexpr auto kSignOffHold = std::chrono::milliseconds(100);
+
+// Whether the module is told the carrier is gone. Once it is signing off
+// it has received everything the transfer needs (or has failed already),
+// so a remote that hangs up now is no lost line.
+bool CarrierGone() {
+    const Line& line = TheLine();
+    if (!line.lost() || g_active.signingOff) return false;
+    return line.received() == 0 && g_active.slicesAfterEnd >= kSlicesAfterEnd;
+}
+
+void NoteDriverState() {
+    auto state = static_cast<zv::DriverState>(g_active.binding.transferRecord[tr::kDriverState]);
+    if (state == zv::DriverState::SignOff && !g_active.signingOff) {
+        g_active.signingOff = true;
+        TheLine().HoldOutput(std::chrono::steady_clock::now() + kSignOffHold);
+    }
+    if (TheLine().lost() && TheLine().received() == 0) ++g_active.slicesAfterEnd;
+}
 
 void WaitQuietly() {
     // Each wait on a quiet line is twice the last, from 50 us up to 20 ms:
@@ -58,11 +93,27 @@ int FlushQueue(int16_t, int16_t) {
     return 0;
 }
 
+// Raw CAN bytes never occur inside a frame. While the module drains the
+// line in its own sign-off they are the remote's sign-off: the remote has
+// reached its end as well. (Earlier ones may be a cancel, after which the
+// remote still winds down.)
+void NoteSignOffBytes(const uint8_t* bytes, int16_t count) {
+    constexpr uint8_t kCan = 0x18;
+    if (g_active.remoteSignedOff) return;
+    auto state = static_cast<zv::DriverState>(g_active.binding.transferRecord[tr::kDriverState]);
+    if (state != zv::DriverState::SignOff) return;
+    if (std::find(bytes, bytes + count, kCan) != bytes + count) g_active.remoteSignedOff = true;
+}
+
 int16_t ReadBytes(int16_t, uint8_t* buffer, int16_t count) {
     if (TheLine().received() < static_cast<size_t>(std::max<int16_t>(count, 0))) TheLine().PumpIn();
     auto n = static_cast<int16_t>(TheLine().Take(buffer, static_cast<size_t>(std::max<int16_t>(count, 0))));
-    if (n == 0) Idle();
-    else Moved();
+    if (n == 0) {
+        Idle();
+    } else {
+        Moved();
+        NoteSignOffBytes(buffer, n);
+    }
     return n;
 }
 
@@ -84,7 +135,7 @@ uint16_t GetStatus(int16_t) {
     WriteWord(port, pr::kInQueue, static_cast<uint16_t>(std::min<size_t>(line.received(), 0xFFFF)));
     WriteWord(port, pr::kOutQueue, static_cast<uint16_t>(std::min<size_t>(line.unsent(), 0xFFFF)));
     Idle();
-    return line.lost() ? zv::kCarrierTimeout : 0;
+    return CarrierGone() ? zv::kCarrierTimeout : 0;
 }
 
 int GetPortState(int16_t, uint8_t* dcb) {
@@ -127,7 +178,8 @@ int ViewerByte(uint8_t byte) {
 }  // namespace
 
 ServiceTable::ServiceTable(ServiceBinding binding) : slots_(zv::kServiceSlotCount * 4, 0) {
-    g_active = Active{std::move(binding), 0, 0, false, false, {}};
+    g_active = Active{};
+    g_active.binding = std::move(binding);
     auto service = [&](zv::ServiceSlot slot, auto* function) {
         handles_.push_back(plat::RegisterFunction(reinterpret_cast<plat::FarFunction>(function)));
         zv::WriteLong(slots_.data(), static_cast<size_t>(slot) * 4, handles_.back());
@@ -153,7 +205,10 @@ ServiceTable::~ServiceTable() {
 
 bool ServiceTable::done() const { return g_active.done; }
 
+bool ServiceTable::remoteSignedOff() const { return g_active.remoteSignedOff; }
+
 void ServiceTable::AfterSlice() {
+    if (!g_active.done) NoteDriverState();
     // Bytes the module took or gave during the slice count as movement
     // too: a slice that sent a block should be followed by the next slice
     // at once, not by a wait.

@@ -43,6 +43,9 @@ public:
     // The table the transfer record points at.
     plat::FarPointer table() const { return table_; }
     bool done() const;
+    // Whether the remote's sign-off (its cancel bytes) reached the module
+    // during this side's own sign-off: the remote is then done too.
+    bool remoteSignedOff() const;
     // Between slices: moves the line, and when nothing moved waits for it
     // a little, longer while it stays quiet.
     void AfterSlice();

@@ -49,7 +49,7 @@ bool Spawn(const std::string& command, int& fd, pid_t& child, std::string& error
 }
 
 constexpr auto kModemPollInterval = std::chrono::milliseconds(20);
-constexpr auto kReadRetryInterval = std::chrono::microseconds(200);
+constexpr auto kReadRetryInterval = std::chrono::microseconds(500);
 
 }  // namespace
 
@@ -81,7 +81,7 @@ Line::Line(int readFd, int writeFd, pid_t child) : readFd_(readFd), writeFd_(wri
 Line::Line(Line&& other) noexcept
     : comBuffer(other.comBuffer), readFd_(other.readFd_), writeFd_(other.writeFd_), child_(other.child_),
       lost_(other.lost_), socket_(other.socket_), device_(other.device_), local_(other.local_), rtsCts_(other.rtsCts_), ctsHeld_(other.ctsHeld_),
-      deviceRate_(other.deviceRate_), rxBuffer_(std::move(other.rxBuffer_)), txQueue_(std::move(other.txQueue_)),
+      deviceRate_(other.deviceRate_), kernelCounts_(other.kernelCounts_), rxBuffer_(std::move(other.rxBuffer_)), txQueue_(std::move(other.txQueue_)),
       telnet_(std::move(other.telnet_)), wire_(std::move(other.wire_)) {
     other.readFd_ = other.writeFd_ = -1;
     other.child_ = -1;
@@ -144,18 +144,29 @@ std::optional<Line> Line::Open(const std::string& text, const LineOptions& optio
 }
 
 bool Line::Pump() {
-    bool moved = ReadSome();
-    while (!lost_ && WriteSome()) moved = true;
+    auto now = std::chrono::steady_clock::now();
+    bool moved = ReadIfDue(now);
+    if (now >= holdUntil_) {
+        while (!lost_ && WriteSome()) moved = true;
+    }
     WatchModem();
     return moved;
 }
 
 bool Line::PumpIn() {
-    auto now = std::chrono::steady_clock::now();
-    if (now < nextReadAt_) return false;
-    bool moved = ReadSome();
-    if (!moved) nextReadAt_ = now + kReadRetryInterval;
+    bool moved = ReadIfDue(std::chrono::steady_clock::now());
     WatchModem();
+    return moved;
+}
+
+bool Line::ReadIfDue(std::chrono::steady_clock::time_point now) {
+    // After a read that found nothing the line is read again only once a
+    // wait saw it readable or a fraction of a millisecond has passed: the
+    // module and the host loop ask far more often than bytes come.
+    if (!readable_ && now < nextReadAt_) return false;
+    bool moved = ReadSome();
+    readable_ = false;
+    if (!moved) nextReadAt_ = now + kReadRetryInterval;
     return moved;
 }
 
@@ -219,7 +230,16 @@ void Line::WaitMicroseconds(int microseconds, int extraFd) {
     pollfd fds[3];
     nfds_t count = 0;
     if (!lost_) {
-        auto out = static_cast<short>(txQueue_.empty() && wire_.empty() ? 0 : POLLOUT);
+        auto now = std::chrono::steady_clock::now();
+        bool held = now < holdUntil_;
+        bool pending = !(txQueue_.empty() && wire_.empty());
+        // Held output wakes the wait when its hold ends, not when the line
+        // could take it.
+        if (held && pending) {
+            auto left = std::chrono::duration_cast<std::chrono::microseconds>(holdUntil_ - now).count() + 1;
+            microseconds = static_cast<int>(std::min<long long>(microseconds, left));
+        }
+        auto out = static_cast<short>(pending && !held ? POLLOUT : 0);
         if (writeFd_ == readFd_) {
             fds[count++] = {readFd_, static_cast<short>(POLLIN | out), 0};
         } else {
@@ -229,7 +249,8 @@ void Line::WaitMicroseconds(int microseconds, int extraFd) {
     }
     if (extraFd >= 0) fds[count++] = {extraFd, POLLIN, 0};
     timespec timeout{microseconds / 1000000, static_cast<long>(microseconds % 1000000) * 1000};
-    ppoll(fds, count, &timeout, nullptr);
+    if (ppoll(fds, count, &timeout, nullptr) > 0 && !lost_ && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        readable_ = true;
 }
 
 size_t Line::Take(uint8_t* buffer, size_t count) { return rxBuffer_.Take(buffer, count); }
@@ -242,6 +263,7 @@ void Line::Unread(const uint8_t* data, size_t count) {
 }
 
 size_t Line::Queue(const uint8_t* data, size_t count) {
+    if (lost_) return count;
     size_t room = comBuffer > txQueue_.size() ? comBuffer - txQueue_.size() : 0;
     size_t n = std::min(count, room);
     txQueue_.Append(data, n);
@@ -252,14 +274,23 @@ size_t Line::unsent() const {
     // Nothing waits to go on a line that is gone: a module draining its
     // output before it ends must not wait for bytes that never can.
     if (lost_) return 0;
+    return txQueue_.size() + wire_.size() + KernelUnsent();
+}
+
+size_t Line::KernelUnsent() const {
+    if (!kernelCounts_) return 0;
     int kernel = 0;
     // A tty says how much it has not sent yet. A socket is asked for what
     // it has not sent at all, not what the peer has not acknowledged: a
     // delayed TCP acknowledgement would look like a full queue for tens of
-    // milliseconds. A pipe answers neither and counts as sent.
+    // milliseconds. A pipe answers neither and counts as sent; it is not
+    // asked again, since the module asks for the queue many times a block.
     unsigned long request = socket_ ? static_cast<unsigned long>(SIOCOUTQNSD) : static_cast<unsigned long>(TIOCOUTQ);
-    if (lost_ || ioctl(writeFd_, request, &kernel) != 0 || kernel < 0) kernel = 0;
-    return txQueue_.size() + wire_.size() + static_cast<size_t>(kernel);
+    if (ioctl(writeFd_, request, &kernel) != 0) {
+        if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP) kernelCounts_ = false;
+        return 0;
+    }
+    return kernel > 0 ? static_cast<size_t>(kernel) : 0;
 }
 
 void Line::WatchModem() {

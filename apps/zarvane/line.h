@@ -65,7 +65,13 @@ public:
     // Puts bytes back at the front of the receive buffer: the next Take
     // returns them first, before anything received since.
     void Unread(const uint8_t* data, size_t count);
-    size_t Queue(const uint8_t* data, size_t count);   // into the transmit queue, as room allows
+    // Into the transmit queue, as room allows; on a line that is gone the
+    // bytes are taken and dropped.
+    size_t Queue(const uint8_t* data, size_t count);
+    // Queued bytes stay queued until `until` (or ReleaseOutput); reads and
+    // waits go on as usual.
+    void HoldOutput(std::chrono::steady_clock::time_point until) { holdUntil_ = until; }
+    void ReleaseOutput() { holdUntil_ = {}; }
     // Drops what waits to go; bytes already on their way to the wire (a
     // telnet escape half sent, say) still go.
     void FlushQueue() { txQueue_.Clear(); }
@@ -91,6 +97,8 @@ private:
     void Received(const uint8_t* data, size_t count);
     bool WriteSome();
     bool ReadSome();
+    bool ReadIfDue(std::chrono::steady_clock::time_point now);
+    size_t KernelUnsent() const;
 
     int readFd_ = -1;
     int writeFd_ = -1;
@@ -104,6 +112,11 @@ private:
     uint32_t deviceRate_ = 0;
     std::chrono::steady_clock::time_point modemReadAt_{};
     std::chrono::steady_clock::time_point nextReadAt_{};
+    std::chrono::steady_clock::time_point holdUntil_{};
+    bool readable_ = true;   // a wait saw bytes (or the end) since the last read
+    // Whether the kernel answers how much of the output it still holds
+    // (ttys and sockets); a pipe does not, and is not asked again.
+    mutable bool kernelCounts_ = true;
     ByteQueue rxBuffer_;
     ByteQueue txQueue_;      // data as the module wrote it
     // Telnet lines: the codec, and encoded bytes (whole escapes, and the

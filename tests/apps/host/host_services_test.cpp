@@ -1,0 +1,106 @@
+// The host's services on a real descriptor: when the end of the line is
+// reported to the module, and what counts as the remote's sign-off.
+
+#include "host_services.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host/driver_record.h"
+#include "host/host_records.h"
+
+namespace zarvane {
+namespace {
+
+namespace tr = zv::transfer_record;
+namespace pr = zv::port_record;
+
+class HostServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+        std::string error;
+        auto opened = Line::Open("fd:" + std::to_string(fds_[0]), LineOptions{}, error);
+        ASSERT_TRUE(opened) << error;
+        line_.emplace(std::move(*opened));
+        ServiceBinding binding;
+        binding.line = &*line_;
+        binding.transferRecord = transfer_.data();
+        binding.portRecord = port_.data();
+        services_.emplace(std::move(binding));
+    }
+    void TearDown() override {
+        services_.reset();
+        if (fds_[1] >= 0) close(fds_[1]);
+    }
+
+    template <typename Function>
+    Function* Service(zv::ServiceSlot slot) {
+        auto table = plat::ResolveBlock(services_->table());
+        auto handle = zv::ReadLong(table.data(), static_cast<size_t>(slot) * 4);
+        return reinterpret_cast<Function*>(plat::ResolveFunction(handle));
+    }
+    uint16_t Status() { return Service<uint16_t(int16_t)>(zv::ServiceSlot::GetStatus)(0); }
+    int16_t Read(uint8_t* buffer, int16_t count) {
+        return Service<int16_t(int16_t, uint8_t*, int16_t)>(zv::ServiceSlot::ReadBytes)(0, buffer, count);
+    }
+    void SetState(zv::DriverState state) { transfer_[tr::kDriverState] = static_cast<uint8_t>(state); }
+    // The remote says its last bytes and hangs up.
+    void RemoteEnds(const std::string& last) {
+        ASSERT_EQ(write(fds_[1], last.data(), last.size()), static_cast<ssize_t>(last.size()));
+        close(fds_[1]);
+        fds_[1] = -1;
+    }
+    // The module's slices until the line's end is known to the host.
+    void SliceUntilLost() {
+        for (int i = 0; i < 1000 && !line_->lost(); ++i) services_->AfterSlice();
+        ASSERT_TRUE(line_->lost());
+    }
+
+    int fds_[2] = {-1, -1};
+    std::vector<uint8_t> transfer_ = std::vector<uint8_t>(tr::kSize, 0);
+    std::vector<uint8_t> port_ = std::vector<uint8_t>(pr::kSize, 0);
+    std::optional<Line> line_;
+    std::optional<ServiceTable> services_;
+};
+
+TEST_F(HostServicesTest, AnEndedLineIsLostOnlyOnceTheModuleTookItsLastBytesAndHadSlicesToActOnThem) {
+    SetState(zv::DriverState::BatchEnd);
+    RemoteEnds("\x02Z\x1b");
+    SliceUntilLost();
+    EXPECT_EQ(Status(), 0) << "bytes from before the end still wait";
+    uint8_t buffer[95];
+    ASSERT_EQ(Read(buffer, sizeof buffer), 3);
+    EXPECT_EQ(Status(), 0) << "the module has not acted on them yet";
+    for (int i = 0; i < 3; ++i) services_->AfterSlice();
+    EXPECT_EQ(Status(), zv::kCarrierTimeout);
+    EXPECT_FALSE(services_->remoteSignedOff());
+}
+
+TEST_F(HostServicesTest, AnEndDuringTheModulesSignOffIsNoLostLine) {
+    SetState(zv::DriverState::SignOff);
+    services_->AfterSlice();
+    RemoteEnds("\x18\x18\x18\x18\x18\x18");
+    SliceUntilLost();
+    uint8_t buffer[95];
+    ASSERT_EQ(Read(buffer, sizeof buffer), 6);
+    for (int i = 0; i < 10; ++i) services_->AfterSlice();
+    EXPECT_EQ(Status(), 0);
+    EXPECT_TRUE(services_->remoteSignedOff());
+}
+
+// Cancel bytes before this side's own sign-off are a cancel, not the
+// remote's end: the remote still winds down after it.
+TEST_F(HostServicesTest, CancelBytesBeforeTheSignOffAreNoSignOffOfTheRemote) {
+    SetState(zv::DriverState::BatchEnd);
+    RemoteEnds("\x1b\x1b\x18\x18\x18\x18\x18\x18");
+    SliceUntilLost();
+    uint8_t buffer[95];
+    ASSERT_EQ(Read(buffer, sizeof buffer), 8);
+    EXPECT_FALSE(services_->remoteSignedOff());
+}
+
+}  // namespace
+}  // namespace zarvane
