@@ -8,7 +8,8 @@
 #               in/ (download directory), error.log, transfer.log, stderr,
 #               pid (the zarvane process, for the crash drills)
 #   report      the simulator's key=value report
-# Runs that pass are removed; the work directory of a failing script stays
+# Runs that pass are removed (kept when E2E_KEEP is set, to look into); the
+# work directory of a failing script stays
 # and its path is printed.
 
 E2E_FAILURES=0
@@ -37,7 +38,7 @@ e2e_start() {
 }
 
 e2e_cleanup() {
-  if [ "$E2E_FAILURES" -eq 0 ]; then
+  if [ "$E2E_FAILURES" -eq 0 ] && [ -z "${E2E_KEEP:-}" ]; then
     rm -rf "$E2E_WORK"
   else
     echo "work directory kept: $E2E_WORK"

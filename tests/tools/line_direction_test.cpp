@@ -183,6 +183,28 @@ TEST(LineDirection, SlowReceiverHoldsTheSender) {
     EXPECT_EQ(line.Room(), 1000u);
 }
 
+TEST(LineDirection, ARatedLineHoldsItsSenderOnceItsSendBufferIsFull) {
+    // 9600 bps: 960 bytes a second. The sender may run only a send buffer
+    // ahead of the line, so what it writes later is not stuck behind seconds
+    // of old bytes.
+    DirectionSettings settings;
+    settings.bitsPerSecond = 9600;
+    Time now{};
+    LineDirection line(settings, 1, 0, now);
+    EXPECT_EQ(line.Room(), kDefaultSendBuffer);
+    line.Send(Pattern(kDefaultSendBuffer), now);
+    EXPECT_LT(line.Room(), 10u);   // what left at once
+    for (int step = 0; step < 250; ++step) {
+        now += 4ms;
+        line.Advance(now);
+    }
+    EXPECT_NEAR(static_cast<double>(line.Room()), 960, 20);
+
+    settings.sendBuffer = 100;
+    LineDirection small(settings, 1, 0, now);
+    EXPECT_EQ(small.Room(), 100u);
+}
+
 TEST(LineDirection, TimedNoiseComesOnAQuietLineAndStopsWithTheSender) {
     DirectionSettings settings;
     settings.bitsPerSecond = 0;

@@ -24,8 +24,10 @@ const char* kFooter = R"(Endpoints (--a, --b):
 The line: bytes take 10 bit times each; faults follow --seed and the byte stream, so
 the same seed and the same bytes give the same faults (noise given per second follows
 the clock instead). Each line option also comes per direction: --NAME-ab for A to B,
---NAME-ba for B to A; those win over --NAME. At most 1 MiB waits in each direction: a
-receiver that does not read holds its sender, as hardware flow control would.
+--NAME-ba for B to A; those win over --NAME. A line with a rate holds its sender once
+--buffer bytes wait to go out (a command's output then goes through the smallest pipe
+there is), as a serial port does; at most 1 MiB waits in each direction: a receiver
+that does not read holds its sender, as hardware flow control would.
 
 The end: when a sender closes its output, what is on the line is delivered, then the
 receiver gets end of file (a pty is hung up instead, once the other end has ended
@@ -155,6 +157,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     PerDirection<double> latency, ber, loss;
     PerDirection<std::string> noise{"0", "0", "0"}, noiseLength{"1-16", "1-16", "1-16"};
     PerDirection<uint64_t> dropAfter;
+    PerDirection<uint64_t> sendBuffer;
     AddLineOption(app, "rate", "BPS", rate, "line speed in bits per second, 10 bits a byte; 0 = unlimited",
                   CLI::Range(uint64_t{0}, uint64_t{1'000'000'000}));
     AddLineOption(app, "latency", "MS", latency, "one-way delay in milliseconds", CLI::Range(0.0, 3600e3));
@@ -166,6 +169,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
                   Check(NoiseRateProblem));
     AddLineOption(app, "noise-length", "MIN[-MAX]", noiseLength,
                   "bytes in a noise burst, chosen evenly from MIN to MAX", Check(NoiseLengthProblem));
+    AddLineOption(app, "buffer", "BYTES", sendBuffer,
+                  "bytes waiting to go out that the line takes before it holds the sender, as a serial "
+                  "port's transmit buffer; 0 = 4096 on a line with a rate, no limit on an unlimited one",
+                  CLI::Range(uint64_t{0}, uint64_t{1} << 20));
     app.add_option("--drop-after", dropAfter.both,
                    "the carrier drops once N bytes have been delivered one way (with -ab/-ba: that way): "
                    "both ends are closed")
@@ -209,6 +216,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
         d.latency = Milliseconds(latency.For(aToB));
         d.bitErrorRate = ber.For(aToB);
         d.lossRate = loss.For(aToB);
+        d.sendBuffer = sendBuffer.For(aToB);
         ParseNoiseRate(noise.For(aToB), d.noise);
         ParseNoiseLength(noiseLength.For(aToB), d.noise);
         CLI::Option* own = aToB ? dropAfter.abOption : dropAfter.baOption;

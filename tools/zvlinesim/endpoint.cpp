@@ -66,11 +66,11 @@ bool Resolve(const std::string& host, const std::string& port, bool passive, Add
 
 }  // namespace
 
-std::unique_ptr<Endpoint> Endpoint::Open(const EndpointSpec& spec, std::string& error) {
+std::unique_ptr<Endpoint> Endpoint::Open(const EndpointSpec& spec, bool smallOutput, std::string& error) {
     std::unique_ptr<Endpoint> endpoint(new Endpoint(spec.kind));
     bool opened = false;
     switch (spec.kind) {
-        case EndpointSpec::Kind::Exec: opened = endpoint->Spawn(spec.command, error); break;
+        case EndpointSpec::Kind::Exec: opened = endpoint->Spawn(spec.command, smallOutput, error); break;
         case EndpointSpec::Kind::Pty: opened = endpoint->MakePty(error); break;
         case EndpointSpec::Kind::Connect: opened = endpoint->Connect(spec.host, spec.port, error); break;
         case EndpointSpec::Kind::Listen: opened = endpoint->Listen(spec.host, spec.port, error); break;
@@ -85,7 +85,7 @@ Endpoint::~Endpoint() {
 }
 
 // The user's own command line runs as given, through the shell.
-bool Endpoint::Spawn(const std::string& command, std::string& error) {
+bool Endpoint::Spawn(const std::string& command, bool smallOutput, std::string& error) {
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0) {
         error = SystemError("cannot make a pipe");
@@ -98,7 +98,8 @@ bool Endpoint::Spawn(const std::string& command, std::string& error) {
         return false;
     }
     fcntl(toChild[1], F_SETPIPE_SZ, kPipeSize);
-    fcntl(fromChild[0], F_SETPIPE_SZ, kPipeSize);
+    // The kernel makes a pipe at least one page.
+    fcntl(fromChild[0], F_SETPIPE_SZ, smallOutput ? 1 : kPipeSize);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

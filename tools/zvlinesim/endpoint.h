@@ -16,8 +16,10 @@ namespace zvlinesim {
 class Endpoint {
 public:
     // Sets the endpoint up: starts the command, makes the pty, connects or
-    // starts listening. Null with error set when that fails.
-    static std::unique_ptr<Endpoint> Open(const EndpointSpec& spec, std::string& error);
+    // starts listening. Null with error set when that fails. smallOutput
+    // gives a command's output the smallest pipe there is, so a command that
+    // writes far ahead of a slow line is held at once, as by a serial port.
+    static std::unique_ptr<Endpoint> Open(const EndpointSpec& spec, bool smallOutput, std::string& error);
     ~Endpoint();
     Endpoint(const Endpoint&) = delete;
     Endpoint& operator=(const Endpoint&) = delete;
@@ -59,7 +61,7 @@ public:
 
 private:
     explicit Endpoint(EndpointSpec::Kind kind) : kind_(kind) {}
-    bool Spawn(const std::string& command, std::string& error);
+    bool Spawn(const std::string& command, bool smallOutput, std::string& error);
     bool MakePty(std::string& error);
     bool Connect(const std::string& host, const std::string& port, std::string& error);
     bool Listen(const std::string& host, const std::string& port, std::string& error);

@@ -24,6 +24,7 @@ LineDirection::LineDirection(const DirectionSettings& settings, uint64_t seed, u
     : bytesPerSecond_(static_cast<double>(settings.bitsPerSecond) / 10.0),
       quantum_(std::max(1.0, bytesPerSecond_ * kPacingStepSeconds)),
       burst_(std::max(1.0, bytesPerSecond_ * kBurstSeconds)),
+      sendBuffer_(SendBufferOf(settings)),
       latency_(settings.latency),
       dropAfter_(settings.dropAfter),
       faults_(settings, seed, direction),
@@ -38,7 +39,10 @@ size_t LineDirection::Room() const {
     // Bytes for a receiver that has gone are dropped at once: the sender
     // may go on writing into the void.
     if (receiverGone_) return kBufferLimit;
-    return queue_.size() >= kBufferLimit ? 0 : kBufferLimit - queue_.size();
+    if (queue_.size() >= kBufferLimit) return 0;
+    uint64_t waiting = queued_ - sent_;
+    if (waiting >= sendBuffer_) return 0;
+    return static_cast<size_t>(std::min<uint64_t>(kBufferLimit - queue_.size(), sendBuffer_ - waiting));
 }
 
 void LineDirection::Send(std::span<const uint8_t> bytes, Time now) {

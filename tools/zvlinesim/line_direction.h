@@ -75,6 +75,7 @@ private:
     double bytesPerSecond_;                 // 0 = unlimited
     double quantum_;                        // bytes that make a pacing step worth waking for
     double burst_;                          // most bytes the line may send at once after an idle spell
+    uint64_t sendBuffer_;                   // most bytes waiting to leave before the sender is held
     std::chrono::nanoseconds latency_;
     std::optional<uint64_t> dropAfter_;
     FaultInjector faults_;

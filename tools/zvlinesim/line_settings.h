@@ -21,6 +21,19 @@ struct DirectionSettings {
     double lossRate = 0;                       // chance that a byte never arrives
     NoiseSettings noise;                       // random bytes that appear on the line
     std::optional<uint64_t> dropAfter;         // carrier lost once this many bytes arrived
+    // Bytes waiting for their turn on the line that it takes before it holds
+    // the sender, as a serial port's transmit buffer does; 0 = the default
+    // (kDefaultSendBuffer on a line with a rate, no limit of its own on an
+    // unlimited one).
+    uint64_t sendBuffer = 0;
 };
+
+inline constexpr uint64_t kDefaultSendBuffer = 4096;
+
+// The send buffer a direction really has.
+inline uint64_t SendBufferOf(const DirectionSettings& settings) {
+    if (settings.sendBuffer != 0) return settings.sendBuffer;
+    return settings.bitsPerSecond != 0 ? kDefaultSendBuffer : UINT64_MAX;
+}
 
 }  // namespace zvlinesim

@@ -66,7 +66,8 @@ bool OpenEndpoints(const Options& options, Endpoints& endpoints) {
         for (int side = 0; side < 2; ++side) {
             if ((specs[side]->kind == EndpointSpec::Kind::Exec) != commands) continue;
             std::string error;
-            endpoints[side] = Endpoint::Open(*specs[side], error);
+            const DirectionSettings& sending = side == 0 ? options.run.ab : options.run.ba;
+            endpoints[side] = Endpoint::Open(*specs[side], SendBufferOf(sending) != UINT64_MAX, error);
             if (!endpoints[side]) {
                 std::fprintf(stderr, "zvlinesim: endpoint %c: %s\n", side == 0 ? 'A' : 'B', error.c_str());
                 return false;
