@@ -18,6 +18,19 @@ constexpr unsigned kBarSetPosition = 0x0402;
 // A bar keeps range and position at or below this.
 constexpr int32_t kBarMaxRange = 200;
 
+// The figures change with every block, thousands of times a second on a
+// fast line; they are drawn again only after this many ticks (about a
+// tenth of a second, what an eye follows anyway). A first and a last
+// state are always drawn, so the window never stays behind at the end.
+constexpr int32_t kRepaintTicks = 2;
+
+bool TimeToPaint(PaintTime& last, bool firstOrLast) {
+    int32_t now = TicksNow();
+    if (!firstOrLast && last.painted && TicksSince(last.tick) < kRepaintTicks) return false;
+    last = PaintTime{true, now};
+    return true;
+}
+
 }  // namespace
 
 void SetProgressBar(Module& m, int16_t bar, int32_t done, int32_t total, uint16_t seconds, const char* suffix) {
@@ -42,7 +55,10 @@ void SetProgressBar(Module& m, int16_t bar, int32_t done, int32_t total, uint16_
 void ShowFileProgress(Module& m, int32_t done, int32_t total, uint16_t rate) {
     if (rate == 0) rate = static_cast<uint16_t>(static_cast<int32_t>(m.options().LinkRate) / 11);
     if (rate == 0) return;
-    int16_t bar = m.output.OutputContext == output_context::kTransmit ? 122 : 120;
+    bool transmit = m.output.OutputContext == output_context::kTransmit;
+    PaintTime& painted = transmit ? m.status.txFilePainted : m.status.rxFilePainted;
+    if (!TimeToPaint(painted, done <= 0 || done >= total)) return;
+    int16_t bar = transmit ? 122 : 120;
     SetProgressBar(m, bar, done, total, static_cast<uint16_t>((total - done) / rate), "");
     ShowBatchProgress(m);
 }
@@ -59,6 +75,7 @@ void ShowBatchProgress(Module& m) {
     int32_t inTotal = static_cast<int32_t>(m.handshake.RemoteByteCount) - c.RxSkippedBytes;
     int32_t outDone = c.TxDoneBytes + c.TxFilePosition - c.TxSkippedBytes;
     int32_t inDone = c.RxDoneBytes + c.RxFilePosition - c.RxSkippedBytes;
+    if (!TimeToPaint(m.status.batchPainted, outDone + inDone <= 0 || outDone + inDone >= outTotal + inTotal)) return;
     uint16_t cps = RateCps(c.BatchStartTick, outDone + inDone);
     auto seconds = static_cast<uint16_t>(TicksSince(c.BatchStartTick) * 10 / 182);
     SetStatusText(m, 119, "Total %ld bytes (of %ld) in %s, thruput %u cps.", outDone + inDone, outTotal + inTotal,

@@ -12,9 +12,18 @@ namespace zv {
 
 struct Module;
 
+// When a progress figure was last drawn (TickClock ticks); none yet.
+struct PaintTime {
+    bool painted = false;
+    int32_t tick = 0;
+};
+
 struct StatusWindowRecord {
     plat::HWND window = nullptr;   // null while no status window exists
     int32_t GifFedBytes = 0;       // bytes of the incoming file handed to the host's viewer
+    PaintTime rxFilePainted;       // the incoming file's bar
+    PaintTime txFilePainted;       // the outgoing file's bar
+    PaintTime batchPainted;        // the batch line and its bar
 };
 
 void CreateStatusWindow(Module& m);

@@ -35,6 +35,21 @@ TEST_F(ProgressTest, TimeLeftPerDirection) {
     EXPECT_EQ(h.control(121), " 10 seconds");
 }
 
+// Blocks come far faster than anyone reads: the figures are drawn again
+// only every tenth of a second or so, but the last state always.
+TEST_F(ProgressTest, FiguresAreRedrawnAtAPaceButTheLastStateAlways) {
+    UseTransmitLine(h.module);
+    ShowFileProgress(h.module, 200, 400, 4);
+    EXPECT_EQ(h.control(123), " 50 seconds");
+    ShowFileProgress(h.module, 300, 400, 4);
+    EXPECT_EQ(h.control(123), " 50 seconds") << "drawn again at once";
+    h.clock.Advance(120);
+    ShowFileProgress(h.module, 300, 400, 4);
+    EXPECT_EQ(h.control(123), " 25 seconds");
+    ShowFileProgress(h.module, 400, 400, 4);
+    EXPECT_EQ(h.control(123), "") << "the end of the file is not drawn";
+}
+
 TEST_F(ProgressTest, TheBatchLineFollowsTheSlowerDirection) {
     BatchCounters& c = h.module.counters;
     h.module.outgoing.OutgoingBytes = 30000;
