@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zv {
 
@@ -48,6 +49,13 @@ inline bool RuleApplies(EscapeRule rule, uint8_t previous) {
         case EscapeRule::AfterAt: return (previous & 0x7F) == 0x40;
     }
     return false;
+}
+
+// How many of the first `length` bytes come before the first `stop`: the
+// plain run ahead of a control byte.
+inline size_t RunWithout(const uint8_t* data, size_t length, uint8_t stop) {
+    const void* found = std::memchr(data, stop, length);
+    return found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - data) : length;
 }
 
 // True when `byte`, following the raw byte `previous` of its run, travels

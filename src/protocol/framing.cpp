@@ -80,32 +80,39 @@ UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count) {
     ReceptionRecord& r = m.reception;
     const bool alt = m.options().AltEncoding != 0;
     const uint8_t* const held = r.RxBuffer.data();
+    const auto stored = static_cast<size_t>(r.RxFill);
+    auto read = static_cast<size_t>(r.RxRead);
+    // The first raw ESC from `from` on, or `stored` when there is none.
+    auto escFrom = [&](size_t from) { return from + RunWithout(held + from, stored - from, kEsc); };
+    size_t esc = read < stored ? escFrom(read) : stored;
     UnescapeResult result;
     while (result.delivered < count) {
         // The end of what was stored for the frame counts as its ESC.
-        if (r.RxRead >= r.RxFill) {
+        if (read >= stored) {
             result.ended = true;
             break;
         }
-        // Plain bytes are copied as a run.
-        const uint8_t* const from = held + r.RxRead;
-        const size_t limit = std::min<size_t>(count - result.delivered, static_cast<size_t>(r.RxFill - r.RxRead));
-        size_t run = 0;
-        while (run < limit && from[run] != kEsc && from[run] != kEscapePrefix) ++run;
-        std::memcpy(destination + result.delivered, from, run);
+        if (read == esc) {
+            ++read;
+            result.ended = true;
+            break;
+        }
+        // Plain bytes are copied as a run, up to the ESC or the next prefix.
+        const size_t limit = std::min<size_t>(count - result.delivered, esc - read);
+        const size_t run = RunWithout(held + read, limit, kEscapePrefix);
+        std::memcpy(destination + result.delivered, held + read, run);
         result.delivered = static_cast<uint16_t>(result.delivered + run);
-        r.RxRead = static_cast<int16_t>(r.RxRead + run);
+        read += run;
         if (run == limit) continue;
-        if (held[static_cast<size_t>(r.RxRead++)] == kEsc) {
+        if (++read >= stored) {
             result.ended = true;
             break;
         }
-        if (r.RxRead >= r.RxFill) {
-            result.ended = true;
-            break;
-        }
-        destination[result.delivered++] = EscapeTransform(held[static_cast<size_t>(r.RxRead++)], alt);
+        destination[result.delivered++] = EscapeTransform(held[read++], alt);
+        // An escaped ESC does not end the frame: look for the next one.
+        if (read > esc) esc = escFrom(read);
     }
+    r.RxRead = static_cast<int16_t>(read);
     return result;
 }
 

@@ -93,27 +93,16 @@ void TakeByte(Module& m, uint8_t b) {
     r.previous = b;
 }
 
-// The bytes that TakeByte must see one at a time inside a frame: CAN and
-// ESC, and those that StoreByte drops under XON/XOFF flow control.
-using StopBytes = std::array<bool, 256>;
-
-constexpr StopBytes MakeStopBytes(bool xonHandshake, bool alt) {
-    StopBytes stops{};
-    stops[kCan] = stops[kEsc] = true;
-    if (xonHandshake) {
-        stops[kXon] = stops[kXoff] = true;
-        if (alt) stops[0x91] = stops[0x93] = true;
+// How many of the first `length` bytes inside a frame need nothing but
+// storing: up to the first CAN or ESC, or byte that StoreByte drops under
+// XON/XOFF flow control.
+size_t StorableRun(const uint8_t* data, size_t length, const Settings& s) {
+    size_t run = RunWithout(data, RunWithout(data, length, kCan), kEsc);
+    if (s.XonHandshake) {
+        run = RunWithout(data, RunWithout(data, run, kXon), kXoff);
+        if (s.AltEncoding) run = RunWithout(data, RunWithout(data, run, 0x91), 0x93);
     }
-    return stops;
-}
-
-constexpr StopBytes kStopsPlain = MakeStopBytes(false, false);
-constexpr StopBytes kStopsXonOld = MakeStopBytes(true, false);
-constexpr StopBytes kStopsXonAlt = MakeStopBytes(true, true);
-
-const StopBytes& StopBytesFor(const Settings& s) {
-    if (!s.XonHandshake) return kStopsPlain;
-    return s.AltEncoding ? kStopsXonAlt : kStopsXonOld;
+    return run;
 }
 
 // With an incoming file open, a silent line is answered after a while: the
@@ -151,11 +140,8 @@ void ReceivePump(Module& m) {
         // Inside a frame, bytes that ask for nothing but storing go in as a
         // run; the rest, and every byte between frames, one at a time.
         if (r.RxFill > 0) {
-            const StopBytes& stops = StopBytesFor(m.options());
             size_t room = static_cast<size_t>(kRxBufferSize - 1 - r.RxFill);
-            size_t limit = std::min(staged.size(), room);
-            size_t run = 0;
-            while (run < limit && !stops[staged[run]]) ++run;
+            size_t run = StorableRun(staged.data(), std::min(staged.size(), room), m.options());
             if (run > 0) {
                 std::memcpy(r.RxBuffer.data() + r.RxFill, staged.data(), run);
                 r.RxFill = static_cast<int16_t>(r.RxFill + run);
