@@ -52,6 +52,7 @@ HFILE _lopen(const std::string& path, int mode) {
         case OF_READWRITE: flags = O_RDWR; break;
         default: return HFILE_ERROR;
     }
+    if (mode & OF_NO_LINK) flags |= O_NOFOLLOW;
     std::optional<std::string> resolved = detail::ResolveExisting(path);
     if (!resolved) return HFILE_ERROR;
     return OpenNonBlocking(*resolved, flags);
@@ -59,6 +60,10 @@ HFILE _lopen(const std::string& path, int mode) {
 
 HFILE _lcreat(const std::string& path, int /*attribute*/) {
     return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC, 0644);
+}
+
+HFILE CreateNoLink(const std::string& path) {
+    return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
 }
 
 int32_t _lread(HFILE file, void* buffer, uint32_t count) {

@@ -48,7 +48,7 @@ std::unique_ptr<uint8_t[]> AllocZeroed(Module& m, uint16_t size) {
 }
 
 void CreateEmptyFile(const std::string& path) {
-    plat::HFILE handle = plat::_lcreat(path, 0);
+    plat::HFILE handle = plat::CreateNoLink(path);
     if (handle > 0) plat::_lclose(handle);
 }
 
@@ -58,7 +58,9 @@ void BfOpen(Module& m, BufferedFile& file, const std::string& path, uint16_t wan
     plat::HFILE handle = plat::_lopen(path, mode);
     // Some file systems refuse sharing modes; the plain access mode is the
     // part that matters.
-    if (handle < 1 && (mode & ~kLowModeBits) != 0) handle = plat::_lopen(path, mode & kLowModeBits);
+    if (handle < 1 && (mode & ~kLowModeBits & ~plat::OF_NO_LINK) != 0) {
+        handle = plat::_lopen(path, mode & (kLowModeBits | plat::OF_NO_LINK));
+    }
     if (handle > 0 && plat::IsCharacterDevice(handle)) {
         plat::_lclose(handle);
         handle = -1;

@@ -23,7 +23,9 @@ inline constexpr uint16_t MaxFileBuffer = 20000;
 
 // Open modes the callers use.
 inline constexpr int16_t kOpenForSending = plat::OF_READ | plat::OF_SHARE_DENY_NONE;
-inline constexpr int16_t kOpenForReceiving = plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE;
+// A received file is never reached through a symbolic link: one placed in
+// the download directory would let the remote's data land elsewhere.
+inline constexpr int16_t kOpenForReceiving = plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE | plat::OF_NO_LINK;
 
 struct BufferedFile {
     std::string name;                  // the path the file was opened with
@@ -45,7 +47,9 @@ struct BufferedFile {
 // A zero-filled block of `size` bytes, or null after "Not enough memory for
 // ZARVANE! %u\r\n".
 std::unique_ptr<uint8_t[]> AllocZeroed(Module& m, uint16_t size);
-// Creates the file empty (an existing one is cut to 0) and closes it.
+// Creates the file empty (an existing one is cut to 0) and closes it; a
+// symbolic link of that name is left alone and nothing is created at its
+// other end.
 void CreateEmptyFile(const std::string& path);
 
 void BfOpen(Module& m, BufferedFile& file, const std::string& path, uint16_t wantedBytes, uint16_t recordSize,

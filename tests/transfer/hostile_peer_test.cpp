@@ -147,6 +147,29 @@ TEST(HostilePeer, NamesLandStraightInsideTheDownloadDirectoryOrAreRefused) {
     }
 }
 
+TEST(HostilePeer, ALinkInTheDownloadDirectoryLeadsNowhere) {
+    // Links placed in the download directory (by another user of a shared
+    // directory, say) under names a remote may send: neither the file a
+    // link points to nor the target of a dangling one may receive data.
+    for (bool overwrite : {false, true}) {
+        Peer peer;
+        peer.h.module.options().AllowOverwrite = overwrite;
+        std::filesystem::path outside = std::filesystem::path(peer.h.dir.path()) / "outside";
+        std::filesystem::create_directory(outside);
+        WriteFile(outside / "kept.txt", "mine");
+        std::filesystem::path down = std::filesystem::path(peer.h.dir.path()) / "down";
+        std::filesystem::create_symlink(outside / "kept.txt", down / "KEPT.TXT");
+        std::filesystem::create_symlink(outside / "new.txt", down / "NEW.TXT");
+
+        peer.SendFile("KEPT.TXT");
+        peer.SendFile("NEW.TXT");
+        EXPECT_EQ(ReadFile(outside / "kept.txt"), "mine") << overwrite;
+        EXPECT_FALSE(std::filesystem::exists(outside / "new.txt")) << overwrite;
+        EXPECT_THAT(peer.Answers(), ::testing::Not(HasSubstr("A"))) << overwrite;
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr("Can't open receive file")) << overwrite;
+    }
+}
+
 TEST(HostilePeer, DamagedTruncatedAndOversizedFramesAreReportedAndLeaveNoFile) {
     Bytes header = Header("FILE.TXT", 10);
     Bytes damaged = Frame('O', header);

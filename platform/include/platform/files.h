@@ -27,6 +27,9 @@ inline constexpr int OF_READ = 0x0000;
 inline constexpr int OF_WRITE = 0x0001;
 inline constexpr int OF_READWRITE = 0x0002;
 inline constexpr int OF_SHARE_DENY_NONE = 0x0040;
+// Ours: the file itself must not be a symbolic link (for files a remote
+// names, which must not lead out of the directory they are meant for).
+inline constexpr int OF_NO_LINK = 0x1000;
 
 // _llseek origins.
 inline constexpr int SEEK_BEGIN = 0;
@@ -39,6 +42,9 @@ HFILE _lopen(const std::string& path, int mode);
 // Creates a file, or truncates an existing one (resolved case-insensitively),
 // opened for reading and writing. The attribute is accepted and ignored.
 HFILE _lcreat(const std::string& path, int attribute);
+// As _lcreat, but HFILE_ERROR when the name is a symbolic link (even a
+// dangling one): nothing is created or cut at the other end of a link.
+HFILE CreateNoLink(const std::string& path);
 // Bytes read (0 at end of file), or -1 on error.
 int32_t _lread(HFILE file, void* buffer, uint32_t count);
 // Bytes written, or -1 on error. A count of 0 cuts the file at the current
