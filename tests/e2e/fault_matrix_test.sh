@@ -13,10 +13,10 @@
 # an unlimited line; far slower, never run in CI.
 #
 # At a bit error rate of 1e-4 a 4096-byte block gets through whole only about
-# once in thirty tries, and each failure slows the sender down further (one
-# block time at the measured rate plus a second): a batch takes many minutes
-# to hours. There every run uses 1024-byte blocks, and CI a small batch. At
-# 1e-6 a bulk file each way makes a few errors likely at all.
+# once in sixty tries, and each resend pauses the sender (up to four block
+# times plus a second): a batch of 4096-byte blocks would take hours. There
+# every run uses 1024-byte blocks, and CI a small batch. At 1e-6 a bulk file
+# each way makes a few errors likely at all.
 #
 # Prints one row: runs, faults injected, files identical, non-zero exits,
 # wrong files, hung runs, mean seconds a run.
