@@ -42,20 +42,31 @@ uint32_t GetPrivateProfileInt(const std::string& section, const std::string& key
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& file) {
+    return WritePrivateProfileStrings(section, {{key, value}}, file);
+}
+
+bool WritePrivateProfileStrings(const std::string& section, const std::vector<ProfileEntry>& entries,
+                                const std::string& file) {
     std::string_view sectionName = detail::TrimBlanks(section);
-    std::string_view keyName = detail::TrimBlanks(key);
-    if (!detail::IsWritableSection(sectionName) || !detail::IsWritableKey(keyName) ||
-        !detail::IsWritableValue(value)) {
-        return false;
+    if (!detail::IsWritableSection(sectionName)) return false;
+    bool all = true;
+    std::vector<const ProfileEntry*> writable;
+    for (const ProfileEntry& entry : entries) {
+        if (detail::IsWritableKey(detail::TrimBlanks(entry.key)) && detail::IsWritableValue(entry.value)) {
+            writable.push_back(&entry);
+        } else {
+            all = false;
+        }
     }
+    if (writable.empty()) return all;
 
     std::lock_guard lock(writeMutex);
     std::string path = detail::ResolveForCreate(file);
     detail::FileContent content = detail::ReadProfileFile(path);
     if (content.status == detail::ReadStatus::Unreadable) return false;
     detail::IniDocument document(content.bytes);
-    document.Set(sectionName, keyName, value);
-    return detail::ReplaceFileAtomically(path, document.Serialize());
+    for (const ProfileEntry* entry : writable) document.Set(sectionName, detail::TrimBlanks(entry->key), entry->value);
+    return detail::ReplaceFileAtomically(path, document.Serialize()) && all;
 }
 
 }  // namespace plat

@@ -1,5 +1,8 @@
 #include "settings/settings.h"
 
+#include <string>
+#include <vector>
+
 #include "host/module.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -32,19 +35,29 @@ void ReadTextKey(const Module& m, const std::string& file, uint16_t id, std::str
     if (auto value = plat::GetPrivateProfileString(Name(m, string_id::kSection), Name(m, id), file)) field = *value;
 }
 
-// A key that already holds the value is left alone: every start writes the
-// settings back, and rewriting an unchanged file costs a rename and two
-// fsyncs per key, which a busy disk stretches to seconds.
-void WriteKey(const Module& m, const std::string& file, uint16_t id, const std::string& value) {
-    std::string section = Name(m, string_id::kSection);
-    std::string key = Name(m, id);
-    if (plat::GetPrivateProfileString(section, key, file) == value) return;
-    plat::WritePrivateProfileString(section, key, value, file);
-}
+// Every start writes the settings back. Keys that already hold their value
+// are left alone and the rest go in one write: rewriting the file costs a
+// rename and two fsyncs, which a busy disk stretches to seconds.
+class SettingsWriter {
+public:
+    SettingsWriter(const Module& m, std::string file)
+        : m_(m), file_(std::move(file)), section_(Name(m, string_id::kSection)) {}
+    void Text(uint16_t id, const std::string& value) {
+        std::string key = Name(m_, id);
+        if (plat::GetPrivateProfileString(section_, key, file_) != value) changed_.push_back({key, value});
+    }
+    void Number(uint16_t id, unsigned value) { Text(id, Format("%u", value)); }
+    void Commit() {
+        if (!changed_.empty()) plat::WritePrivateProfileStrings(section_, changed_, file_);
+        changed_.clear();
+    }
 
-void WriteNumber(const Module& m, const std::string& file, uint16_t id, unsigned value) {
-    WriteKey(m, file, id, Format("%u", value));
-}
+private:
+    const Module& m_;
+    std::string file_;
+    std::string section_;
+    std::vector<plat::ProfileEntry> changed_;
+};
 
 }  // namespace
 
@@ -89,27 +102,28 @@ void LoadSettings(Module& m, bool saveAfter) {
 
 void SaveSettings(Module& m) {
     const Settings& s = m.options();
-    const std::string file = SettingsFileName(m);
     // Writing a key creates the file when there is none.
     using namespace string_id;
-    WriteNumber(m, file, kCrashRecovery, s.CrashRecovery);
-    WriteNumber(m, file, kAllowOverwrite, s.AllowOverwrite);
-    WriteNumber(m, file, kKeepAborted, s.KeepAborted);
-    WriteNumber(m, file, kAckWindow, s.AckWindow);
-    WriteNumber(m, file, kDisableAck, s.DisableAck);
-    WriteNumber(m, file, kBlockSize, s.BlockSize);
-    WriteKey(m, file, kDupeCheckList, s.DupeCheckList);
-    WriteKey(m, file, kErrorLogFile, s.ErrorLogFile);
-    WriteKey(m, file, kStatusLogFile, s.StatusLogFile);
-    WriteNumber(m, file, kStampTime, s.StampTime);
-    WriteNumber(m, file, kMinimalBlocks, s.MinimalBlocks);
-    WriteNumber(m, file, kFileBuffering, s.FileBuffering);
-    WriteNumber(m, file, kForceSettings, s.ForceSettings);
-    WriteNumber(m, file, kDisableCtlG, s.DisableCtlG);
-    WriteNumber(m, file, kBlockUpload, s.BlockUpload);
-    WriteNumber(m, file, kDebug, s.Debug);
-    WriteNumber(m, file, kCodeSubstitution, s.CodeSubstitution);
-    WriteNumber(m, file, kMaxError, s.MaxError);
+    SettingsWriter write(m, SettingsFileName(m));
+    write.Number(kCrashRecovery, s.CrashRecovery);
+    write.Number(kAllowOverwrite, s.AllowOverwrite);
+    write.Number(kKeepAborted, s.KeepAborted);
+    write.Number(kAckWindow, s.AckWindow);
+    write.Number(kDisableAck, s.DisableAck);
+    write.Number(kBlockSize, s.BlockSize);
+    write.Text(kDupeCheckList, s.DupeCheckList);
+    write.Text(kErrorLogFile, s.ErrorLogFile);
+    write.Text(kStatusLogFile, s.StatusLogFile);
+    write.Number(kStampTime, s.StampTime);
+    write.Number(kMinimalBlocks, s.MinimalBlocks);
+    write.Number(kFileBuffering, s.FileBuffering);
+    write.Number(kForceSettings, s.ForceSettings);
+    write.Number(kDisableCtlG, s.DisableCtlG);
+    write.Number(kBlockUpload, s.BlockUpload);
+    write.Number(kDebug, s.Debug);
+    write.Number(kCodeSubstitution, s.CodeSubstitution);
+    write.Number(kMaxError, s.MaxError);
+    write.Commit();
 }
 
 }  // namespace zv

@@ -101,6 +101,14 @@ TEST_F(Profile, AFileCutAfterItsLastCrAndBlankPaddedValuesReadAndWriteAlike) {
     EXPECT_EQ(GetPrivateProfileString("A", "k", Ini()), "spaced");
 }
 
+TEST_F(Profile, SeveralKeysGoInOneWriteAndABadOneDoesNotStopTheOthers) {
+    WriteFile(Ini(), "; mine\n[Transfer]\nSpeed=1200\n");
+    EXPECT_FALSE(WritePrivateProfileStrings(
+        "Transfer", {{"Speed", "2400"}, {"Bad", "two\nlines"}, {"Window", "8"}, {"", "nameless"}}, Ini()));
+    EXPECT_EQ(ReadFile(Ini()), "; mine\n[Transfer]\nSpeed=2400\nWindow=8\n");
+    EXPECT_TRUE(WritePrivateProfileStrings("Transfer", {}, Ini()));
+}
+
 TEST_F(Profile, CreatesTheFileAndLeavesNoTemporaryBehind) {
     ASSERT_TRUE(WritePrivateProfileString("Transfer", "Speed", "2400", Ini()));
     ASSERT_TRUE(WritePrivateProfileString("Transfer", "Window", "8", Ini()));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -26,5 +27,15 @@ uint32_t GetPrivateProfileInt(const std::string& section, const std::string& key
 // Sets the key to `value`. False when the file cannot be read or written.
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& file);
+
+struct ProfileEntry {
+    std::string key;
+    std::string value;
+};
+// Sets several keys of one section in a single write of the file. An entry
+// that cannot be written (a key or value a line cannot hold) is left out and
+// makes the answer false; the others are still written.
+bool WritePrivateProfileStrings(const std::string& section, const std::vector<ProfileEntry>& entries,
+                                const std::string& file);
 
 }  // namespace plat
