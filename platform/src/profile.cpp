@@ -65,7 +65,16 @@ bool WritePrivateProfileStrings(const std::string& section, const std::vector<Pr
     detail::FileContent content = detail::ReadProfileFile(path);
     if (content.status == detail::ReadStatus::Unreadable) return false;
     detail::IniDocument document(content.bytes);
-    for (const ProfileEntry* entry : writable) document.Set(sectionName, detail::TrimBlanks(entry->key), entry->value);
+    // Keys that already hold their value are left alone, and a file that
+    // would not change is not written: a write costs a rename and two fsyncs.
+    bool changed = false;
+    for (const ProfileEntry* entry : writable) {
+        std::string_view key = detail::TrimBlanks(entry->key);
+        if (document.Get(sectionName, key) == detail::TrimBlanks(entry->value)) continue;
+        document.Set(sectionName, key, entry->value);
+        changed = true;
+    }
+    if (!changed) return all;
     return detail::ReplaceFileAtomically(path, document.Serialize()) && all;
 }
 

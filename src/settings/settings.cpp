@@ -35,30 +35,6 @@ void ReadTextKey(const Module& m, const std::string& file, uint16_t id, std::str
     if (auto value = plat::GetPrivateProfileString(Name(m, string_id::kSection), Name(m, id), file)) field = *value;
 }
 
-// Every start writes the settings back. Keys that already hold their value
-// are left alone and the rest go in one write: rewriting the file costs a
-// rename and two fsyncs, which a busy disk stretches to seconds.
-class SettingsWriter {
-public:
-    SettingsWriter(const Module& m, std::string file)
-        : m_(m), file_(std::move(file)), section_(Name(m, string_id::kSection)) {}
-    void Text(uint16_t id, const std::string& value) {
-        std::string key = Name(m_, id);
-        if (plat::GetPrivateProfileString(section_, key, file_) != value) changed_.push_back({key, value});
-    }
-    void Number(uint16_t id, unsigned value) { Text(id, Format("%u", value)); }
-    void Commit() {
-        if (!changed_.empty()) plat::WritePrivateProfileStrings(section_, changed_, file_);
-        changed_.clear();
-    }
-
-private:
-    const Module& m_;
-    std::string file_;
-    std::string section_;
-    std::vector<plat::ProfileEntry> changed_;
-};
-
 }  // namespace
 
 std::string SettingsFileName(const Module& m) {
@@ -102,28 +78,33 @@ void LoadSettings(Module& m, bool saveAfter) {
 
 void SaveSettings(Module& m) {
     const Settings& s = m.options();
-    // Writing a key creates the file when there is none.
     using namespace string_id;
-    SettingsWriter write(m, SettingsFileName(m));
-    write.Number(kCrashRecovery, s.CrashRecovery);
-    write.Number(kAllowOverwrite, s.AllowOverwrite);
-    write.Number(kKeepAborted, s.KeepAborted);
-    write.Number(kAckWindow, s.AckWindow);
-    write.Number(kDisableAck, s.DisableAck);
-    write.Number(kBlockSize, s.BlockSize);
-    write.Text(kDupeCheckList, s.DupeCheckList);
-    write.Text(kErrorLogFile, s.ErrorLogFile);
-    write.Text(kStatusLogFile, s.StatusLogFile);
-    write.Number(kStampTime, s.StampTime);
-    write.Number(kMinimalBlocks, s.MinimalBlocks);
-    write.Number(kFileBuffering, s.FileBuffering);
-    write.Number(kForceSettings, s.ForceSettings);
-    write.Number(kDisableCtlG, s.DisableCtlG);
-    write.Number(kBlockUpload, s.BlockUpload);
-    write.Number(kDebug, s.Debug);
-    write.Number(kCodeSubstitution, s.CodeSubstitution);
-    write.Number(kMaxError, s.MaxError);
-    write.Commit();
+    auto text = [&m](uint16_t id, const std::string& value) { return plat::ProfileEntry{Name(m, id), value}; };
+    auto number = [&text](uint16_t id, unsigned value) { return text(id, Format("%u", value)); };
+    // One write for everything that changed (none when nothing did); it
+    // creates the file when there is none.
+    plat::WritePrivateProfileStrings(Name(m, kSection),
+                                     {
+                                         number(kCrashRecovery, s.CrashRecovery),
+                                         number(kAllowOverwrite, s.AllowOverwrite),
+                                         number(kKeepAborted, s.KeepAborted),
+                                         number(kAckWindow, s.AckWindow),
+                                         number(kDisableAck, s.DisableAck),
+                                         number(kBlockSize, s.BlockSize),
+                                         text(kDupeCheckList, s.DupeCheckList),
+                                         text(kErrorLogFile, s.ErrorLogFile),
+                                         text(kStatusLogFile, s.StatusLogFile),
+                                         number(kStampTime, s.StampTime),
+                                         number(kMinimalBlocks, s.MinimalBlocks),
+                                         number(kFileBuffering, s.FileBuffering),
+                                         number(kForceSettings, s.ForceSettings),
+                                         number(kDisableCtlG, s.DisableCtlG),
+                                         number(kBlockUpload, s.BlockUpload),
+                                         number(kDebug, s.Debug),
+                                         number(kCodeSubstitution, s.CodeSubstitution),
+                                         number(kMaxError, s.MaxError),
+                                     },
+                                     SettingsFileName(m));
 }
 
 }  // namespace zv

@@ -32,9 +32,11 @@ struct ProfileEntry {
     std::string key;
     std::string value;
 };
-// Sets several keys of one section in a single write of the file. An entry
-// that cannot be written (a key or value a line cannot hold) is left out and
-// makes the answer false; the others are still written.
+// Sets several keys of one section in a single write of the file; keys that
+// already hold their value are left alone, and an unchanged file is not
+// written at all. An entry that cannot be written (a key or value a line
+// cannot hold) is left out and makes the answer false; the others are still
+// written.
 bool WritePrivateProfileStrings(const std::string& section, const std::vector<ProfileEntry>& entries,
                                 const std::string& file);
 
