@@ -1,7 +1,5 @@
 #include "transfer/substitution.h"
 
-#include <algorithm>
-
 namespace zv {
 
 ByteCounts CountBytes(std::span<const uint8_t> data) {
@@ -56,18 +54,13 @@ SubstitutionTable ChooseTable(ByteCounts counts) {
     };
     static constexpr Choice kOrder[] = {{2, 0x9E}, {3, 0x82}, {4, 0x9B}, {0, 0x91}, {1, 0x93}};
     // A chosen value counts as 0xFFFF from then on. Each choice takes one
-    // value, so the rarest one left is always among the five found up front.
+    // value, so the rarest one left is always among the five found up front:
+    // the first whose count has not been changed by a choice.
     const std::array<Rare, 5> rarest = FiveRarest(counts);
-    std::array<uint8_t, 5> chosen{};
-    size_t chosenCount = 0;
-    auto isChosen = [&](uint8_t value) {
-        return std::find(chosen.begin(), chosen.begin() + static_cast<long>(chosenCount), value) !=
-               chosen.begin() + static_cast<long>(chosenCount);
-    };
     SubstitutionTable table{};
     for (const Choice& choice : kOrder) {
         const Rare* left = rarest.data();
-        while (isChosen(left->value)) ++left;
+        while (counts[left->value] != left->count) ++left;
         uint8_t best;
         if (left->count == 0xFFFF) {
             // Nothing left is rarer than a chosen value: ties with those too.
@@ -77,7 +70,6 @@ SubstitutionTable ChooseTable(ByteCounts counts) {
         }
         table[choice.slot] = best;
         counts[best] = 0xFFFF;
-        chosen[chosenCount++] = best;
     }
     return table;
 }
