@@ -16,11 +16,6 @@ bool UseMinimalEscapes(const Module& m) {
     return s.MinimalBlocks && !s.XonHandshake && (m.handshake.RemoteReady[kReadyOptionFlags] & 0x80);
 }
 
-void StageEscaped(Module& m, uint8_t byte) {
-    StagePut(m, kEscapePrefix);
-    StagePut(m, EscapeTransform(byte, m.options().AltEncoding != 0));
-}
-
 void StageBytes(Module& m, std::span<const uint8_t> data) {
     const bool alt = m.options().AltEncoding != 0;
     const EscapeRules& rules = EscapeRulesFor(UseMinimalEscapes(m) ? EscapeSet::Minimal : EscapeSet::Full, alt);

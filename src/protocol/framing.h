@@ -16,8 +16,6 @@ struct Module;
 
 // Frames and writes one message; nothing when the carrier is gone.
 void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload = {});
-// The escaped pair for `byte`.
-void StageEscaped(Module& m, uint8_t byte);
 // One run of bytes, each raw or escaped by the set in force.
 void StageBytes(Module& m, std::span<const uint8_t> data);
 // The set the next run uses: minimal only when asked for, without XON/XOFF,
