@@ -53,9 +53,11 @@ bool CarrierGone() {
     return line.received() == 0 && g_active.slicesAfterEnd >= kSlicesAfterEnd;
 }
 
+// The state the module's driver left in the transfer record.
+zv::DriverState ModuleState() { return static_cast<zv::DriverState>(g_active.binding.transferRecord[tr::kDriverState]); }
+
 void NoteDriverState() {
-    auto state = static_cast<zv::DriverState>(g_active.binding.transferRecord[tr::kDriverState]);
-    if (state == zv::DriverState::SignOff && !g_active.signingOff) {
+    if (ModuleState() == zv::DriverState::SignOff && !g_active.signingOff) {
         g_active.signingOff = true;
         TheLine().HoldOutput(std::chrono::steady_clock::now() + kSignOffHold);
     }
@@ -99,9 +101,7 @@ int FlushQueue(int16_t, int16_t) {
 // remote still winds down.)
 void NoteSignOffBytes(const uint8_t* bytes, int16_t count) {
     constexpr uint8_t kCan = 0x18;
-    if (g_active.remoteSignedOff) return;
-    auto state = static_cast<zv::DriverState>(g_active.binding.transferRecord[tr::kDriverState]);
-    if (state != zv::DriverState::SignOff) return;
+    if (g_active.remoteSignedOff || ModuleState() != zv::DriverState::SignOff) return;
     if (std::find(bytes, bytes + count, kCan) != bytes + count) g_active.remoteSignedOff = true;
 }
 
