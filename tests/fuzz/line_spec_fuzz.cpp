@@ -1,6 +1,6 @@
 // Arbitrary text as a --line argument: every spec is either refused with a
 // message or parsed into fields that say the same thing again, so writing
-// the spec back and parsing it once more gives the same line.
+// the line back as text and parsing that once more gives the same line.
 
 #include <cstddef>
 #include <cstdint>
