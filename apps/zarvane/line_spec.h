@@ -31,7 +31,7 @@ struct LineSpec {
     int fd = -1;           // Descriptor
 };
 
-// The spec, or nullopt with `error` saying what is wrong.
+// The line `text` names, or nullopt with `error` saying what is wrong.
 std::optional<LineSpec> ParseLineSpec(const std::string& text, std::string& error);
 
 // What --help and errors show.

@@ -19,7 +19,7 @@ std::string HostPart(const std::string& host) {
     return host.find(':') != std::string::npos || bracketed ? "[" + host + "]" : host;
 }
 
-// The spec written back in its fullest form.
+// The line written back as text, in its fullest form.
 std::string Write(const LineSpec& spec) {
     switch (spec.kind) {
         case LineSpec::Kind::Stdio: return "stdio";
