@@ -167,12 +167,15 @@ int SendingStep(Module& m) {
     const int16_t inFlight = t.InFlight;
     if (t.PendingNak != 0) {
         uint16_t k = t.PendingNak;
+        // Taken before the pause: reception goes on inside it, and a NAK
+        // that arrives there is the receiver's only request for its block,
+        // to be acted on at the next step rather than wiped with this one.
+        t.PendingNak = 0;
         ++t.TxResendCount;
         ReportTxError(m, "Resending block", k);
         CountRepeatedError(m, error_code::kResentAfterNak);
         if (t.TxResendCount > k) BackOff(m);
         if (SendDataBlock(m, k) != 0) control.RestartRequested = true;
-        t.PendingNak = 0;
         if (t.LastSent == t.blockCount) --t.LastSent;
         t.TimeoutCount = 0;
         ArmAckDeadline(t);
@@ -195,6 +198,11 @@ int SendingStep(Module& m) {
         // as sent as soon as its last block went out.
         t.LastAcked = target >= 2 ? static_cast<uint16_t>(target - 2) : 0;
         t.PendingSeek = 0;
+        // An ACK still pending here came in during this step's pauses and
+        // answers blocks sent before the SEEK: taken at the next step it
+        // would move the window back below the seek point, and with nothing
+        // in flight past it the sender would sit out its time-out.
+        if (t.PendingAck != 0 && target >= 2 && t.PendingAck < target - 1) t.PendingAck = 0;
         if (t.AwaitingRecovery) {
             m.counters.TxStartTick = TicksNow();
             if (t.LastSent != 0) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/files.h"
 #include "transfer/sender_fixture.h"
@@ -138,6 +139,53 @@ TEST(Transmitter, ASeekToBlockOneStartsOverFromThere) {
     ASSERT_TRUE(f.Run());
     EXPECT_TRUE(f.stub.files[0].closed);
     EXPECT_TRUE(f.stub.files[0].data == RandomBytes(5 * 1024, 9));
+}
+
+// Runs `then` once, inside the first back-off pause: the sender's window
+// shrinks as the pause begins, while reception goes on.
+void InsideTheNextPause(SenderFixture& f, std::function<void()> then) {
+    uint16_t window = f.h.module.options().AckWindow;
+    f.h.host.onWait = [&f, window, then, done = false]() mutable {
+        f.Step(1);
+        if (!done && f.h.module.options().AckWindow < window) {
+            done = true;
+            then();
+        }
+    };
+}
+
+TEST(Transmitter, ANakThatArrivesDuringABackOffPauseIsActedOn) {
+    SenderFixture f;
+    f.stub.ackEveryBlock = false;
+    f.h.SetSetting("AckWindow", "16");
+    f.Start({f.AddFile("N.BIN", RandomBytes(10 * 1024, 8))});
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 10; }, 10000);
+    f.stub.SendNak(1);
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 12; }, 5000);
+    // The second NAK of block 1 outnumbers its block number: a pause, and
+    // the receiver asks for block 5 while it lasts.
+    InsideTheNextPause(f, [&] { f.stub.SendNak(5); });
+    f.stub.SendNak(1);
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 15; }, 10000);
+    EXPECT_THAT(std::vector<uint16_t>(f.stub.dataBlocks.begin() + 10, f.stub.dataBlocks.end()),
+                ElementsAre(1, 10, 1, 10, 5));
+}
+
+TEST(Transmitter, AnAckFromTheSeekBackPauseDoesNotUndoTheSeek) {
+    SenderFixture f;
+    f.stub.ackEveryBlock = false;
+    f.h.SetSetting("AckWindow", "4");
+    f.Start({f.AddFile("S.BIN", RandomBytes(20 * 1024, 10))});
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 4; }, 10000);
+    f.stub.SendAck(4);
+    f.RunUntil([&] { return f.stub.dataBlocks.size() == 8; }, 5000);
+    // A late ACK for block 2 reaches the sender while it pauses for the
+    // seek back: the window stays where the SEEK put it.
+    InsideTheNextPause(f, [&] { f.stub.SendAck(2); });
+    f.stub.SendSeek(6);
+    f.RunUntil([] { return false; }, 5000);
+    EXPECT_THAT(std::vector<uint16_t>(f.stub.dataBlocks.begin() + 8, f.stub.dataBlocks.end()), ElementsAre(6, 7));
+    EXPECT_EQ(f.h.module.transmit.LastAcked, 4);
 }
 
 TEST(Transmitter, FiveSilentTimeoutsEndTheTransferWithFiveOrElevenUnderCts) {
