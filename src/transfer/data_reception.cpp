@@ -67,13 +67,21 @@ void AnswerDamaged(Module& m, uint16_t overhead) {
     ReceiveRecord& r = m.receive;
     uint16_t blocks = r.RxBlockCount();
     uint16_t claimed = BufferBlock(r);
-    if (claimed >= 1 && claimed <= blocks && !IsReceived(m, claimed)) {
+    bool claimedHere = claimed >= 1 && claimed <= blocks && IsReceived(m, claimed);
+    if (claimed >= 1 && claimed <= blocks && !claimedHere) {
         r.CurrentBlock = claimed;
     } else if (r.CurrentBlock < blocks) {
         ++r.CurrentBlock;
     }
     int32_t expected = overhead + RxBlockLength(r, r.CurrentBlock);
-    if (IsReceived(m, r.CurrentBlock)) return;
+    if (IsReceived(m, r.CurrentBlock)) {
+        // Nothing is lost, but the sender is waiting for an answer: after a
+        // SEEK or a go-back with a narrow window this copy may be the only
+        // block in flight. Say that the block it names is here, as a good
+        // copy of it would.
+        if (claimedHere) SendAck(m, claimed);
+        return;
+    }
     // Without a known gap every block up to HighestBlock is here, so the
     // first missing one is the next: the damaged packet's own block number
     // is not to be trusted, and taking it would let a gap below it go

@@ -137,6 +137,21 @@ TEST_F(AcknowledgementTest, ADamagedRepeatNeverNamesABlockAlreadyPresentMissing)
     EXPECT_EQ(h.module.receive.FirstMissing, 0);
 }
 
+// After a SEEK back over a filled gap, the sender's window may hold one
+// block: a damaged copy of a block already here must still be answered, or
+// both sides wait for their time-outs.
+TEST_F(AcknowledgementTest, ADamagedCopyOfTheBlockASeekNamedIsAnswered) {
+    h.OpenIncomingFile(10);
+    for (uint16_t b : {1, 2, 4, 5, 3}) ReceiveData(b);
+    EXPECT_EQ(h.module.receive.FirstMissing, 0);
+    Sent();
+    ReceiveData(4, kDamaged);
+    auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, 'A');
+    EXPECT_EQ(sent[0].payload, (Bytes{1, 4, 0}));
+}
+
 // The last block, damaged and sent again, is acknowledged at once: the
 // sender would otherwise wait out its time-out for an ACK that never comes.
 TEST_F(AcknowledgementTest, ALastBlockThatFillsTheGapIsAcknowledged) {
