@@ -104,8 +104,13 @@ int32_t _llseek(HFILE file, int32_t offset, int origin) {
         case SEEK_END_OF_FILE: whence = SEEK_END; break;
         default: return -1;
     }
-    off_t before = lseek(file, 0, SEEK_CUR);
-    if (before < 0) return -1;
+    // An absolute position always fits the answer; only a relative seek can
+    // land past what 32 bits report, and needs the place to return to.
+    off_t before = 0;
+    if (whence != SEEK_SET) {
+        before = lseek(file, 0, SEEK_CUR);
+        if (before < 0) return -1;
+    }
     off_t after = lseek(file, offset, whence);
     if (after < 0) return -1;
     if (after > INT32_MAX) {

@@ -171,19 +171,22 @@ void BfFlush(BufferedFile& file) {
         file.error = false;
         return;
     }
+    // A window written whole leaves the file standing at its next record.
+    bool standsThere = false;
     if (file.dirty) {
         SeekToRecord(file, file.baseRecord);
         int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(file.count) * file.recordSize);
         int32_t put = bytes > 0 ? plat::_lwrite(file.handle, file.buffer.get(), static_cast<uint32_t>(bytes)) : 0;
         file.error = put < bytes;
         file.dirty = false;
+        standsThere = !file.error && file.index == file.count;
     } else {
         file.error = false;
     }
     file.baseRecord = static_cast<uint16_t>(file.baseRecord + file.index);
     file.index = 0;
     file.count = 0;
-    SeekToRecord(file, file.baseRecord);
+    if (!standsThere) SeekToRecord(file, file.baseRecord);
 }
 
 void BfSeek(BufferedFile& file, uint16_t record) {
