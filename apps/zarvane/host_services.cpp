@@ -17,7 +17,7 @@ namespace tr = zv::transfer_record;
 
 struct Active {
     ServiceBinding binding;
-    int idleCalls = 0;    // service calls in a row with nothing new
+    int idleCalls = 0;    // service calls in a row with nothing new, in this slice
     int quietWaits = 0;   // waits in a row that nothing ended early
     bool sliceMoved = false;   // the module took or gave bytes in this slice
     bool signingOff = false;   // the module has reached its sign-off
@@ -38,11 +38,19 @@ constexpr size_t kWriteBatch = 8192;
 // and its last words (the END, the cancel bytes) must count.
 constexpr int kSlicesAfterEnd = 3;
 
-// The module's sign-off bytes wait this long before they go, so that a
-// remote which is still reading this side's END reaches its own sign-off
-// first and sees them there: its drain then ends on them at once instead
-// of waiting out its half second of silence.
-constexpr auto kSignOffHold = std::chrono::milliseconds(100);
+// The module's sign-off bytes wait until this long after this side's END
+// has crossed the line, so that a remote which is still reading the END
+// reaches its own sign-off first and sees them there: its drain then ends
+// on them at once instead of waiting out its half second of silence.
+constexpr auto kSignOffHold = std::chrono::milliseconds(50);
+
+// How long `bytes` take on the line at 10 bits a byte; nothing when the
+// line's speed is unknown.
+std::chrono::microseconds LineTime(size_t bytes) {
+    uint32_t rate = g_active.binding.bitsPerSecond;
+    if (rate == 0) return {};
+    return std::chrono::microseconds(static_cast<int64_t>(bytes) * 10 * 1000000 / rate);
+}
 
 // Whether the module is told the carrier is gone. Once it is signing off
 // it has received everything the transfer needs (or has failed already),
@@ -59,7 +67,10 @@ zv::DriverState ModuleState() { return static_cast<zv::DriverState>(g_active.bin
 void NoteDriverState() {
     if (ModuleState() == zv::DriverState::SignOff && !g_active.signingOff) {
         g_active.signingOff = true;
-        TheLine().HoldOutput(std::chrono::steady_clock::now() + kSignOffHold);
+        // The END goes now; only what the sign-off queues after it waits.
+        Line& line = TheLine();
+        line.Pump();
+        line.HoldOutput(std::chrono::steady_clock::now() + LineTime(line.unsent()) + kSignOffHold);
     }
     if (TheLine().lost() && TheLine().received() == 0) ++g_active.slicesAfterEnd;
 }
@@ -81,10 +92,16 @@ void Moved() {
     g_active.quietWaits = 0;
 }
 
-// Asked again and again with nothing new, the host waits a little for the
-// line instead of letting the module spin a core.
+// Asked again and again with nothing new within one slice (a pause, a
+// drain, a full queue), the host waits a little for the line instead of
+// letting the module spin a core. A slice asks for the status a few times
+// on its way to the next block: counting those across slices put a timed
+// wait between every two blocks on a fast line, and the slice's end waits
+// anyway when nothing moved.
+constexpr int kIdleCallsBeforeWait = 16;
+
 void Idle() {
-    if (++g_active.idleCalls < 4) return;
+    if (++g_active.idleCalls < kIdleCallsBeforeWait) return;
     g_active.idleCalls = 0;
     WaitQuietly();
     if (g_active.binding.idle) g_active.binding.idle();
@@ -102,7 +119,11 @@ int FlushQueue(int16_t, int16_t) {
 void NoteSignOffBytes(const uint8_t* bytes, int16_t count) {
     constexpr uint8_t kCan = 0x18;
     if (g_active.remoteSignedOff || ModuleState() != zv::DriverState::SignOff) return;
-    if (std::find(bytes, bytes + count, kCan) != bytes + count) g_active.remoteSignedOff = true;
+    if (std::find(bytes, bytes + count, kCan) != bytes + count) {
+        g_active.remoteSignedOff = true;
+        // The remote is past its END: nothing is gained by holding ours.
+        TheLine().ReleaseOutput();
+    }
 }
 
 int16_t ReadBytes(int16_t, uint8_t* buffer, int16_t count) {
@@ -213,10 +234,10 @@ void ServiceTable::AfterSlice() {
     // too: a slice that sent a block should be followed by the next slice
     // at once, not by a wait.
     bool moved = TheLine().Pump() || g_active.sliceMoved;
-    g_active.sliceMoved = false;
     if (moved) Moved();
     else WaitQuietly();
     g_active.sliceMoved = false;
+    g_active.idleCalls = 0;
 }
 const std::string& ServiceTable::lastMessage() const { return g_active.lastMessage; }
 
