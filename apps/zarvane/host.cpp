@@ -148,6 +148,7 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     binding.transferRecord = transfer.data();
     binding.portRecord = port.data();
     binding.rateWord = zv::RateWord(rate);
+    binding.bitsPerSecond = rate;
     binding.message = [&view](const std::string& text) { view->Message(text); };
     binding.idle = [&view] { view->WhileWaiting(); };
     binding.wakeFd = [&view] { return view->InputFd(); };

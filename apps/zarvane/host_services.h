@@ -19,6 +19,7 @@ struct ServiceBinding {
     uint8_t* transferRecord = nullptr;
     uint8_t* portRecord = nullptr;
     uint16_t rateWord = 0;
+    uint32_t bitsPerSecond = 0;   // the line's speed; 0 when unknown
     // Called while the module waits inside a slice with nothing moving, so
     // a terminal face stays alive; may be empty.
     std::function<void()> idle;
