@@ -31,10 +31,13 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
   cat <<EOF
-Usage: scripts/bench.sh [--quick] [--skip-idle] [--build DIR] [--results FILE] [--plots DIR]
+Usage: scripts/bench.sh [--quick] [--skip-idle] [--sections LIST] [--build DIR] [--results FILE] [--plots DIR]
 
   --quick         a trial: small files, one seed, short silent line
   --skip-idle     leave out the silent-line CPU measurement (30 s)
+  --sections LIST run only these sections, comma-separated, of:
+                  $all_sections; the results file keeps the rows
+                  of the others
   --build DIR     build directory with zarvane, zarvane.dlp and zvlinesim
                   (default: \$ZV_BUILD_DIR or $repo/build)
   --results FILE  where the table goes as TSV (default: docs/bench-results.tsv,
@@ -46,8 +49,11 @@ Installs lrzsz, gnuplot-nox and time with apt-get when they are missing.
 EOF
 }
 
+all_sections="one-way,both-ways,ber,unlimited,idle"
 quick=0
 skip_idle=0
+sections=$all_sections
+sections_set=0
 build=${ZV_BUILD_DIR:-$repo/build}
 results=""
 plots=""
@@ -56,6 +62,7 @@ while (($#)); do
   case $1 in
     --quick) quick=1 ;;
     --skip-idle) skip_idle=1 ;;
+    --sections) sections=$2; sections_set=1; shift ;;
     --build) build=$2; shift ;;
     --results) results=$2; shift ;;
     --plots) plots=$2; plots_set=1; shift ;;
@@ -64,6 +71,15 @@ while (($#)); do
   esac
   shift
 done
+
+# Whether a section is to run; an unknown name is refused before any work.
+section_chosen() {  # name
+  [[ ",$sections," == *",$1,"* ]]
+}
+for name in ${sections//,/ }; do
+  [[ ",$all_sections," == *",$name,"* ]] || { echo "bench: unknown section $name" >&2; usage >&2; exit 2; }
+done
+((skip_idle)) && sections=${sections//idle/}
 
 if ((quick)); then
   results=${results:-/tmp/zarvane-bench-quick.tsv}
@@ -130,7 +146,7 @@ make_file() {  # name bytes
 make_file one.bin "$one_way_bytes"
 make_file two.bin "$one_way_bytes"
 make_file ber.bin "$ber_bytes"
-make_file big.bin "$unlimited_bytes"
+section_chosen unlimited && make_file big.bin "$unlimited_bytes"
 mkdir -p "$work/profiles"
 
 # --- one run on the line -----------------------------------------------------
@@ -343,6 +359,8 @@ section_ber() {
 section_unlimited() {
   one_way zarvane unlimited "block 4096, minimal off" 0 0 1 big.bin BlockSize=4096 MinimalBlocks=0
   one_way zarvane unlimited "block 4096, minimal on" 0 0 1 big.bin BlockSize=4096 MinimalBlocks=1
+  one_way zarvane unlimited "block 4096, minimal on, streaming" 0 0 1 big.bin BlockSize=4096 MinimalBlocks=1 \
+    DisableAck=1
   one_way lrzsz unlimited "sz -b -8" 0 0 1 big.bin -b -8
 }
 
@@ -381,14 +399,24 @@ section_idle() {
 
 start=$(date +%s)
 progress "results go to $results; work directory $work"
-section_one_way
-section_both_ways
-section_ber
-section_unlimited
-((skip_idle)) || section_idle
+section_chosen one-way && section_one_way
+section_chosen both-ways && section_both_ways
+section_chosen ber && section_ber
+section_chosen unlimited && section_unlimited
+section_chosen idle && section_idle
 progress "done in $(( $(date +%s) - start ))s"
 
 mkdir -p "$(dirname "$results")"
+if ((sections_set)) && [ -s "$results" ]; then
+  # The rows of the sections not run stay, in the order of the sections.
+  merged=$work/merged.tsv
+  head -n1 "$rows" > "$merged"
+  for name in ${all_sections//,/ }; do
+    if section_chosen "$name"; then from=$rows; else from=$results; fi
+    awk -F'\t' -v s="$name" 'NR > 1 && $1 == s' "$from" >> "$merged"
+  done
+  cp "$merged" "$rows"
+fi
 cp "$rows" "$results"
 
 # --- the table ---------------------------------------------------------------
