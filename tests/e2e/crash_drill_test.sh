@@ -134,6 +134,6 @@ for ((seed = first; seed < first + runs; ++seed)); do
   [ "$extra" -le "$allowed" ] || e2e_fail "seed $seed: $extra bytes crossed again, more than $allowed"
   printf '%-8s %4d %6d %8d %9d %9d %9d %9d %9d %s\n' "$victim" "$seed" "$block_size" "$total" "$kill_at" "$kept" \
     "$clean" "$resumed" "$extra" "$(awk -v e="$extra" -v w="$window_bytes" 'BEGIN { printf "%.2f", e / w }')"
-  [ "$E2E_FAILURES" -eq 0 ] && [ -z "${E2E_KEEP:-}" ] && rm -rf "$RUN_DIR"
+  e2e_keeps || rm -rf "$RUN_DIR"
 done
 [ "$E2E_FAILURES" -eq 0 ]

@@ -37,8 +37,14 @@ e2e_start() {
   ARGS=("${all[@]:2}")
 }
 
+# e2e_keeps: whether the work of the runs so far stays (a failure, or
+# E2E_KEEP set).
+e2e_keeps() {
+  [ "$E2E_FAILURES" -ne 0 ] || [ -n "${E2E_KEEP:-}" ]
+}
+
 e2e_cleanup() {
-  if [ "$E2E_FAILURES" -eq 0 ] && [ -z "${E2E_KEEP:-}" ]; then
+  if ! e2e_keeps; then
     rm -rf "$E2E_WORK"
   else
     echo "work directory kept: $E2E_WORK"

@@ -106,7 +106,7 @@ for ((seed = first; seed < first + runs; ++seed)); do
   if [ "$a_exit" = 0 ] && [ "$b_exit" = 0 ] && [ "$run_identical" -ne "$run_files" ]; then
     e2e_fail "$what both sides ended 0 with $run_identical of $run_files files identical"
   fi
-  [ "$E2E_FAILURES" -eq 0 ] && [ -z "${E2E_KEEP:-}" ] && rm -rf "$RUN_DIR"
+  e2e_keeps || rm -rf "$RUN_DIR"
 done
 
 printf '%-9s %5s %7s %12s %9s %6s %5s %7s\n' kind runs faults identical non-zero wrong hung s/run
