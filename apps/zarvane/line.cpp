@@ -53,24 +53,6 @@ constexpr auto kReadRetryInterval = std::chrono::microseconds(500);
 
 }  // namespace
 
-size_t ByteQueue::Take(uint8_t* buffer, size_t count) {
-    size_t n = std::min(count, size());
-    if (n == 0) return 0;
-    std::memcpy(buffer, data(), n);
-    Drop(n);
-    return n;
-}
-
-void ByteQueue::Drop(size_t count) {
-    head_ += std::min(count, size());
-    if (head_ == bytes_.size()) {
-        Clear();
-    } else if (head_ > 65536 && head_ > bytes_.size() / 2) {
-        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<long>(head_));
-        head_ = 0;
-    }
-}
-
 Line::Line(int readFd, int writeFd, pid_t child) : readFd_(readFd), writeFd_(writeFd), child_(child) {
     struct stat info {};
     socket_ = fstat(writeFd_, &info) == 0 && S_ISSOCK(info.st_mode);

@@ -12,28 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_queue.h"
 #include "line_spec.h"
 #include "serial_device.h"
 #include "telnet.h"
 
 namespace zarvane {
 
-// Bytes in order, taken from the front: a vector with a read position,
-// compacted when the taken part outweighs the rest.
-class ByteQueue {
-public:
-    size_t size() const { return bytes_.size() - head_; }
-    bool empty() const { return size() == 0; }
-    const uint8_t* data() const { return bytes_.data() + head_; }
-    void Append(const uint8_t* data, size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
-    size_t Take(uint8_t* buffer, size_t count);
-    void Drop(size_t count);
-    void Clear() { bytes_.clear(), head_ = 0; }
-
-private:
-    std::vector<uint8_t> bytes_;
-    size_t head_ = 0;
-};
+using zv::ByteQueue;
 
 struct LineOptions {
     bool rtsCts = false;   // serial devices: RTS/CTS flow control

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <span>
 
-#include "byte_queue.h"
+#include "common/byte_queue.h"
 #include "line_settings.h"
 #include "random.h"
 
 namespace zvlinesim {
+
+using zv::ByteQueue;
 
 struct FaultCounts {
     uint64_t bitErrors = 0;    // bits flipped in bytes that arrived

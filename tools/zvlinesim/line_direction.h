@@ -14,11 +14,13 @@
 #include <optional>
 #include <span>
 
-#include "byte_queue.h"
+#include "common/byte_queue.h"
 #include "fault_injector.h"
 #include "line_settings.h"
 
 namespace zvlinesim {
+
+using zv::ByteQueue;
 
 using Clock = std::chrono::steady_clock;
 using Time = Clock::time_point;

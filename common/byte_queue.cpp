@@ -1,13 +1,20 @@
-#include "byte_queue.h"
+#include "common/byte_queue.h"
 
 #include <algorithm>
+#include <cstring>
 
-namespace zvlinesim {
+namespace zv {
 
 void ByteQueue::Append(std::span<const uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
 
-std::span<const uint8_t> ByteQueue::Front(size_t count) const {
-    return {bytes_.data() + head_, std::min(count, size())};
+std::span<const uint8_t> ByteQueue::Front(size_t count) const { return {data(), std::min(count, size())}; }
+
+size_t ByteQueue::Take(uint8_t* buffer, size_t count) {
+    size_t n = std::min(count, size());
+    if (n == 0) return 0;
+    std::memcpy(buffer, data(), n);
+    Drop(n);
+    return n;
 }
 
 void ByteQueue::Drop(size_t count) {
@@ -27,4 +34,4 @@ void ByteQueue::Clear() {
     head_ = 0;
 }
 
-}  // namespace zvlinesim
+}  // namespace zv

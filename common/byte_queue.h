@@ -7,14 +7,18 @@
 #include <span>
 #include <vector>
 
-namespace zvlinesim {
+namespace zv {
 
 class ByteQueue {
 public:
     void Append(std::span<const uint8_t> bytes);
+    void Append(const uint8_t* data, size_t count) { Append(std::span<const uint8_t>(data, count)); }
     void Append(uint8_t byte) { bytes_.push_back(byte); }
     // Bytes from the front, at most count of them.
     std::span<const uint8_t> Front(size_t count) const;
+    const uint8_t* data() const { return bytes_.data() + head_; }
+    // Copies up to `count` bytes from the front into `buffer` and drops them.
+    size_t Take(uint8_t* buffer, size_t count);
     void Drop(size_t count);
     void Clear();
     size_t size() const { return bytes_.size() - head_; }
@@ -25,4 +29,4 @@ private:
     size_t head_ = 0;  // index of the first byte still queued
 };
 
-}  // namespace zvlinesim
+}  // namespace zv
