@@ -67,13 +67,32 @@ std::string LastComponent(const std::string& name) {
 }
 
 // A DOS name holds no control characters. Here one would reach the user's
-// terminal wherever the name is shown, and could drive it.
-bool IsControlCharacter(char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }
+// terminal wherever the name is shown, and could drive it: the ASCII ones,
+// and the C1 controls (U+0080 to U+009F) in their UTF-8 form, which names
+// are shown in. Returns how many bytes at `at` form one, or 0.
+size_t ControlAt(const std::string& name, size_t at) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(name[i]); };
+    if (byte(at) < 0x20 || byte(at) == 0x7F) return 1;
+    if (byte(at) == 0xC2 && at + 1 < name.size() && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) return 2;
+    return 0;
+}
 
-// The remote's name as it may be shown: control characters become '?'.
-std::string Printable(std::string name) {
-    std::replace_if(name.begin(), name.end(), IsControlCharacter, '?');
-    return name;
+bool HasControlCharacter(const std::string& name) {
+    for (size_t at = 0; at < name.size(); ++at) {
+        if (ControlAt(name, at) != 0) return true;
+    }
+    return false;
+}
+
+// The remote's name as it may be shown: each control character becomes '?'.
+std::string Printable(const std::string& name) {
+    std::string shown;
+    for (size_t at = 0; at < name.size();) {
+        size_t control = ControlAt(name, at);
+        shown += control != 0 ? '?' : name[at];
+        at += control != 0 ? control : 1;
+    }
+    return shown;
 }
 
 std::string BuildDestinationPath(Module& m, const std::string& name) {
@@ -132,7 +151,7 @@ void OnFileHeader(Module& m) {
     uint32_t size = ReadLong(incoming.data(), kHeaderSize);
     // No DOS name is empty or begins with a dot; here such a name would be
     // the directory itself or a hidden configuration file.
-    if (leaf.empty() || leaf.front() == '.' || std::any_of(leaf.begin(), leaf.end(), IsControlCharacter)) {
+    if (leaf.empty() || leaf.front() == '.' || HasControlCharacter(leaf)) {
         UseReceiveLine(m);
         ReportMessage(m, "Refused file name: '%s'\r\n", Printable(name));
         SkipIncoming(m, 1);

@@ -130,6 +130,8 @@ TEST(HostilePeer, NamesLandStraightInsideTheDownloadDirectoryOrAreRefused) {
         // name is shown; the refusal shows them harmlessly.
         {"a\x1b]2;x\x07.b", "", "Refused file name: 'a?]2;x?.b'"},
         {"new\nline", "", "Refused file name: 'new?line'"},
+        {"a\xc2\x9b" "2J.b", "", "Refused file name: 'a?2J.b'"},   // CSI, as UTF-8
+        {"caf\xc3\xa9", "caf\xc3\xa9", "/down/caf\xc3\xa9 (1 blocks"},   // a letter stays
     };
     for (const Case& c : cases) {
         Peer peer;
