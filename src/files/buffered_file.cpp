@@ -228,6 +228,12 @@ int BfReadLine(BufferedFile& file, std::string& destination, int16_t most) {
         return 1;
     }
     size_t limit = most > 0 ? static_cast<size_t>(most) : 0;
+    // A Ctrl-Z ends the text for good, however much the window holds: what
+    // follows it is left-over data, not lines.
+    if (file.endOfText) {
+        file.error = true;
+        return 1;
+    }
 
     // Fast path: the window holds at least a full line's worth, so the
     // characters come straight out of the buffer.
@@ -236,7 +242,11 @@ int BfReadLine(BufferedFile& file, std::string& destination, int16_t most) {
         if (limit == 0) return 0;
         while (file.index < file.count) {
             uint8_t c = file.buffer[file.index++];
-            if (c == kLineFeed || c == kEndOfText) return 0;
+            if (c == kEndOfText) {
+                file.endOfText = true;
+                return destination.empty() ? 1 : 0;
+            }
+            if (c == kLineFeed) return 0;
             if (c == kCarriageReturn) continue;
             destination.push_back(static_cast<char>(c));
             if (destination.size() >= limit) return 0;
@@ -246,6 +256,7 @@ int BfReadLine(BufferedFile& file, std::string& destination, int16_t most) {
     while (true) {
         uint8_t c = 0;
         BfReadRecord(file, &c);
+        if (c == kEndOfText && !file.error) file.endOfText = true;
         if (file.error || c == kEndOfText) return destination.empty() ? 1 : 0;
         if (c == kLineFeed) return 0;
         if (c == kCarriageReturn) continue;

@@ -40,6 +40,7 @@ struct BufferedFile {
     uint16_t count = 0;                // valid records in the window
     bool dirty = false;                // the window holds records not yet written
     bool error = false;                // the last read, write or flush failed or found no data
+    bool endOfText = false;            // BfReadLine met a Ctrl-Z: nothing after it is text
 
     bool isOpen() const { return handle > 0; }
 };

@@ -254,6 +254,10 @@ TEST_F(BufferedFileTest, LinesComeOutTheSameWhateverTheWindow) {
         {"abcdefghij\r\n", 20000, 4, {"abcd", "efgh", "ij"}},
         {"ab\x1a", 20000, 10, {"ab"}},
         {"\x1a", 20000, 10, {}},
+        // A Ctrl-Z ends the text, also where the window holds a line's
+        // worth after it.
+        {"ab\x1a" "cd\nef\n", 20000, 2, {"ab"}},
+        {"a\n\x1a" "bcdefgh\n", 20000, 4, {"a"}},
         // Carriage returns count for nothing: the window runs out before the
         // line is full and the rest comes from the next window.
         {"a\r\r\rb\nc\n", 4, 4, {"ab", "c"}},
