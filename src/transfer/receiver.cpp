@@ -124,12 +124,22 @@ void OnFileHeader(Module& m) {
     const Settings& s = m.options();
     auto& incoming = r.IncomingHeader;
     incoming.fill(0);
-    // A HEADER is 46 bytes; a shorter frame that passed its CRC is another
-    // message whose code was hit, and must not close the file coming in.
-    if (TakePayload(m, incoming.data(), kFileHeaderSize) != 0 || m.reception.PayloadLength != kFileHeaderSize) {
+    bool whole = TakePayload(m, incoming.data(), kFileHeaderSize) == 0;
+    if (!whole || m.reception.PayloadLength != kFileHeaderSize) {
         UseReceiveLine(m);
-        ReportMessage(m, "Bad file header CRC\r\n");
         CountRepeatedError(m, error_code::kBadHeader);
+        if (whole) {
+            // A HEADER is 46 bytes: a frame of another length that passed
+            // its CRC is another message whose code was hit on the line (the
+            // CRC does not cover the code; a NAK is one bit from a HEADER).
+            // It must not close the file coming in, nor ask the remote to
+            // start its file over: that throws away a transfer that is
+            // going well, and a file already here whole would then be
+            // refused as a duplicate.
+            ReportMessage(m, "Bad file header length (%u)\r\n", m.reception.PayloadLength);
+            return;
+        }
+        ReportMessage(m, "Bad file header CRC\r\n");
         RequestRestart(m, 5);
         return;
     }

@@ -191,8 +191,11 @@ TEST(HostilePeer, DamagedTruncatedAndOversizedFramesAreReportedAndLeaveNoFile) {
     };
     const Case cases[] = {
         {"damaged HEADER", damaged, "Bad file header CRC\r\n", "P"},
-        {"truncated HEADER", Frame('O', truncatedPayload), "Bad file header CRC\r\n", "P"},
         {"oversized HEADER", Frame('O', oversizedPayload), "Bad file header CRC\r\n", "P"},
+        // Whole frames of another length are other messages whose code was
+        // hit: nothing is started over.
+        {"truncated HEADER", Frame('O', truncatedPayload), "Bad file header length (20)\r\n", ""},
+        {"NAK whose code was hit", Frame('O', Bytes{1, 5, 0}), "Bad file header length (3)\r\n", ""},
         {"HEADER cut off", cutOff, "", ""},
         {"frame without an end", endless, "RxBuf Overflow!", ""},
         {"size and block count disagree", Frame('O', [&] {
