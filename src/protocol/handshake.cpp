@@ -12,6 +12,7 @@
 #include "protocol/reception.h"
 #include "transfer/receiver.h"
 #include "ui/output.h"
+#include "ui/status_window.h"
 
 namespace zv {
 
@@ -134,6 +135,10 @@ void HandleReady(Module& m) {
     }
     h.RemoteFileCount = ReadWord(area, kReadyFileCount);
     h.RemoteByteCount = ReadLong(area, kReadyByteCount);
+    // Shown now as well as at the first file's HEADER: should that HEADER
+    // be lost, the batch the remote announced is still on the screen, and
+    // a host can tell that fewer files arrived than were announced.
+    ShowIncomingTotals(m);
     TakeRemoteVersion(h, area);
     h.BlockTimeBudget = ComputeBlockTimeBudget(s.BlockSize, s.LinkRate);
     // A receiver that takes our HEADER while still in its own handshake

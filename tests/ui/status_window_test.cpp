@@ -64,6 +64,19 @@ TEST(StatusWindow, ShowsBothDirectionsWhileABidirectionalTransferRuns) {
     EXPECT_FALSE(HasStatusWindow(a.module));
 }
 
+// The remote's batch is known from its READY: the box shows it before any
+// HEADER, so a lost first HEADER cannot hide how many files were announced.
+TEST(StatusWindow, TheIncomingBatchShowsFromTheHandshakeOn) {
+    TwoEngineLine line;
+    line.a.Offer("ONE.BIN", RandomBytes(3000, 115));
+    line.a.Offer("TWO.BIN", RandomBytes(2000, 116));
+    line.StartBoth(true, false);
+    line.RunUntil([&] { return line.b.module.handshake.RemoteFileCount != 0; });
+    EXPECT_EQ(line.b.module.receive.lastHeaderNumber, 0);
+    EXPECT_EQ(line.b.control(111), "2 InComing Files, 5000 bytes");
+    ASSERT_TRUE(line.Run().finished);
+}
+
 TEST(StatusWindow, CancelOnOneSideEndsWithOneThereAndTwoOnTheOther) {
     TwoEngineLine line;
     line.a.Offer("SMALL.BIN", RandomBytes(3000, 114));   // a file moves before the cancel
