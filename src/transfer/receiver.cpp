@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "files/dupe_check.h"
 #include "host/host_records.h"
@@ -102,6 +103,23 @@ std::string BuildDestinationPath(Module& m, const std::string& name) {
     return path + name;
 }
 
+// The sender of an empty file reports it sent as soon as its HEADER is out
+// and goes straight on to the next file: an answer to that HEADER (a SKIP,
+// a crash-recovery READY) would reach it there and be taken for the next
+// file's, which would then be skipped. So an empty file gets no answer: a
+// refusal shows on this side only.
+void RefuseIncoming(Module& m, bool empty) {
+    if (!empty) SkipIncoming(m, 1);
+}
+
+bool IsEmptyFile(const std::string& path) {
+    plat::HFILE file = plat::_lopen(path, plat::OF_READ | plat::OF_NO_LINK);
+    if (file <= 0) return false;
+    int32_t size = plat::_llseek(file, 0, plat::SEEK_END_OF_FILE);
+    plat::_lclose(file);
+    return size == 0;
+}
+
 void StartIncomingState(Module& m) {
     ReceiveRecord& r = m.receive;
     r.ReceivedMap.fill(0);
@@ -149,51 +167,58 @@ void OnFileHeader(Module& m) {
     incoming[kHeaderName + 12] = 0;
     std::memcpy(r.RxHeader.data() + kHeaderSize, incoming.data() + kHeaderSize, 4);
     std::string name(reinterpret_cast<const char*>(incoming.data()));
-    if (s.BlockUpload) {
-        UseReceiveLine(m);
-        ReportMessage(m, "Upload request blocked: %s\r\n", Printable(name));
-        SkipIncoming(m, 1);
-        return;
-    }
-    std::string leaf = LastComponent(name);
     uint16_t blockSize = ReadWord(incoming.data(), kHeaderBlockSize);
     uint32_t blocks = ReadWord(incoming.data(), kHeaderBlocks);
     uint32_t size = ReadLong(incoming.data(), kHeaderSize);
+    const bool empty = size == 0 && blocks == 0;
+    if (s.BlockUpload) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Upload request blocked: %s\r\n", Printable(name));
+        RefuseIncoming(m, empty);
+        return;
+    }
+    std::string leaf = LastComponent(name);
     // No DOS name is empty or begins with a dot; here such a name would be
     // the directory itself or a hidden configuration file.
     if (leaf.empty() || leaf.front() == '.' || HasControlCharacter(leaf)) {
         UseReceiveLine(m);
         ReportMessage(m, "Refused file name: '%s'\r\n", Printable(name));
-        SkipIncoming(m, 1);
+        RefuseIncoming(m, empty);
         return;
     }
     // A header whose figures do not agree could make blocks land anywhere.
     if (blockSize == 0 || blockSize > kMaxBlockSize || blocks != BlockCountFor(size, blockSize)) {
         UseReceiveLine(m);
         ReportMessage(m, "Bad file header: %lu bytes in %u blocks of %u\r\n", size, blocks, blockSize);
-        SkipIncoming(m, 1);
+        RefuseIncoming(m, empty);
         return;
     }
     std::string destination = BuildDestinationPath(m, leaf);
     m.counters.RxStartTick = TicksNow();
-    if (auto conflict = DupeCheck(m, destination, leaf)) {
+    std::optional<std::string> conflict = DupeCheck(m, destination, leaf);
+    // An empty file that is here already, empty too, is that very file:
+    // taking it again overwrites nothing.
+    if (conflict && empty && *conflict == destination && IsEmptyFile(destination)) conflict.reset();
+    if (conflict) {
         UseReceiveLine(m);
         ReportMessage(m, "Not allowed to overwrite existing file\r\n   '%s'\r\n", *conflict);
         if (s.CrashRecovery && *conflict == destination) ShowProgress(m, "Please use -O option with -R.\r\n");
-        SkipIncoming(m, 1);
+        RefuseIncoming(m, empty);
         return;
     }
+    // An empty file has nothing to recover, and its sender does not wait
+    // for the answer.
     if (!plat::FileExists(destination)) {
         CreateEmptyFile(destination);
-        if (s.CrashRecovery) SendReady(m, ReadyType::RecoveryNew);
-    } else if (s.CrashRecovery) {
+        if (s.CrashRecovery && !empty) SendReady(m, ReadyType::RecoveryNew);
+    } else if (s.CrashRecovery && !empty) {
         SendReady(m, ReadyType::RecoveryRuns);
     }
     BfOpen(m, r.RxFile, destination, m.driver.FileBufferSize, blockSize, kOpenForReceiving);
     if (!r.RxFile.isOpen()) {
         UseReceiveLine(m);
         ReportMessage(m, "Can't open receive file '%s'\r\n", destination);
-        SkipIncoming(m, 1);
+        RefuseIncoming(m, empty);
         return;
     }
     r.RxHeader = incoming;
