@@ -47,6 +47,29 @@ void ResetForTransfer(Module& m) {
     m.settings = std::move(settings);
 }
 
+// Moves through the outgoing list after a transmit step. Nothing answers an
+// empty file, and its sender goes straight on; should its HEADER have been
+// damaged, the receiver's RESTART reaches this side while the next file
+// goes out, before any answer to that one. A RESTART then starts over from
+// the first file not answered since (a receiver that has an empty file
+// already takes it again as that file), and the files sent again do not
+// count twice.
+void FollowOutgoingFiles(Module& m, int state) {
+    DriverRecord& d = m.driver;
+    TransmitRecord& t = m.transmit;
+    if (t.answerTaken) d.unansweredFrom = SIZE_MAX;
+    t.answerTaken = false;
+    if (state == 0) {
+        if (t.emptyFileSent && d.unansweredFrom == SIZE_MAX) d.unansweredFrom = d.CurrentOutgoing;
+        t.emptyFileSent = false;
+        ++d.CurrentOutgoing;
+    } else if (state == kTxReopen && d.unansweredFrom != SIZE_MAX) {
+        d.resentBelow = std::max(d.resentBelow, d.CurrentOutgoing);
+        d.CurrentOutgoing = d.unansweredFrom;
+        d.unansweredFrom = SIZE_MAX;
+    }
+}
+
 std::string VersionString() { return std::string(kVersionText); }
 
 void SendAnnounceBanner(Module& m) {
@@ -115,7 +138,8 @@ int16_t RunState(Module& m, DriverState state) {
             ReceivePump(m);
             // A copy: the step may not keep a reference into the list.
             OutgoingEntry entry = m.outgoing.entries[m.driver.CurrentOutgoing];
-            if (TransmitStep(m, entry) == 0) ++m.driver.CurrentOutgoing;
+            m.transmit.countAsSent = m.driver.CurrentOutgoing >= m.driver.resentBelow;
+            FollowOutgoingFiles(m, TransmitStep(m, entry));
             return phase;
         }
         case DriverState::BatchEnd: {

@@ -44,6 +44,8 @@ struct DriverRecord {
     uint16_t FilesSent = 0;               // files sent completely
     uint16_t FilesReceived = 0;           // files received completely
     size_t CurrentOutgoing = 0;           // index into the outgoing list; past its end: none
+    size_t unansweredFrom = SIZE_MAX;     // first of the files sent since the last answer (empty ones); none
+    size_t resentBelow = 0;               // files before this one are being sent again
     std::string IdentificationText;       // "DLP ..." line of the error log and the status window
     uint16_t FileBufferSize = 0;          // bytes asked for the transfer files' buffers
 };

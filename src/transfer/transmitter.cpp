@@ -126,8 +126,11 @@ int SendingStep(Module& m) {
         return finish('e');
     }
     if (ComCarrierLost(m)) return finish('l');
+    // The handlers record answers for the current file only.
+    if (t.PendingAck != 0 || t.PendingNak != 0 || t.PendingSeek != 0) t.answerTaken = true;
     if (control.SkipRequested) {
         control.SkipRequested = false;
+        t.answerTaken = true;
         UseTransmitLine(m);
         ReportMessage(m, "File skipped by remote! (%u)\r\n", t.LastSent);
         return finish('e');
@@ -144,10 +147,12 @@ int SendingStep(Module& m) {
     if (m.handshake.RemoteReadyType == 4) {
         m.handshake.RemoteReadyType = 0;
         t.AwaitingRecovery = false;
+        t.answerTaken = true;
     } else if (m.handshake.RemoteReadyType == 3) {
         m.handshake.RemoteReadyType = 0;
         t.NextVerifyBlock = 1;
         t.VerifyActive = true;
+        t.answerTaken = true;
     }
     if (t.PendingAck != 0) {
         t.LastAcked = t.PendingAck;
@@ -265,7 +270,8 @@ int FinishingStep(Module& m, const OutgoingEntry& file) {
         UseTransmitLine(m);
         ReportMessage(m, "File %d sent OK, %u cps, %s.\r\n", t.TxFileNumber, c.TxCps,
                       DurationText(static_cast<uint16_t>(TicksSince(c.TxStartTick) * 10 / 182)));
-        ++m.driver.FilesSent;
+        if (t.countAsSent) ++m.driver.FilesSent;
+        t.emptyFileSent = t.fileSize == 0;
     }
     SendPacket(m, message::kClose);
     BfClose(t.TxFile);

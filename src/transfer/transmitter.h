@@ -77,6 +77,13 @@ struct TransmitRecord {
 
     std::array<uint8_t, kDataAtBytes + 4096> dataPacket{};   // the DATA packet buffer
     uint16_t NextInSequence = 0;         // the block after the last DATA sent
+
+    // For the driver, which follows empty files: nothing answers one, so
+    // until an answer for a later file comes, a RESTART may be for its
+    // HEADER (see the driver).
+    bool emptyFileSent = false;          // the file just finished was empty and reported sent
+    bool answerTaken = false;            // an answer for the current file was acted on
+    bool countAsSent = true;             // a file sent counts in FilesSent (not when sent again)
 };
 
 // Non-zero while `file` is still being sent; 0 when the driver is to move on
