@@ -108,6 +108,22 @@ void Finish(Module& m) {
 
 void SetState(Module& m, DriverState state) { m.driver.host.SetDriverState(static_cast<uint8_t>(state)); }
 
+// After this side's END only empty files can still be unanswered, and a
+// RESTART then is for the HEADER of one of them: they go again (a receiver
+// takes further files after an END). True when the driver went back to
+// sending.
+bool ResendUnansweredAfterEnd(Module& m) {
+    DriverRecord& d = m.driver;
+    if (!m.batchEnd.RestartRequested || d.unansweredFrom == SIZE_MAX || d.ExitCode != 0) return false;
+    m.batchEnd.RestartRequested = false;
+    d.resentBelow = m.outgoing.entries.size();
+    d.CurrentOutgoing = d.unansweredFrom;
+    d.unansweredFrom = SIZE_MAX;
+    m.batchEnd.BatchEndState = kBatchEndStart;
+    SetState(m, DriverState::Sending);
+    return true;
+}
+
 // The work of the current state; returns what the phase adds to IdleCode.
 int16_t RunState(Module& m, DriverState state) {
     switch (state) {
@@ -145,6 +161,7 @@ int16_t RunState(Module& m, DriverState state) {
         case DriverState::BatchEnd: {
             int16_t phase = m.batchEnd.BatchEndState;
             ReceivePump(m);
+            if (ResendUnansweredAfterEnd(m)) return phase;
             if (BatchEndStep(m) == 0) SetState(m, DriverState::SignOff);
             return phase;
         }

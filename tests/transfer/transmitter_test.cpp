@@ -219,6 +219,21 @@ TEST(Transmitter, ARestartBeforeTheNextFileIsAnsweredSendsTheEmptyFileAgain) {
     }
 }
 
+// The same at the end of the batch: after this side's END, a RESTART can
+// only be for an empty file's HEADER, and the file goes again.
+TEST(Transmitter, ARestartAfterTheEndSendsTheLastEmptyFileAgain) {
+    SenderFixture f;
+    f.Start({f.AddFile("ONE.BIN", RandomBytes(2000, 13)), f.AddFile("EMPTY.TXT", {})});
+    f.RunUntil([&] { return f.stub.endSeen; }, 10000);
+    f.stub.Send('P');
+    ASSERT_TRUE(f.Run());
+    std::vector<std::string> headers;
+    for (const ReceivedFile& file : f.stub.files) headers.push_back(file.name);
+    EXPECT_THAT(headers, ElementsAre("ONE.BIN", "EMPTY.TXT", "EMPTY.TXT"));
+    EXPECT_EQ(f.h.module.driver.FilesSent, 2);
+    EXPECT_EQ(f.h.exitCode(), 0);
+}
+
 TEST(Transmitter, FiveSilentTimeoutsEndTheTransferWithFiveOrElevenUnderCts) {
     for (bool ctsHeld : {false, true}) {
         SenderFixture f;
