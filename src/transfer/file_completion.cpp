@@ -28,6 +28,7 @@ void CloseReceiveFile(Module& m) {
     if (!complete) {
         BfClose(r.RxFile);
         if (!m.options().KeepAborted) plat::DeleteFile(r.destinationPath);
+        else r.keptIncomplete.insert(r.destinationPath);
         UseReceiveLine(m);
         std::string name(reinterpret_cast<const char*>(r.RxHeader.data()));
         ReportMessage(m, "%s was incomplete! (%u %u)\r\n", name, r.CurrentBlock, r.FirstMissing);
@@ -42,6 +43,7 @@ void CloseReceiveFile(Module& m) {
         if (ComCarrierLost(m)) result = 'L';
     } else {
         lastGood = blocks;
+        r.keptIncomplete.erase(r.destinationPath);
         if (r.RxResumeOffset != size) {
             UseReceiveLine(m);
             ReportMessage(m, "File %d received OK, %u cps, %s.\r\n", r.RxFileNumber(), c.RxCps,

@@ -199,12 +199,10 @@ void OnFileHeader(Module& m) {
     // An empty file that is here already, empty too, is that very file:
     // taking it again overwrites nothing.
     if (conflict && empty && *conflict == destination && IsEmptyFile(destination)) conflict.reset();
-    // The file this side has just closed incomplete, and kept, announced
-    // again: the remote is starting it over. What is here is this
-    // transfer's own part of it, not a file to keep from being overwritten.
-    if (conflict && *conflict == destination && r.lastClosedIncomplete && r.destinationPath == destination) {
-        conflict.reset();
-    }
+    // A file this transfer closed incomplete, and kept, announced again:
+    // the remote is starting it over. What is here is this transfer's own
+    // part of it, not a file to keep from being overwritten.
+    if (conflict && *conflict == destination && r.keptIncomplete.contains(destination)) conflict.reset();
     if (conflict) {
         UseReceiveLine(m);
         ReportMessage(m, "Not allowed to overwrite existing file\r\n   '%s'\r\n", *conflict);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,7 @@ struct ReceiveRecord {
     uint8_t lastHeaderNumber = 0; // file number of the last good HEADER, accepted or refused
     uint8_t restartAskedFor = 0;  // file whose lost HEADER a RESTART was sent for
     bool lastClosedIncomplete = false;   // the last incoming file was closed before it was complete
+    std::set<std::string> keptIncomplete;   // files this transfer closed incomplete and kept
     std::array<uint8_t, kDataAtBytes + kMaxBlockSize> dataBuffer{};   // laid out as the 'D' payload
 
     // The current incoming file's header fields.

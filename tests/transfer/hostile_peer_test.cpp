@@ -158,31 +158,37 @@ TEST(HostilePeer, AFileStartedOverIsTakenOverItsOwnKeptPart) {
     peer.h.module.options().KeepAborted = 1;
     Bytes content(3000);
     for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7 + i / 256);
-    // A 'D' packet of block n in the given file, substituted as a sender
-    // does with the fixed table.
-    auto block = [&](uint8_t file, uint16_t n) {
+    // A 'D' packet of block n of `bytes` in the given file, substituted as
+    // a sender does with the fixed table.
+    auto data = [](uint8_t file, uint16_t n, const Bytes& bytes) {
         size_t from = (n - 1) * 1024u;
-        size_t length = std::min<size_t>(1024, content.size() - from);
+        size_t length = std::min<size_t>(1024, bytes.size() - from);
         Bytes payload(kDataAtBytes + length);
         payload[kDataAtFileNumber] = file;
         WriteWord(payload.data(), kDataAtBlockNumber, n);
         std::copy(kFixedTable.begin(), kFixedTable.end(), payload.begin() + kDataAtTable);
-        std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(from), length, payload.begin() + kDataAtBytes);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), length, payload.begin() + kDataAtBytes);
         ApplySubstitution(std::span<uint8_t>(payload.data() + kDataAtBytes, length), kFixedTable);
         return Frame('D', payload);
     };
     Bytes header = Header("AGAIN.BIN", static_cast<uint32_t>(content.size()));
     peer.Send(Frame('O', header));
-    peer.Send(block(1, 1));
+    peer.Send(data(1, 1, content));
     peer.Send(Frame('C'));
     EXPECT_THAT(peer.h.errorLog(), HasSubstr("AGAIN.BIN was incomplete!"));
-    header[kHeaderFileNumber] = 2;
+    // Another file may come between the two passes.
+    Bytes other = Header("OTHER.BIN", static_cast<uint32_t>(kContent.size()));
+    other[kHeaderFileNumber] = 2;
+    peer.Send(Frame('O', other));
+    peer.Send(data(2, 1, kContent));
+    peer.Send(Frame('C'));
+    header[kHeaderFileNumber] = 3;
     peer.Send(Frame('O', header));
-    for (uint16_t n = 1; n <= 3; ++n) peer.Send(block(2, n));
+    for (uint16_t n = 1; n <= 3; ++n) peer.Send(data(3, n, content));
     peer.Send(Frame('C'));
     EXPECT_THAT(peer.Answers(), ::testing::Not(HasSubstr("K")));
     EXPECT_EQ(peer.h.Received("AGAIN.BIN"), content);
-    EXPECT_EQ(peer.h.module.driver.FilesReceived, 1);
+    EXPECT_EQ(peer.h.module.driver.FilesReceived, 2);
 }
 
 TEST(HostilePeer, ALinkInTheDownloadDirectoryLeadsNowhere) {
