@@ -57,16 +57,18 @@ void ResetForTransfer(Module& m) {
 void FollowOutgoingFiles(Module& m, int state) {
     DriverRecord& d = m.driver;
     TransmitRecord& t = m.transmit;
-    if (t.answerTaken) d.unansweredFrom = SIZE_MAX;
+    const size_t from = d.unansweredFrom;
+    bool stepBack = state == kTxReopen && t.restartBeforeAnswer && from != SIZE_MAX;
+    t.restartBeforeAnswer = false;
+    if (t.answerTaken || state == kTxReopen) d.unansweredFrom = SIZE_MAX;
     t.answerTaken = false;
-    if (state == 0) {
+    if (stepBack) {
+        d.resentBelow = std::max(d.resentBelow, d.CurrentOutgoing);
+        d.CurrentOutgoing = from;
+    } else if (state == 0) {
         if (t.emptyFileSent && d.unansweredFrom == SIZE_MAX) d.unansweredFrom = d.CurrentOutgoing;
         t.emptyFileSent = false;
         ++d.CurrentOutgoing;
-    } else if (state == kTxReopen && d.unansweredFrom != SIZE_MAX) {
-        d.resentBelow = std::max(d.resentBelow, d.CurrentOutgoing);
-        d.CurrentOutgoing = d.unansweredFrom;
-        d.unansweredFrom = SIZE_MAX;
     }
 }
 

@@ -33,11 +33,15 @@ bool TakeEmpty(Module& m, uint8_t code) {
 void OnSkip(Module& m) {
     if (!TakeEmpty(m, message::kSkip)) return;
     m.batchEnd.SkipRequested = true;
+    m.transmit.answerTaken = true;
 }
 
 void OnRestart(Module& m) {
     if (!TakeEmpty(m, message::kRestart)) return;
     m.batchEnd.RestartRequested = true;
+    // Whether anything answered the current file before this RESTART came:
+    // what the receiver sends arrives in the order it was sent.
+    m.transmit.restartBeforeAnswer = !m.transmit.answerTaken;
 }
 
 void OnBatchEnd(Module& m) {

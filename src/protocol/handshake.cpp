@@ -120,6 +120,7 @@ void HandleReady(Module& m) {
     uint8_t flags = area[kReadyOptionFlags];
     if (flags & kOptRecoveryAnswer) {
         h.RemoteReadyType = (flags & kOptRecoveryRuns) ? 3 : 4;
+        m.transmit.answerTaken = true;
         return;
     }
     if ((flags & kOptForce) && GivesWay(m, area)) {

@@ -43,7 +43,10 @@ bool TakeBlockRef(Module& m, uint8_t* area, uint16_t areaSize, const char* damag
 // is the current file; a later one is reported and answered with RESTART.
 bool ForCurrentFile(Module& m, const BlockRef& ref, const char* laterFormat, int16_t errorCode, int reason) {
     uint8_t current = m.transmit.TxFileNumber;
-    if (ref.file == current) return true;
+    if (ref.file == current) {
+        m.transmit.answerTaken = true;
+        return true;
+    }
     if (IsLaterFile(ref.file, current)) {
         UseReceiveLine(m);
         ReportMessage(m, laterFormat, ref.file, current, ref.block);

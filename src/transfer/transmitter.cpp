@@ -126,17 +126,18 @@ int SendingStep(Module& m) {
         return finish('e');
     }
     if (ComCarrierLost(m)) return finish('l');
-    // The handlers record answers for the current file only.
-    if (t.PendingAck != 0 || t.PendingNak != 0 || t.PendingSeek != 0) t.answerTaken = true;
     if (control.SkipRequested) {
         control.SkipRequested = false;
-        t.answerTaken = true;
         UseTransmitLine(m);
         ReportMessage(m, "File skipped by remote! (%u)\r\n", t.LastSent);
         return finish('e');
     }
     if (control.RestartRequested) {
         control.RestartRequested = false;
+        // What was recorded for the pass given up answers blocks of a file
+        // number no longer in use; carried into the next pass (perhaps of
+        // another file) it would be acted on there.
+        t.PendingAck = t.PendingNak = t.PendingSeek = 0;
         BfClose(t.TxFile);
         SendPacket(m, message::kClose);
         UseTransmitLine(m);
@@ -147,12 +148,10 @@ int SendingStep(Module& m) {
     if (m.handshake.RemoteReadyType == 4) {
         m.handshake.RemoteReadyType = 0;
         t.AwaitingRecovery = false;
-        t.answerTaken = true;
     } else if (m.handshake.RemoteReadyType == 3) {
         m.handshake.RemoteReadyType = 0;
         t.NextVerifyBlock = 1;
         t.VerifyActive = true;
-        t.answerTaken = true;
     }
     if (t.PendingAck != 0) {
         t.LastAcked = t.PendingAck;

@@ -82,7 +82,8 @@ struct TransmitRecord {
     // until an answer for a later file comes, a RESTART may be for its
     // HEADER (see the driver).
     bool emptyFileSent = false;          // the file just finished was empty and reported sent
-    bool answerTaken = false;            // an answer for the current file was acted on
+    bool answerTaken = false;            // an answer for the current file came (set by the handlers)
+    bool restartBeforeAnswer = false;    // the last RESTART came before any such answer
     bool countAsSent = true;             // a file sent counts in FilesSent (not when sent again)
 };
 

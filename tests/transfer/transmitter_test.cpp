@@ -190,28 +190,36 @@ TEST(Transmitter, AnAckFromTheSeekBackPauseDoesNotUndoTheSeek) {
 
 // Nothing answers an empty file. A RESTART that comes before any answer to
 // the file after it may be the receiver's word that the empty file's HEADER
-// was damaged: both go again, and count once. After an answer it is the
-// current file's alone.
+// was damaged: both go again, and count once. After an answer, in an
+// earlier step or earlier in the same read, it is the current file's alone.
 TEST(Transmitter, ARestartBeforeTheNextFileIsAnsweredSendsTheEmptyFileAgain) {
-    for (bool answeredFirst : {false, true}) {
-        SCOPED_TRACE(answeredFirst ? "after an answer" : "before any answer");
+    enum class Order { RestartAlone, AnswerStepsBefore, RestartThenAnswer, AnswerThenRestart };
+    for (Order order : {Order::RestartAlone, Order::AnswerStepsBefore, Order::RestartThenAnswer,
+                        Order::AnswerThenRestart}) {
+        SCOPED_TRACE(static_cast<int>(order));
         SenderFixture f;
         f.stub.ackEveryBlock = false;
+        f.h.SetSetting("AckWindow", "16");
         f.Start({f.AddFile("EMPTY.TXT", {}), f.AddFile("NEXT.BIN", RandomBytes(3000, 12))});
         f.RunUntil([&] { return !f.stub.dataBlocks.empty(); }, 10000);
-        if (answeredFirst) {
-            f.stub.SendAck(1);
-            f.RunUntil([&] { return f.h.module.transmit.LastAcked == 1; }, 5000);
+        switch (order) {
+            case Order::RestartAlone: f.stub.Send('P'); break;
+            case Order::AnswerStepsBefore:
+                f.stub.SendAck(1);
+                f.RunUntil([&] { return f.h.module.transmit.LastAcked == 1; }, 5000);
+                f.stub.Send('P');
+                break;
+            case Order::RestartThenAnswer: f.stub.Send('P'); f.stub.SendNak(1); break;
+            case Order::AnswerThenRestart: f.stub.SendNak(1); f.stub.Send('P'); break;
         }
-        f.stub.Send('P');
         f.stub.ackEveryBlock = true;
         ASSERT_TRUE(f.Run());
         std::vector<std::string> headers;
         for (const ReceivedFile& file : f.stub.files) headers.push_back(file.name);
-        if (answeredFirst) {
-            EXPECT_THAT(headers, ElementsAre("EMPTY.TXT", "NEXT.BIN", "NEXT.BIN"));
-        } else {
+        if (order == Order::RestartAlone || order == Order::RestartThenAnswer) {
             EXPECT_THAT(headers, ElementsAre("EMPTY.TXT", "NEXT.BIN", "EMPTY.TXT", "NEXT.BIN"));
+        } else {
+            EXPECT_THAT(headers, ElementsAre("EMPTY.TXT", "NEXT.BIN", "NEXT.BIN"));
         }
         EXPECT_TRUE(f.stub.files.back().data == RandomBytes(3000, 12));
         EXPECT_EQ(f.h.module.driver.FilesSent, 2);
