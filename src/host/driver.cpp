@@ -47,6 +47,14 @@ void ResetForTransfer(Module& m) {
     m.settings = std::move(settings);
 }
 
+// Goes back to the first unanswered file; the files below `below` are then
+// sent again and do not count twice.
+void SendUnansweredAgain(DriverRecord& d, size_t below) {
+    d.resentBelow = std::max(d.resentBelow, below);
+    d.CurrentOutgoing = d.unansweredFrom;
+    d.unansweredFrom = SIZE_MAX;
+}
+
 // Moves through the outgoing list after a transmit step. Nothing answers an
 // empty file, and its sender goes straight on; should its HEADER have been
 // damaged, the receiver's RESTART reaches this side while the next file
@@ -57,15 +65,15 @@ void ResetForTransfer(Module& m) {
 void FollowOutgoingFiles(Module& m, int state) {
     DriverRecord& d = m.driver;
     TransmitRecord& t = m.transmit;
-    const size_t from = d.unansweredFrom;
-    bool stepBack = state == kTxReopen && t.restartBeforeAnswer && from != SIZE_MAX;
-    t.restartBeforeAnswer = false;
-    if (t.answerTaken || state == kTxReopen) d.unansweredFrom = SIZE_MAX;
-    t.answerTaken = false;
-    if (stepBack) {
-        d.resentBelow = std::max(d.resentBelow, d.CurrentOutgoing);
-        d.CurrentOutgoing = from;
-    } else if (state == 0) {
+    bool answered = std::exchange(t.answerTaken, false);
+    bool restartFirst = std::exchange(t.restartBeforeAnswer, false);
+    if (state == kTxReopen) {
+        if (restartFirst && d.unansweredFrom != SIZE_MAX) SendUnansweredAgain(d, d.CurrentOutgoing);
+        else d.unansweredFrom = SIZE_MAX;
+        return;
+    }
+    if (answered) d.unansweredFrom = SIZE_MAX;
+    if (state == 0) {
         if (t.emptyFileSent && d.unansweredFrom == SIZE_MAX) d.unansweredFrom = d.CurrentOutgoing;
         t.emptyFileSent = false;
         ++d.CurrentOutgoing;
@@ -118,9 +126,7 @@ bool ResendUnansweredAfterEnd(Module& m) {
     DriverRecord& d = m.driver;
     if (!m.batchEnd.RestartRequested || d.unansweredFrom == SIZE_MAX || d.ExitCode != 0) return false;
     m.batchEnd.RestartRequested = false;
-    d.resentBelow = m.outgoing.entries.size();
-    d.CurrentOutgoing = d.unansweredFrom;
-    d.unansweredFrom = SIZE_MAX;
+    SendUnansweredAgain(d, m.outgoing.entries.size());
     m.batchEnd.BatchEndState = kBatchEndStart;
     SetState(m, DriverState::Sending);
     return true;

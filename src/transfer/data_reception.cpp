@@ -67,8 +67,9 @@ void AnswerDamaged(Module& m, uint16_t overhead) {
     ReceiveRecord& r = m.receive;
     uint16_t blocks = r.RxBlockCount();
     uint16_t claimed = BufferBlock(r);
-    bool claimedHere = claimed >= 1 && claimed <= blocks && IsReceived(m, claimed);
-    if (claimed >= 1 && claimed <= blocks && !claimedHere) {
+    bool claimedInFile = claimed >= 1 && claimed <= blocks;
+    bool claimedHere = claimedInFile && IsReceived(m, claimed);
+    if (claimedInFile && !claimedHere) {
         r.CurrentBlock = claimed;
     } else if (r.CurrentBlock < blocks) {
         ++r.CurrentBlock;
