@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "line_spec.h"
+#include "lines/line_spec.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "telnet.h"
+#include "lines/telnet.h"
 
 namespace {
 

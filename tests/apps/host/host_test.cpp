@@ -1,4 +1,4 @@
-#include "host.h"
+#include "transfer_loop/host.h"
 #include "host/host_records.h"
 
 #include <gtest/gtest.h>

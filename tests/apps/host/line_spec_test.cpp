@@ -1,4 +1,4 @@
-#include "line_spec.h"
+#include "lines/line_spec.h"
 
 #include <gtest/gtest.h>
 

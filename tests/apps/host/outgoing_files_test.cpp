@@ -1,4 +1,4 @@
-#include "outgoing_files.h"
+#include "transfer_loop/outgoing_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "plain_progress.h"
+#include "transfer_loop/plain_progress.h"
 
 #include <gtest/gtest.h>
 

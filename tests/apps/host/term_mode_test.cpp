@@ -1,4 +1,4 @@
-#include "term_mode.h"
+#include "term_mode/term_mode.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "demo.h"
-#include "host.h"
-#include "line.h"
-#include "module_loader.h"
-#include "outgoing_files.h"
-#include "settings_command.h"
-#include "settings_dialog.h"
-#include "term_mode.h"
-#include "transfer_view.h"
+#include "command_line/demo.h"
+#include "transfer_loop/host.h"
+#include "lines/line.h"
+#include "transfer_loop/module_loader.h"
+#include "transfer_loop/outgoing_files.h"
+#include "command_line/settings_command.h"
+#include "command_line/settings_dialog.h"
+#include "term_mode/term_mode.h"
+#include "transfer_loop/transfer_view.h"
 
 namespace fs = std::filesystem;
 using namespace zarvane;

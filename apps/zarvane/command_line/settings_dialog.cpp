@@ -1,4 +1,4 @@
-#include "settings_dialog.h"
+#include "command_line/settings_dialog.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "module_loader.h"
+#include "transfer_loop/module_loader.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"

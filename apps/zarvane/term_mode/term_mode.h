@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "line.h"
+#include "transfer_loop/host.h"
+#include "lines/line.h"
 
 namespace zarvane {
 

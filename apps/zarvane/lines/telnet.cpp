@@ -1,4 +1,4 @@
-#include "telnet.h"
+#include "lines/telnet.h"
 
 namespace zarvane {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/byte_queue.h"
-#include "line_spec.h"
-#include "serial_device.h"
-#include "telnet.h"
+#include "lines/line_spec.h"
+#include "lines/serial_device.h"
+#include "lines/telnet.h"
 
 namespace zarvane {
 

@@ -1,4 +1,4 @@
-#include "network.h"
+#include "lines/network.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

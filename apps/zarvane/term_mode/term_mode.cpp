@@ -1,4 +1,4 @@
-#include "term_mode.h"
+#include "term_mode/term_mode.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "module_loader.h"
-#include "outgoing_files.h"
+#include "transfer_loop/module_loader.h"
+#include "transfer_loop/outgoing_files.h"
 #include "terminal_restore.h"
 
 namespace zarvane {

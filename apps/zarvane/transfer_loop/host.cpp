@@ -1,4 +1,4 @@
-#include "host.h"
+#include "transfer_loop/host.h"
 
 #include <chrono>
 #include <csignal>
@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "host/host_records.h"
-#include "host_services.h"
-#include "transfer_view.h"
+#include "transfer_loop/host_services.h"
+#include "transfer_loop/transfer_view.h"
 #include "platform/controls.h"
 #include "platform/far_pointer.h"
 #include "platform/message.h"

@@ -1,4 +1,4 @@
-#include "demo.h"
+#include "command_line/demo.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

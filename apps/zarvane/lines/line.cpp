@@ -1,4 +1,4 @@
-#include "line.h"
+#include "lines/line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "network.h"
+#include "lines/network.h"
 
 namespace zarvane {
 

@@ -1,4 +1,4 @@
-#include "transfer_view.h"
+#include "transfer_loop/transfer_view.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "plain_progress.h"
+#include "transfer_loop/plain_progress.h"
 #include "terminal_screen.h"
 
 namespace zarvane {

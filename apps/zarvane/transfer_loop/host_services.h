@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gif_viewer.h"
-#include "line.h"
+#include "transfer_loop/gif_viewer.h"
+#include "lines/line.h"
 #include "platform/far_pointer.h"
 
 namespace zarvane {

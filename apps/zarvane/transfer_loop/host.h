@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "line.h"
-#include "module_loader.h"
+#include "lines/line.h"
+#include "transfer_loop/module_loader.h"
 
 namespace zarvane {
 

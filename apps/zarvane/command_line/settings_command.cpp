@@ -1,9 +1,9 @@
-#include "settings_command.h"
+#include "command_line/settings_command.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "module_loader.h"
+#include "transfer_loop/module_loader.h"
 #include "platform/profile.h"
 
 namespace zarvane {
