@@ -11,8 +11,12 @@ namespace zv::test {
 TwoEngineLine::TwoEngineLine(LineOptions options) : options_(options), random_(options.seed) {
     plat::ShownMessageBoxes().clear();
     plat::SetHeadlessMessageBoxAnswer(0);
-    aToB_ = Direction{&a.host, &b.host, options.aToB, {}, 0, {}};
-    bToA_ = Direction{&b.host, &a.host, options.bToA, {}, 0, {}};
+    aToB_.from = &a.host;
+    aToB_.to = &b.host;
+    aToB_.faults = options.aToB;
+    bToA_.from = &b.host;
+    bToA_.to = &a.host;
+    bToA_.faults = options.bToA;
     for (Engine* e : {&a, &b}) {
         e->host.queueWrites = true;
         e->host.comBuffer = options.comBuffer;
@@ -76,6 +80,7 @@ void TwoEngineLine::Carry(Direction& d, double bytes) {
             DropCarrier();
             continue;
         }
+        if (LoseFrameByte(d, byte)) continue;
         if (f.lostByteRate > 0 && chance(random_) < f.lostByteRate) {
             ++d.stats.bytesLost;
             continue;
@@ -104,6 +109,25 @@ void TwoEngineLine::Carry(Direction& d, double bytes) {
     }
     // An idle line saves up no capacity.
     if (d.from->txQueue.empty()) d.credit = std::min(d.credit, 1.0);
+}
+
+bool TwoEngineLine::LoseFrameByte(Direction& d, uint8_t byte) {
+    const LineFaults& f = d.faults;
+    if (f.framesLost.empty() && f.codesLost.empty()) return false;
+    if (d.dropping) {
+        if (byte == 0x1B) d.dropping = false;
+        return true;
+    }
+    // A raw STX starts a frame; the code follows it in the same write.
+    if (byte != 0x02 || d.from->txQueue.empty()) return false;
+    uint8_t code = d.from->txQueue.front();
+    int seen = ++d.codeCount[code];
+    bool lose = f.codesLost.find(static_cast<char>(code)) != std::string::npos;
+    for (const auto& [lostCode, nth] : f.framesLost) lose = lose || (static_cast<uint8_t>(lostCode) == code && nth == seen);
+    if (!lose) return false;
+    ++d.stats.framesLost;
+    d.dropping = true;
+    return true;
 }
 
 void TwoEngineLine::Deliver(Direction& d) {

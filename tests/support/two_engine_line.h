@@ -23,6 +23,8 @@
 #include <deque>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "support/engine.h"
@@ -37,6 +39,12 @@ struct LineFaults {
     int noiseBurstMax = 16;       // longest burst, bytes
     int64_t carrierLossAfter = -1;   // bytes carried before both carriers drop; -1: never
     double framingHitRate = 0;    // chance that an STX or ESC byte gets one bit flipped
+    // Frames lost whole on purpose: each entry names a message code and
+    // which of this direction's frames with that code (1 = the first) never
+    // arrives, from its STX to its closing ESC.
+    std::vector<std::pair<char, int>> framesLost;
+    // Every frame with one of these codes is lost.
+    std::string codesLost;
 };
 
 struct LineOptions {
@@ -55,6 +63,7 @@ struct LineStats {
     uint64_t bytesLost = 0;
     uint64_t noiseBytes = 0;
     uint64_t framingHits = 0;
+    uint64_t framesLost = 0;      // frames lost whole on purpose
 };
 
 class TwoEngineLine {
@@ -92,11 +101,16 @@ private:
         std::deque<std::pair<int64_t, uint8_t>> inFlight;   // arrival time, byte
         double credit = 0;     // bytes the line may carry now
         LineStats stats;
+        // The frame being carried, for losing chosen frames whole.
+        bool dropping = false;        // the frame's bytes are lost up to its ESC
+        std::vector<int> codeCount = std::vector<int>(256, 0);   // frames seen per code
     };
 
     void Advance(int64_t milliseconds);
     void Carry(Direction& d, double bytes);
     void Deliver(Direction& d);
+    // Whether this byte belongs to a frame that is to be lost.
+    bool LoseFrameByte(Direction& d, uint8_t byte);
     void WhileWaiting();
     void DropCarrier();
 
