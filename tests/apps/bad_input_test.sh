@@ -18,6 +18,30 @@ expect() {   # expect "what the message must say" command...
     failed=$((failed + 1))
   fi
 }
+# Bad command lines: status 3, and the message names what was wrong. The
+# general options work after the subcommand as well as before it.
+usage() {   # usage "word the message must name" arguments...
+  local want=$1
+  shift
+  local out rc
+  out=$("$zarvane" --profile p "$@" 2>&1)
+  rc=$?
+  if [ $rc -ne 3 ] || ! grep -q -- "$want" <<<"$out"; then
+    echo "FAIL: usage error $* -> rc $rc: $out"
+    failed=$((failed + 1))
+  fi
+}
+usage "frob" frob
+usage "--bogus" --bogus receive --line stdio
+usage "--bogus" receive --bogus --line stdio
+usage "--rate" demo --rate 12
+usage "--rate" receive --line stdio --rate
+usage "FILE" send --line stdio
+usage "--dir" receive --line stdio --dir
+usage "--set" settings --set
+usage "--plain" receive --line stdio --plain --screen
+"$zarvane" settings --profile p --plain >/dev/null ||
+  { echo "FAIL: --profile after the subcommand"; failed=$((failed + 1)); }
 expect "no such file" "$zarvane" --profile p send missing.bin --line stdio
 expect "unknown line" "$zarvane" --profile p receive --line bogus
 expect "does not exist" "$zarvane" --profile p receive --line stdio --dir nowhere

@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     CLI::App app{"zarvane: file transfer both ways at once over serial lines, modems, ptys, TCP or ssh"};
     app.set_version_flag("--version", "zarvane 0.1 (module Zarvane 1.15)");
     app.require_subcommand(1);
-    app.footer(std::string("Lines (--line SPEC): ") + kLineForms +
-               ".\nExit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was "
+    app.footer(std::string("The general options above may also follow the subcommand.\nLines (--line SPEC): ") +
+               kLineForms + ".\nExit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was "
                "sent or received; 5 the remote did not answer; 6 some files were skipped or refused; 10 the line "
                "was lost; 11 the line was held by CTS; 13 too many errors in a row; 3 bad command line or setup.");
     std::string profile = DefaultProfile();
@@ -159,9 +159,7 @@ int main(int argc, char** argv) {
     auto* term = app.add_subcommand("term", "a terminal on the line: keys to the line, line bytes to the screen; a "
                                             "remote that starts sending starts a receive, Ctrl-A s sends files");
     addTransferOptions(term);
-    term->fallthrough();
-    term->footer(std::string(kTermKeysHelp) + "The general options (--profile, --rate, --plain, ...) may also "
-                                              "follow the subcommand.");
+    term->footer(kTermKeysHelp);
 
     auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once over a simulated "
                                             "line at --rate");
@@ -171,7 +169,29 @@ int main(int argc, char** argv) {
     std::vector<std::string> assignments;
     settings->add_option("--set", assignments, "KEY=VALUE, any of the keys shown")->expected(1, -1);
 
-    CLI11_PARSE(app, argc, argv);
+    // The general options may come before or after the subcommand.
+    for (CLI::App* command : app.get_subcommands({})) command->fallthrough();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        // CLI11's own codes (105 and up) mean nothing to a script: every
+        // usage error is status 3, as the help says.
+        std::string problem = e.what();
+        std::vector<std::string> left = app.remaining();
+        if (app.get_subcommands().empty() && !left.empty() && left.front().rfind("-", 0) != 0) {
+            problem = "unknown subcommand '" + left.front() + "' (send, receive, term, demo or settings)";
+        } else if (*send && files.empty()) {
+            problem = "send: name at least one FILE to send";
+        }
+        std::fprintf(stderr, "zarvane: %s\nRun 'zarvane --help' for the usage.\n", problem.c_str());
+        return 3;
+    }
     // A file-size limit shows as a write error the module reports ("Disk
     // write failure!") rather than killing the transfer.
     signal(SIGXFSZ, SIG_IGN);
