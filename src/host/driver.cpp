@@ -108,7 +108,11 @@ void BuildOutgoingList(Module& m) {
 
 void Finish(Module& m) {
     DriverRecord& d = m.driver;
-    if (d.FilesSent + d.FilesReceived == 0) RaiseExitCode(m, exit_code::kNothingMoved);
+    // "Nothing moved" only where nothing else happened: raised over a
+    // cancel it would hide who cancelled.
+    if (d.FilesSent + d.FilesReceived == 0 && d.ExitCode == exit_code::kClean) {
+        RaiseExitCode(m, exit_code::kNothingMoved);
+    }
     if (ComCarrierLost(m)) RaiseExitCode(m, exit_code::kCarrierLost);
     HostPrint(m, "Zarvane finished! (t:%d r:%d)  Exit code = %d", d.FilesSent, d.FilesReceived, d.ExitCode);
     if (d.ExitCode == exit_code::kClean) d.host.SetHostStatus(kHostStatusClean);

@@ -152,8 +152,8 @@ TEST(Driver, LocalCancelSendsTwoEscThenSixCanOnce) {
     std::string sent(h.host.fromModule.begin() + static_cast<long>(before), h.host.fromModule.end());
     EXPECT_EQ(sent.find("\x1B\x1B", 2), std::string::npos);
     EXPECT_EQ(sent.find(std::string(6, '\x18'), 8), sent.size() - 6);
-    // No file moved, so the result is raised past the cancel's 1.
-    EXPECT_EQ(h.lastMessage(), "Zarvane finished! (t:0 r:0)  Exit code = 4");
+    // No file moved, but a cancel stays a cancel.
+    EXPECT_EQ(h.lastMessage(), "Zarvane finished! (t:0 r:0)  Exit code = 1");
 }
 
 TEST(Driver, AbortRequestWithoutCancelCountFourDoesNothing) {

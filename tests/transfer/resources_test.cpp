@@ -27,7 +27,7 @@ TEST(Resources, EveryDescriptorAndWindowIsGivenBackWhenATransferEnds) {
     };
     const Case cases[] = {{"clean", -1, false, 0},
                           {"line lost mid-file", 60000, false, exit_code::kCarrierLost},
-                          {"cancelled before a file was done", -1, true, exit_code::kNothingMoved}};
+                          {"cancelled before a file was done", -1, true, exit_code::kLocalCancel}};
     for (const Case& c : cases) {
         LineOptions options;
         options.aToB.carrierLossAfter = c.carrierLossAfter;

@@ -78,21 +78,28 @@ TEST(StatusWindow, TheIncomingBatchShowsFromTheHandshakeOn) {
 }
 
 TEST(StatusWindow, CancelOnOneSideEndsWithOneThereAndTwoOnTheOther) {
-    TwoEngineLine line;
-    line.a.Offer("SMALL.BIN", RandomBytes(3000, 114));   // a file moves before the cancel
-    line.a.Offer("LONG.BIN", RandomBytes(500000, 113));
-    line.StartBoth();
-    line.RunUntil([&] { return line.a.module.driver.FilesSent == 1 && line.a.counters().TxFilePosition > 50000; });
-    plat::HWND cancel = plat::GetDlgItem(line.a.module.status.window, 301);
-    plat::ClickButton(cancel);
-    EXPECT_EQ(line.a.module.driver.CancelCount, 4);
-    EXPECT_EQ(line.a.host.abortRequest(), 1);
-    plat::ClickButton(cancel);
-    EXPECT_EQ(line.a.module.driver.CancelCount, 5);
-    line.a.module.driver.CancelCount = 4;   // the driver acts on exactly four
-    ASSERT_TRUE(line.Run().finished);
-    EXPECT_EQ(line.a.exitCode(), exit_code::kLocalCancel);
-    EXPECT_EQ(line.b.exitCode(), exit_code::kRemoteCancel);
+    // Whether a file had moved before the cancel or not: a cancel is a
+    // cancel, not "nothing moved".
+    for (bool fileFirst : {true, false}) {
+        SCOPED_TRACE(fileFirst ? "a file moved first" : "no file moved");
+        TwoEngineLine line;
+        if (fileFirst) line.a.Offer("SMALL.BIN", RandomBytes(3000, 114));
+        line.a.Offer("LONG.BIN", RandomBytes(500000, 113));
+        line.StartBoth();
+        line.RunUntil([&] {
+            return line.a.module.driver.FilesSent == (fileFirst ? 1 : 0) && line.a.counters().TxFilePosition > 50000;
+        });
+        plat::HWND cancel = plat::GetDlgItem(line.a.module.status.window, 301);
+        plat::ClickButton(cancel);
+        EXPECT_EQ(line.a.module.driver.CancelCount, 4);
+        EXPECT_EQ(line.a.host.abortRequest(), 1);
+        plat::ClickButton(cancel);
+        EXPECT_EQ(line.a.module.driver.CancelCount, 5);
+        line.a.module.driver.CancelCount = 4;   // the driver acts on exactly four
+        ASSERT_TRUE(line.Run().finished);
+        EXPECT_EQ(line.a.exitCode(), exit_code::kLocalCancel);
+        EXPECT_EQ(line.b.exitCode(), exit_code::kRemoteCancel);
+    }
 }
 
 class PercentBarTest : public ::testing::Test {
