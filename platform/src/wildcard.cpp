@@ -4,7 +4,9 @@
 
 namespace plat::detail {
 
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+namespace {
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
     // Greedy scan that only ever backtracks to the latest '*': linear in
     // practice and never exponential, whatever a peer sends as a pattern.
     size_t p = 0;
@@ -27,6 +29,15 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
+}
+
+}  // namespace
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+    // An extension of "*" takes names without one too, as DOS users expect:
+    // "*.*" is every name, "README.*" finds README.
+    if (pattern.ends_with(".*") && MatchesPattern(pattern.substr(0, pattern.size() - 2), name)) return true;
+    return MatchesPattern(pattern, name);
 }
 
 }  // namespace plat::detail

@@ -52,7 +52,11 @@ TEST_F(SearchTree, WildcardsAndAttributesSelectEntries) {
         {"gamm?", 0, {"gamma"}},
         {"??amma", 0, {}},
         {"gamma?", 0, {}},
-        {"*.*", 0, {"Beta.TXT", "alpha.txt", "archive.tar.gz", "readonly.txt"}},
+        // An extension of '*' takes names without one too.
+        {"*.*", 0, {"Beta.TXT", "alpha.txt", "archive.tar.gz", "gamma", "readonly.txt"}},
+        {"GAMMA.*", 0, {"gamma"}},
+        {"alpha.*", 0, {"alpha.txt"}},
+        {"*.", 0, {}},
         {"GAMMA", 0, {"gamma"}},
         {"subdir", 0, {}},
         {"*", ATTR_DIRECTORY, {"Beta.TXT", "SubDir", "alpha.txt", "archive.tar.gz", "gamma", "readonly.txt"}},

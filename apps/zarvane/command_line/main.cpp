@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
         command->add_option("--viewer", viewerCommand,
                             "with --view-gif: run CMD with each picture's path (split at spaces, no shell)");
     };
-    auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns, from any directories) "
-                                            "and receive whatever the remote sends");
+    auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns, from any directories; "
+                                            "'*.*' is every file, with or without a dot) and receive whatever "
+                                            "the remote sends");
     std::vector<std::string> files;
     send->add_option("files", files, "files to send")->required();
     addTransferOptions(send);

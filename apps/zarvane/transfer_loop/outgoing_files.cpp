@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <map>
 
 namespace zarvane {
@@ -14,19 +15,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every path the shell-style pattern matches, sorted; nothing when none.
+std::vector<std::string> Glob(const std::string& pattern) {
+    std::vector<std::string> paths;
+    glob_t found{};
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0) paths.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+    globfree(&found);
+    return paths;
+}
+
 bool Expand(const std::string& argument, std::vector<fs::path>& files, std::string& error) {
     if (argument.find_first_of("*?[") == std::string::npos) {
         files.emplace_back(argument);
         return true;
     }
-    glob_t found{};
-    int rc = glob(argument.c_str(), 0, nullptr, &found);
-    if (rc == 0) {
-        for (size_t i = 0; i < found.gl_pathc; ++i) files.emplace_back(found.gl_pathv[i]);
+    std::vector<std::string> paths = Glob(argument);
+    // An extension of "*" takes names without one too, as DOS users
+    // expect: "*.*" is every file, "README.*" finds README.
+    if (argument.ends_with(".*")) {
+        std::vector<std::string> more = Glob(argument.substr(0, argument.size() - 2));
+        std::vector<std::string> all;
+        std::sort(paths.begin(), paths.end());
+        std::sort(more.begin(), more.end());
+        std::set_union(paths.begin(), paths.end(), more.begin(), more.end(), std::back_inserter(all));
+        paths = std::move(all);
     }
-    globfree(&found);
-    if (rc != 0) error = "no file matches " + argument;
-    return rc == 0;
+    // A pattern picks files: the directories and devices it also matches
+    // are left out, as a directory search for files leaves them.
+    size_t before = files.size();
+    std::error_code ec;
+    for (const std::string& path : paths) {
+        if (fs::is_regular_file(path, ec)) files.emplace_back(path);
+    }
+    if (files.size() == before) error = "no file matches " + argument;
+    return files.size() > before;
 }
 
 std::string Upper(std::string text) {

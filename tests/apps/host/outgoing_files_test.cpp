@@ -60,6 +60,7 @@ TEST_F(OutgoingFilesTest, RefusesWhatCannotBeSent) {
     const Case cases[] = {
         {{P("a/missing.txt")}, "no such file"},
         {{P("a/*.none")}, "no file matches"},
+        {{P("*")}, "no file matches"},  // only the directories a and b
         {{P("a")}, "not a regular file"},
         // Names travel upper-cased: these two would arrive as one.
         {{P("a/one.txt"), P("b/ONE.TXT")}, "two files named"},
@@ -69,6 +70,27 @@ TEST_F(OutgoingFilesTest, RefusesWhatCannotBeSent) {
         std::string error;
         EXPECT_FALSE(files.Prepare(c.arguments, error)) << c.arguments.front();
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(OutgoingFilesTest, AStarExtensionTakesNamesWithoutOneAndPatternsPickOnlyFiles) {
+    std::ofstream(root_ / "a/README") << "readme";
+    fs::create_directories(root_ / "a/sub");
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"a/*.*", {"README", "notes.md", "one.txt", "two.txt"}},
+        {"a/README.*", {"README"}},
+        {"a/*", {"README", "notes.md", "one.txt", "two.txt"}},
+        {"a/*.txt", {"one.txt", "two.txt"}},
+    };
+    for (const Case& c : cases) {
+        OutgoingFiles files;
+        std::string error;
+        ASSERT_TRUE(files.Prepare({P(c.pattern)}, error)) << c.pattern << ": " << error;
+        EXPECT_EQ(files.names(), c.names) << c.pattern;
     }
 }
 
