@@ -228,8 +228,7 @@ void OnFileHeader(Module& m) {
     r.RxHeader = incoming;
     r.destinationPath = destination;
     UseReceiveLine(m);
-    std::string announced = destination;
-    AnnounceFile(m, "Receiving", announced, r.RxBlockCount(), static_cast<int32_t>(r.RxSize()));
+    AnnounceFile(m, "Receiving", destination, r.RxBlockCount(), static_cast<int32_t>(r.RxSize()));
     if (!s.CrashRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(r.RxSize()), 0);
     StartIncomingState(m);
 }

@@ -7,6 +7,7 @@
 #include "host/module.h"
 #include "link/serial_link.h"
 #include "link/tick_clock.h"
+#include "platform/charset.h"
 #include "protocol/batch_end.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
@@ -325,7 +326,9 @@ int OpenTransmitFile(Module& m, const OutgoingEntry& file) {
     std::memcpy(header.data() + kHeaderName, file.wireName.data(), std::min<size_t>(file.wireName.size(), 13));
     SendPacket(m, message::kHeader, header);
     UseTransmitLine(m);
+    // Shown in lower case: the wire name is a DOS name, not a path here.
     std::string announced = file.wireName;
+    plat::AnsiLower(announced);
     AnnounceFile(m, "Transmitting", announced, t.blockCount, static_cast<int32_t>(t.fileSize));
     return 0;
 }

@@ -129,4 +129,13 @@ std::string CutTo(std::string text, size_t limit) {
     return text;
 }
 
+std::string CutLineTo(std::string text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = text.find_last_not_of("\r\n") + 1;  // npos + 1 is 0: all line end
+    size_t lineEnd = text.size() - end;
+    if (lineEnd >= limit) return CutTo(std::move(text), limit);
+    text.erase(limit - lineEnd, end - (limit - lineEnd));
+    return text;
+}
+
 }  // namespace zv

@@ -51,5 +51,9 @@ std::string Format(std::string_view format, const Args&... args) {
 
 // `text` cut to at most `limit` bytes.
 std::string CutTo(std::string text, size_t limit);
+// The same for a text that ends in a line end (its closing run of carriage
+// returns and line feeds): the cut is made before the line end, which
+// stays, so what follows the text still begins a line of its own.
+std::string CutLineTo(std::string text, size_t limit);
 
 }  // namespace zv

@@ -115,7 +115,7 @@ void ReportWarning(Module& m, std::string_view text) {
 }
 
 void HostPrintLiteral(Module& m, std::string_view text) {
-    std::string cut(text.substr(0, kHostTextMax));
+    std::string cut = CutLineTo(std::string(text), kHostTextMax);
     WriteErrorLog(m, "%s\r\n", cut);
     std::string ansi = plat::OemToAnsi(cut);
     host::ShowMessage(m.driver.host, ansi.c_str());
@@ -144,7 +144,7 @@ void AppendErrorLog(Module& m, bool stamp, std::string_view body) {
         return;
     }
     bool written = plat::_llseek(file, 0, plat::SEEK_END_OF_FILE) >= 0 && (!stamp || WriteAll(file, TimeStamp())) &&
-                   WriteAll(file, plat::OemToAnsi(body.substr(0, kHostTextMax)));
+                   WriteAll(file, plat::OemToAnsi(CutLineTo(std::string(body), kHostTextMax)));
     plat::_lclose(file);
     if (!written) ReportErrorLogFailure(m, path);
 }

@@ -93,17 +93,18 @@ void ShowProgress(Module& m, std::string_view format, const Args&... args) {
 
 template <typename... Args>
 void ReportMessage(Module& m, std::string_view format, const Args&... args) {
-    ReportMessageLiteral(m, CutTo(Format(format, args...), kStatusTextMax));
+    ReportMessageLiteral(m, CutLineTo(Format(format, args...), kStatusTextMax));
 }
 
 template <typename... Args>
 void HostPrint(Module& m, std::string_view format, const Args&... args) {
-    HostPrintLiteral(m, CutTo(Format(format, args...), kHostTextMax));
+    HostPrintLiteral(m, CutLineTo(Format(format, args...), kHostTextMax));
 }
 
 // One entry of the error log: the time stamp when `stamp` is set, then the
-// body (cut to its limit), converted for the outside. A log that cannot be
-// written is reported once a transfer, on the host's terminal.
+// body (cut to its limit before its line end, which stays), converted for
+// the outside. A log that cannot be written is reported once a transfer, on
+// the host's terminal.
 void AppendErrorLog(Module& m, bool stamp, std::string_view body);
 
 template <typename... Args>

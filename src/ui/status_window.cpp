@@ -91,12 +91,11 @@ void ShowOutgoingTotals(Module& m) {
                   m.outgoing.OutgoingCount == 1 ? "File" : "Files", m.outgoing.OutgoingBytes);
 }
 
-void AnnounceFile(Module& m, const char* verb, std::string& name, uint16_t blocks, int32_t size) {
-    plat::AnsiLower(name);
-    std::string details = CutTo(Format("%s (%u blocks, %ld bytes)", name, blocks, size), 79);
-    std::string logLine = CutTo(Format("%s file: %s\r\n", verb, details), 79);
-    plat::AnsiUpper(name);
-    WriteErrorLogLiteral(m, logLine);
+void AnnounceFile(Module& m, const char* verb, std::string_view name, uint16_t blocks, int32_t size) {
+    std::string details = Format("%s (%u blocks, %ld bytes)", name, blocks, size);
+    // The log's own limit applies, which keeps the line end.
+    WriteErrorLogLiteral(m, Format("%s file: %s\r\n", verb, details));
+    details = CutTo(std::move(details), 79);
     SetStatusTextLiteral(m, m.output.OutputContext == output_context::kTransmit ? 116 : 112, details);
 }
 

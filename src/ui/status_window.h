@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/window.h"
 
@@ -38,9 +39,10 @@ bool HasStatusWindow(const Module& m);
 void SetStatusControlText(Module& m, int16_t control, const std::string& ansiText);
 // Caption of the outgoing box: file count and total size.
 void ShowOutgoingTotals(Module& m);
-// Shows and logs the file a direction starts ("Transmitting", "Receiving").
-// The name is left in upper case.
-void AnnounceFile(Module& m, const char* verb, std::string& name, uint16_t blocks, int32_t size);
+// Shows and logs the file a direction starts ("Transmitting", "Receiving")
+// under `name` as it is: a path on this side names the file as it is on
+// disk, in its own case.
+void AnnounceFile(Module& m, const char* verb, std::string_view name, uint16_t blocks, int32_t size);
 // Caption of the incoming box: the remote's announced batch.
 void ShowIncomingTotals(Module& m);
 // The batch line, bar and time remaining.

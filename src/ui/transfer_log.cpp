@@ -9,7 +9,6 @@ namespace zv {
 
 namespace {
 
-constexpr size_t kLineMax = 149;
 constexpr int32_t kTailSearched = 128;
 constexpr char kCtrlZ = 26;
 // The line's last number is reserved; readers of the log do not act on it.
@@ -53,9 +52,10 @@ bool AppendLine(const std::string& path, const std::string& line) {
 
 void WriteTransferLog(Module& m, char result, int32_t bytes, uint32_t linkRate, uint16_t cps, uint16_t errors,
                       uint16_t flowStops, uint16_t lastBlockLength, const std::string& path) {
-    std::string line = CutTo(Format("%c %6ld %5ld bps %4u cps %3u errors %5u %4u %s %u", result, bytes, linkRate, cps,
-                                    errors, flowStops, lastBlockLength, path, kReservedField),
-                             kLineMax);
+    // Never cut: programs read the path from this line, and a cut one would
+    // name another file. Every other field has a bounded width.
+    std::string line = Format("%c %6ld %5ld bps %4u cps %3u errors %5u %4u %s %u", result, bytes, linkRate, cps, errors,
+                              flowStops, lastBlockLength, path, kReservedField);
     if (m.driver.ExitCode != 0) line += Format(" %d", m.driver.ExitCode);
     line += "\r\n";
     std::string logPath = TransferLogPath(m);

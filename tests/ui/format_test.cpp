@@ -19,5 +19,21 @@ TEST(Format, MismatchedOrMissingArgumentsNeverReadAnythingElse) {
     EXPECT_EQ(Format("trailing %"), "trailing ");
 }
 
+TEST(Format, ALineCutKeepsItsLineEnd) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string cut;
+    };
+    const Case cases[] = {
+        {"abcdef\r\n", 6, "abcd\r\n"},
+        {"abcdef\r\n", 8, "abcdef\r\n"},
+        {"ab\r\ncdef\r\n", 7, "ab\r\nc\r\n"},  // only the closing line end is kept
+        {"abcdef", 4, "abcd"},
+        {"\r\n\r\n", 3, "\r\n\r"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CutLineTo(c.text, c.limit), c.cut) << c.text;
+}
+
 }  // namespace
 }  // namespace zv

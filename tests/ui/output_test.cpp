@@ -123,6 +123,33 @@ TEST_F(OutputTest, LongTextsAreCutToTheirLimits) {
     EXPECT_EQ(control(114).size(), kErrorLineMax);
 }
 
+TEST_F(OutputTest, ALogEntryCutToItsLimitStillEndsItsLine) {
+    const std::string path = "/dl/" + std::string(500, 'p');
+    UseReceiveLine(h.module);
+    ReportMessage(h.module, "Not allowed to overwrite existing file\r\n   '%s'\r\n", path);
+    HostPrint(h.module, "Got %s", path);
+    WriteErrorLog(h.module, "Log %s: %s\r\n", "t.log", path);
+    HostPrint(h.module, "next");
+    // Each entry is cut before its line end, so every one begins a line.
+    std::string text = logText();
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << text.substr(at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_EQ(lines[0], "12-16-26 12:00:00 Not allowed to overwrite existing file");
+    // The message's own limit: 199 bytes, its closing line end among them.
+    EXPECT_EQ(lines[1], "   '" + path.substr(0, kStatusTextMax - 40 - 4 - 2));
+    for (int i : {2, 3}) {
+        EXPECT_EQ(lines[i].size(), 18 + kHostTextMax - 2) << i;
+        EXPECT_TRUE(lines[i].starts_with("12-16-26 12:00:00 ")) << lines[i];
+    }
+    EXPECT_EQ(lines[4], "12-16-26 12:00:00 next");
+}
+
 TEST_F(OutputTest, DosBytesAreConvertedAtTheOneConversionPoint) {
     UseGeneralLine(h.module);
     ReportMessage(h.module, "caf\x82 %s", "\x82t\x82");

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+
 #include "platform/controls.h"
 #include "platform/headless_screen.h"
 #include "platform/paint.h"
@@ -40,7 +43,7 @@ TEST(StatusWindow, ShowsBothDirectionsWhileABidirectionalTransferRuns) {
     EXPECT_EQ(a.control(115), "1 OutGoing File, 60000 bytes");
     EXPECT_EQ(a.control(111), "1 InComing File, 50000 bytes");
     EXPECT_EQ(a.control(116), "out.bin (59 blocks, 60000 bytes)");
-    EXPECT_THAT(a.control(112), HasSubstr("in.bin (49 blocks, 50000 bytes)"));
+    EXPECT_EQ(a.control(112), a.downDir() + "/IN.BIN (49 blocks, 50000 bytes)");
     EXPECT_THAT(a.control(117), StartsWith("Block "));
     EXPECT_THAT(a.control(113), StartsWith("Block "));
     EXPECT_THAT(a.control(119), StartsWith("Total "));
@@ -75,6 +78,31 @@ TEST(StatusWindow, TheIncomingBatchShowsFromTheHandshakeOn) {
     EXPECT_EQ(line.b.module.receive.lastHeaderNumber, 0);
     EXPECT_EQ(line.b.control(111), "2 InComing Files, 5000 bytes");
     ASSERT_TRUE(line.Run().finished);
+}
+
+// A received file is named by its path as it is on disk: in its own case on
+// the incoming line and in the error log, and whole in the transfer log,
+// however long; a log entry cut to its limit still ends its line.
+TEST(StatusWindow, AReceivedFileIsNamedByItsPathOnDisk) {
+    TwoEngineLine line;
+    Engine& b = line.b;
+    const std::string inbox = b.dir / ("In Box/" + std::string(150, 'L') + "/" + std::string(150, 'M'));
+    std::filesystem::create_directories(inbox);
+    b.host.SetDownloadPath(inbox);
+    b.KeepErrorLog();
+    b.SetSetting("StatusLogFile", b.dir / "transfer.log");
+    line.a.Offer("REPORT.TXT", RandomBytes(20000, 117));
+    line.StartBoth(true, false);
+    const std::string path = inbox + "/REPORT.TXT";
+    line.RunUntil([&] { return b.module.receive.RxFile.isOpen(); });
+    EXPECT_EQ(b.control(112), (path + " (20 blocks, 20000 bytes)").substr(0, 79));
+    ASSERT_TRUE(line.Run().finished);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_THAT(b.errorLog(), HasSubstr("Receiving file: " + path + " (20 blocks, 20000 bytes)\r\n"));
+    EXPECT_THAT(ReadFile(b.dir / "transfer.log"), ::testing::EndsWith(" " + path + " 0\r\n"));
+    // The transfer log's echo is longer than an error-log entry may be.
+    EXPECT_TRUE(std::regex_search(b.errorLog(), std::regex("Log [^\r]*\r\n[0-9-]{8} [0-9:]{8} Zarvane finished!")))
+        << b.errorLog();
 }
 
 TEST(StatusWindow, CancelOnOneSideEndsWithOneThereAndTwoOnTheOther) {

@@ -33,6 +33,13 @@ TEST_F(TransferLogTest, TheLineFormat) {
     EXPECT_THAT(h.errorLog(), ::testing::HasSubstr("12-16-26 12:00:00 Log " + log() + ": H   2048  9600 bps"));
 }
 
+TEST_F(TransferLogTest, ALongPathIsNeverCut) {
+    // Programs read the path from the line: a cut one names another file.
+    const std::string path = "/home/someone/Downloads/" + std::string(300, 'd') + "/LONG-NAME.ZIP";
+    WriteTransferLog(h.module, 'H', 2048, 9600, 958, 0, 0, 1024, path);
+    EXPECT_EQ(ReadFile(log()), "H   2048  9600 bps  958 cps   0 errors     0 1024 " + path + " 0\r\n");
+}
+
 TEST_F(TransferLogTest, ACtrlZEndMarkerInTheLast128BytesIsWrittenOver) {
     WriteFile(log(), "earlier line\r\n\x1A");
     WriteTransferLog(h.module, 'H', 1, 2400, 1, 0, 0, 1, "f");
