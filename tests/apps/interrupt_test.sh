@@ -1,36 +1,84 @@
 #!/usr/bin/env bash
-# Ctrl-C while a file is on its way: the sender presses Cancel, both sides
-# end within half a minute with a non-zero exit, and the receiver keeps no partial file.
+# A signal while a file is on its way ends zarvane the way Cancel does:
+# Ctrl-C (SIGINT), a service manager or `timeout` (SIGTERM), a closed
+# terminal or a dropped session (SIGHUP). The signalled side runs the cancel
+# sequence and ends as cancelled, the other side non-zero too, both within
+# half a minute, and the partial file is removed, or kept with KeepAborted.
 set -euo pipefail
-zarvane=$1
+zarvane=$(realpath "$1")
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
-mkdir -p a b/in
-# Large enough to be still on its way when Ctrl-C comes, below the 65535
-# blocks a file may have at 1024-byte blocks.
-truncate -s 60000000 a/big.bin
+# Large enough to be still on its way when the signal comes, below the
+# 65535 blocks a file may have at 1024-byte blocks.
+size=60000000
+truncate -s "$size" big.bin
+
+# signal, the side it reaches, KeepAborted on the receiving side
+cases=(
+  "INT sender 0"
+  "INT receiver 1"
+  "TERM receiver 0"
+  "TERM receiver 1"
+  "HUP receiver 0"
+  "HUP receiver 1"
+)
+
+# One case in its own directory; prints its failures, returns non-zero on any.
+run_case() {
+  local signal=$1 side=$2 keep=$3 port=$4
+  local dir="$work/$signal-$side-$keep"
+  mkdir -p "$dir/a" "$dir/b/in"
+  cd "$dir"
+  "$zarvane" --profile b/p settings --set "KeepAborted=$keep" >/dev/null
+  "$zarvane" --profile b/p receive --dir b/in --line "listen:127.0.0.1:$port" 2>b.log &
+  local receiver=$! sender
+  for _ in $(seq 50); do
+    "$zarvane" --profile a/p send "$work/big.bin" --line "tcp:127.0.0.1:$port" 2>a.log &
+    sender=$!
+    sleep 0.2
+    kill -0 "$sender" 2>/dev/null && break
+  done
+  local target=$sender log=a.log progress="^Bytes Sent"
+  [ "$side" = receiver ] && { target=$receiver; log=b.log; progress="^Bytes received"; }
+  # Data flows, so the receiver holds a partial file: now the signal.
+  for _ in $(seq 100); do grep -q "$progress" "$log" && break; sleep 0.1; done
+  local failures=0
+  fail() { echo "FAIL ($signal to the $side, KeepAborted=$keep): $*"; failures=$((failures + 1)); }
+  kill -"$signal" "$target" 2>/dev/null || fail "the $side ended before the signal"
+  local start=$SECONDS rc_sender=0 rc_receiver=0
+  wait "$sender" || rc_sender=$?
+  wait "$receiver" || rc_receiver=$?
+  (( SECONDS - start <= 30 )) || fail "the transfer took $((SECONDS - start)) s to end after the signal"
+  local rc_target=$rc_sender rc_other=$rc_receiver
+  [ "$side" = receiver ] && { rc_target=$rc_receiver; rc_other=$rc_sender; }
+  # Ended through the module's own end, not killed by the signal (128 + N).
+  (( rc_target > 0 && rc_target < 128 )) || fail "the $side ended with $rc_target"
+  grep -q "Zarvane finished!" "$log" || fail "the $side never reached the module's end"
+  [ "$rc_other" -ne 0 ] || fail "the other side ended with 0 after the cancel"
+  grep -q "Exit code = 0" a.log b.log && fail "a side reported success"
+  if [ "$keep" = 0 ]; then
+    [ -z "$(ls b/in)" ] || fail "a partial file was left: $(ls -l b/in)"
+  else
+    local kept
+    kept=$(stat -c %s b/in/BIG.BIN 2>/dev/null || echo none)
+    [ "$kept" != none ] && [ "$kept" -gt 0 ] && [ "$kept" -lt "$size" ] ||
+      fail "no partial file was kept (BIG.BIN: $kept bytes)"
+  fi
+  [ "$failures" -eq 0 ] || { echo "--- a.log:"; cat a.log; echo "--- b.log:"; cat b.log; return 1; }
+}
+
 port=$((20000 + RANDOM % 12000))   # below the ephemeral ports: no self-connection
-"$zarvane" --profile b/p receive --dir b/in --line "listen:127.0.0.1:$port" 2>b.log &
-receiver=$!
-for i in $(seq 50); do
-  "$zarvane" --profile a/p send a/big.bin --line "tcp:127.0.0.1:$port" 2>a.log &
-  sender=$!
-  sleep 0.2
-  kill -0 "$sender" 2>/dev/null && break
+pids=()
+for i in "${!cases[@]}"; do
+  # shellcheck disable=SC2086
+  run_case ${cases[$i]} $((port + i)) > "$work/case-$i.out" 2>&1 &
+  pids+=($!)
 done
-# Wait until data flows, then interrupt.
-for i in $(seq 100); do grep -q "^Bytes Sent" a.log && break; sleep 0.1; done
-kill -INT "$sender" 2>/dev/null || { echo "FAIL: the sender ended before Ctrl-C"; cat a.log b.log; exit 1; }
-start=$SECONDS
-rc_sender=0; wait "$sender" || rc_sender=$?
-rc_receiver=0; wait "$receiver" || rc_receiver=$?
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-(( SECONDS - start <= 30 )) || fail "the transfer took $((SECONDS - start)) s to end after Ctrl-C"
-[ "$rc_sender" -ne 0 ] || fail "the sender ended with 0 after Ctrl-C"
-[ "$rc_receiver" -ne 0 ] || fail "the receiver ended with 0 after the sender's cancel"
-grep -q "Exit code = 0" a.log b.log && fail "a side reported success"
-[ -z "$(ls b/in)" ] || fail "a partial file was kept: $(ls b/in)"
-[ "$failures" -eq 0 ] || { cat a.log b.log; exit 1; }
-echo "interrupted: sender $rc_sender, receiver $rc_receiver"
+failed=0
+for i in "${!cases[@]}"; do
+  wait "${pids[$i]}" || failed=1
+  cat "$work/case-$i.out"
+done
+[ "$failed" -eq 0 ] || exit 1
+echo "interrupted: ${#cases[@]} cases, each ended as a cancel"

@@ -6,6 +6,7 @@
 # terminal's modes as they were found.
 set -uo pipefail
 zarvane=$(realpath "$1")
+linesim=$(realpath "$2")
 command -v tmux >/dev/null || { echo "tmux is missing: skipped"; exit 77; }
 work=$(mktemp -d)
 tm() { tmux -S "$work/tmux.sock" -f /dev/null "$@"; }
@@ -15,11 +16,12 @@ mkdir -p in remote/in
 head -c 200000 /dev/urandom > remote/upload.bin
 head -c 50000 /dev/urandom > back.bin
 
-pane() { tm capture-pane -p -J -t term -S -200; }
+session=term
+pane() { tm capture-pane -p -J -t "$session" -S -200; }
 die() {
   echo "FAIL: $*"
   echo "--- pane:"; pane
-  for log in term.err remote.log remote2.log; do [ -f "$log" ] && { echo "--- $log:"; cat "$log"; }; done
+  for log in term.err remote.log remote2.log remote3.log; do [ -f "$log" ] && { echo "--- $log:"; cat "$log"; }; done
   exit 1
 }
 wait_pane() {  # text: waits up to 10 s for the pane to show it
@@ -73,4 +75,40 @@ tm send-keys -t term C-a q
 for _ in $(seq 50); do [ -s stty.after ] && break; sleep 0.1; done
 [ "$(cat term.rc 2>/dev/null)" = 0 ] || die "term ended with '$(cat term.rc 2>/dev/null)'"
 cmp -s stty.before stty.after || die "the terminal's modes changed: $(diff stty.before stty.after)"
-echo "term: received, typed both ways, sent, quit"
+# SIGHUP (a terminal or session that went away) and SIGTERM (a service
+# manager) end the session as quitting does: a receive under way is
+# cancelled and its partial file removed, the modes come back, and the exit
+# status names the signal. The remote sends through the line simulator, so
+# its file is still on its way when the signal comes.
+head -c 300000 /dev/urandom > slow.bin
+mkdir -p in-signalled
+for row in "HUP receiving" "TERM idle"; do
+  read -r signal while <<< "$row"
+  session=sig-$signal
+  line=exec:cat
+  [ "$while" = receiving ] && line=listen:127.0.0.1:$((port + 1))
+  rm -f term.pid term.rc stty.before stty.after
+  tm new-session -d -x 100 -y 30 -s "$session" -c "$work" \
+    "stty -a > stty.before; sh -c 'echo \$\$ > term.pid; exec \"$zarvane\" --profile \"$work/p-term\" term \
+     --line $line --dir in-signalled' 2> term.err; echo \$? > term.rc; stty -a > stty.after; sleep 60" ||
+    die "tmux cannot start a session"
+  if [ "$while" = receiving ]; then
+    for _ in $(seq 50); do
+      "$linesim" --rate 115200 --timeout 60 --quiet --a "tcp:127.0.0.1:$((port + 1))" \
+        --b "exec:$zarvane --profile $work/p-remote send $work/slow.bin --line stdio 2> $work/remote3.log" &
+      sleep 0.2
+      kill -0 $! 2>/dev/null && break
+    done
+    for _ in $(seq 100); do [ -s in-signalled/SLOW.BIN ] && break; sleep 0.1; done
+    [ -s in-signalled/SLOW.BIN ] || die "the remote's file never began to arrive"
+  else
+    wait_pane "terminal on exec:cat"
+  fi
+  kill -"$signal" "$(cat term.pid)"
+  for _ in $(seq 150); do [ -s stty.after ] && break; sleep 0.1; done
+  [ "$(cat term.rc 2>/dev/null)" = $((128 + $(kill -l "$signal"))) ] ||
+    die "term ended with '$(cat term.rc 2>/dev/null)' after SIG$signal"
+  cmp -s stty.before stty.after || die "SIG$signal changed the terminal's modes: $(diff stty.before stty.after)"
+  [ -z "$(ls in-signalled)" ] || die "SIG$signal left a partial file: $(ls -l in-signalled)"
+done
+echo "term: received, typed both ways, sent, quit; ended by SIGHUP while receiving and by SIGTERM"

@@ -16,6 +16,7 @@
 #include "lines/line.h"
 #include "transfer_loop/module_loader.h"
 #include "transfer_loop/outgoing_files.h"
+#include "transfer_loop/termination.h"
 #include "command_line/settings_command.h"
 #include "command_line/settings_dialog.h"
 #include "term_mode/term_mode.h"
@@ -103,7 +104,10 @@ int main(int argc, char** argv) {
     app.footer(std::string("The general options above may also follow the subcommand.\nLines (--line SPEC): ") +
                kLineForms + ".\nExit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was "
                "sent or received; 5 the remote did not answer; 6 some files were skipped or refused; 10 the line "
-               "was lost; 11 the line was held by CTS; 13 too many errors in a row; 3 bad command line or setup.");
+               "was lost; 11 the line was held by CTS; 13 too many errors in a row; 3 bad command line or setup."
+               "\nSignals: the first Ctrl-C, SIGTERM and SIGHUP press Cancel (a partly received file is removed "
+               "unless KeepAborted is set, the terminal is restored; 10 s later the program ends regardless); a "
+               "second Ctrl-C ends at once.");
     std::string profile = DefaultProfile();
     std::string lineSpec;
     int lineFd = -1;
@@ -218,6 +222,8 @@ int main(int argc, char** argv) {
     options.viewGif = viewGif || !viewerCommand.empty();
     options.viewerCommand = viewerCommand;
     if (!CheckDownloadDirectory(dir, options)) return 3;
+    // From here on SIGTERM and SIGHUP end the program as a cancel would.
+    WatchTermination();
     if (*term) {
         TermOptions termOptions{profile, lineSpec, lineOptions, options, TermOptions::Screen::Auto, &ExitCodeText};
         if (screen) termOptions.screen = TermOptions::Screen::Always;

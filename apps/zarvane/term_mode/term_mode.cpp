@@ -14,6 +14,7 @@
 
 #include "transfer_loop/module_loader.h"
 #include "transfer_loop/outgoing_files.h"
+#include "transfer_loop/termination.h"
 #include "terminal_restore.h"
 
 namespace zarvane {
@@ -271,7 +272,7 @@ public:
     int Run() {
         TakeTerminal(false);
         Note("terminal on " + options_.lineSpec + ": Ctrl-A h for help, Ctrl-A q to quit");
-        while (!quit_ && !g_interrupted && !line_.lost()) {
+        while (!quit_ && !g_interrupted && TerminationSignal() == 0 && !line_.lost()) {
             const bool keysWelcome = !ttyGone_ && line_.queued() + kKeyChunk <= line_.comBuffer;
             line_.Wait(matcher_.holding() ? 50 : 1000, keysWelcome ? tty_ : -1);
             line_.Pump();
@@ -284,6 +285,9 @@ public:
             code = 10;
         } else if (g_interrupted) {
             code = 130;
+        } else if (const int signal = TerminationSignal(); signal != 0) {
+            Note(std::string("SIG") + sigabbrev_np(signal) + ": the session ends");
+            code = 128 + signal;
         }
         ReleaseTerminal();
         return code;
@@ -453,7 +457,8 @@ private:
                   : "the remote is sending: receiving into " + transfer.downloadDir);
         ReleaseTerminal();
         const int code = RunTransfer(module_, line_, transfer);
-        SwallowSignOff();
+        // A program asked to end goes on to end, with no wait for quiet.
+        if (TerminationSignal() == 0) SwallowSignOff();
         TakeTerminal(true);
         matcher_.Reset();
         std::string result = options_.describeExit ? options_.describeExit(code) : "ended";

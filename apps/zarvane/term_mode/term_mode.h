@@ -14,7 +14,8 @@
 // says on one line how the transfer ended.
 //
 // The terminal's own modes come back on every way out: quitting, a lost
-// line, Ctrl-C sent as a signal, exit() and fatal signals.
+// line, Ctrl-C sent as a signal, SIGTERM and SIGHUP (termination.h: a
+// transfer under way is cancelled first), exit() and fatal signals.
 #pragma once
 
 #include <cstddef>
@@ -119,8 +120,9 @@ struct TermOptions {
 };
 
 // Runs the session until Ctrl-A q (0), a lost line (10), a terminal that
-// went away (0) or SIGINT (130); 3 when the module, the line or the
-// terminal cannot be used, with the reason on stderr.
+// went away (0), SIGINT (130), SIGTERM (143) or SIGHUP (129); 3 when the
+// module, the line or the terminal cannot be used, with the reason on
+// stderr.
 int RunTerm(const TermOptions& options);
 
 }  // namespace zarvane

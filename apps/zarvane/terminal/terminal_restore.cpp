@@ -34,11 +34,7 @@ void WriteUndo() {
 }
 
 void OnFatalSignal(int signal) {
-    if (armed) {
-        armed = 0;
-        WriteUndo();
-        tcsetattr(terminalFd, TCSANOW, &savedModes);
-    }
+    RestoreTerminalFromSignal();
     for (size_t i = 0; i < kFatalSignals.size(); ++i) {
         if (kFatalSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
     }
@@ -65,11 +61,25 @@ void ArmTerminalRestore(int fd, const termios& saved, const std::string& undo, v
     armed = 1;
 }
 
+void RestoreTerminalFromSignal() {
+    if (!armed) return;
+    armed = 0;
+    WriteUndo();
+    tcsetattr(terminalFd, TCSANOW, &savedModes);
+}
+
 void CatchFatalSignals() {
     struct sigaction action{};
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kFatalSignals.size(); ++i) sigaction(kFatalSignals[i], &action, &previousActions[i]);
+    for (size_t i = 0; i < kFatalSignals.size(); ++i) {
+        struct sigaction current{};
+        sigaction(kFatalSignals[i], nullptr, &current);
+        // A signal the program handles or ignores is its own business: it
+        // ends the program its own way, or not at all.
+        if (current.sa_handler != SIG_DFL) continue;
+        sigaction(kFatalSignals[i], &action, &previousActions[i]);
+    }
 }
 
 void DisarmTerminalRestore() {

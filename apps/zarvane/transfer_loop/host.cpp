@@ -10,6 +10,7 @@
 
 #include "host/host_records.h"
 #include "transfer_loop/host_services.h"
+#include "transfer_loop/termination.h"
 #include "transfer_loop/transfer_view.h"
 #include "platform/controls.h"
 #include "platform/far_pointer.h"
@@ -175,6 +176,7 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     g_interrupts = 0;
     auto previousHandler = signal(SIGINT, OnInterrupt);
     int pressed = 0;
+    bool terminating = false;
     int exitCode = 0;
     int announced = -1;
     line.comBuffer = options.comBuffer;
@@ -200,6 +202,14 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
                     view.reset();
                     std::exit(130);
                 }
+                PressCancel(hostWindow);
+            }
+            // Termination presses Cancel once, as a first Ctrl-C does; the
+            // program ends when the transfer has wound down.
+            if (!terminating && TerminationSignal() != 0) {
+                terminating = true;
+                view->Message(std::string("zarvane: SIG") + sigabbrev_np(TerminationSignal()) +
+                              ": cancelling the transfer");
                 PressCancel(hostWindow);
             }
             module.slice(transfer.data(), port.data(), hostWindow, 0, 0, 0);

@@ -14,6 +14,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "pty_terminal.h"
+#include "transfer_loop/termination.h"
 
 namespace zarvane {
 namespace {
@@ -134,6 +135,38 @@ TEST_F(TerminalOnPty, AFatalSignalOrExitStillRestoresTheTerminal) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "raised again after the restore: " << status;
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ExpectModesAsBefore();
+    }
+}
+
+// SIGTERM and SIGHUP only ask the program to end, which then ends its own
+// way; should the grace run out first, the terminal is put back and the
+// signal ends the program.
+TEST_F(TerminalOnPty, ATerminationSignalAsksAndOnlyTheGraceRunningOutEndsTheProgram) {
+    for (const bool graceRunsOut : {false, true}) {
+        pty.ClearOutput();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            WatchTermination();
+            auto screen = TerminalScreen::Open(pty.slavePath());
+            if (!screen) _exit(3);
+            screen->RenderNow();
+            raise(SIGTERM);
+            raise(SIGHUP);
+            if (TerminationSignal() != SIGTERM) _exit(4);
+            if (graceRunsOut) raise(SIGALRM);
+            leftOpen = screen.release();
+            std::exit(0);
+        }
+        EXPECT_THAT(pty.ReadUntil(kLeaveFullScreen), HasSubstr(kLeaveFullScreen));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (graceRunsOut) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         }
         ExpectModesAsBefore();
     }
