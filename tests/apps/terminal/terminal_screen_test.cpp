@@ -115,56 +115,44 @@ TEST_F(TerminalOnPty, KeysFromTheTerminalReachTheWindows) {
     EXPECT_EQ(interrupts, 1);
 }
 
-TEST_F(TerminalOnPty, AFatalSignalOrExitStillRestoresTheTerminal) {
-    for (const bool bySignal : {true, false}) {
+// Every way a program with a screen on the terminal may end, each in a
+// child: the terminal is put back, and the child ends as the case says.
+TEST_F(TerminalOnPty, EveryWayOutRestoresTheTerminal) {
+    struct Case {
+        const char* name;
+        bool watchTermination;          // the program handles SIGTERM and SIGHUP
+        std::vector<int> signals;       // raised in this order, then exit()
+        int endedBy;                    // the signal that ends the child; 0: exit(0)
+    };
+    const Case cases[] = {
+        {"a fatal signal, raised again after the restore", false, {SIGTERM}, SIGTERM},
+        {"exit() without closing the screen", false, {}, 0},
+        // SIGTERM and SIGHUP only ask the program to end, which then ends
+        // its own way; repeats change nothing.
+        {"a termination asked for", true, {SIGTERM, SIGHUP, SIGTERM}, 0},
+        // Should the grace run out first, the signal ends the program.
+        {"a termination whose grace runs out", true, {SIGTERM, SIGALRM}, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         pty.ClearOutput();
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            if (c.watchTermination) WatchTermination();
             auto screen = TerminalScreen::Open(pty.slavePath());
             if (!screen) _exit(3);
             screen->RenderNow();
-            if (bySignal) raise(SIGTERM);
+            for (int signal : c.signals) raise(signal);
+            if (c.watchTermination && TerminationSignal() != SIGTERM) _exit(4);
             leftOpen = screen.release();
             std::exit(0);
         }
         EXPECT_THAT(pty.ReadUntil(kLeaveFullScreen), HasSubstr(kLeaveFullScreen));
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (bySignal) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "raised again after the restore: " << status;
-        } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
-        ExpectModesAsBefore();
-    }
-}
-
-// SIGTERM and SIGHUP only ask the program to end, which then ends its own
-// way; should the grace run out first, the terminal is put back and the
-// signal ends the program.
-TEST_F(TerminalOnPty, ATerminationSignalAsksAndOnlyTheGraceRunningOutEndsTheProgram) {
-    for (const bool graceRunsOut : {false, true}) {
-        pty.ClearOutput();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            WatchTermination();
-            auto screen = TerminalScreen::Open(pty.slavePath());
-            if (!screen) _exit(3);
-            screen->RenderNow();
-            raise(SIGTERM);
-            raise(SIGHUP);
-            if (TerminationSignal() != SIGTERM) _exit(4);
-            if (graceRunsOut) raise(SIGALRM);
-            leftOpen = screen.release();
-            std::exit(0);
-        }
-        EXPECT_THAT(pty.ReadUntil(kLeaveFullScreen), HasSubstr(kLeaveFullScreen));
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (graceRunsOut) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        if (c.endedBy != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endedBy) << status;
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         }
