@@ -104,7 +104,7 @@ TEST(HostilePeer, NamesLandStraightInsideTheDownloadDirectoryOrAreRefused) {
     struct Case {
         std::string name;       // as the HEADER carries it
         std::string written;    // the file under down/, or empty when refused
-        std::string message;    // in the error log
+        std::string message;    // in the error log, which names the file as it is on disk
     };
     const Case cases[] = {
         {"../x", "x", "/down/x (1 blocks, 10 bytes)"},
@@ -112,15 +112,15 @@ TEST(HostilePeer, NamesLandStraightInsideTheDownloadDirectoryOrAreRefused) {
         {"/etc/passwd", "passwd", "/down/passwd (1 blocks"},
         {"..\\..\\a.ini", "a.ini", "/down/a.ini (1 blocks"},
         {"a:b", "b", "/down/b (1 blocks"},
-        {"C:\\AUTOEXEC", "AUTOEXEC", "/down/autoexec (1 blocks"},
-        {"ABCDEFGHIJKLM", "ABCDEFGHIJKL", "/down/abcdefghijkl (1 blocks"},   // 13 bytes, no NUL
+        {"C:\\AUTOEXEC", "AUTOEXEC", "/down/AUTOEXEC (1 blocks"},
+        {"ABCDEFGHIJKLM", "ABCDEFGHIJKL", "/down/ABCDEFGHIJKL (1 blocks"},   // 13 bytes, no NUL
         // Device names of DOS are ordinary names here.
-        {"CON", "CON", "/down/con (1 blocks"},
-        {"NUL", "NUL", "/down/nul (1 blocks"},
-        {"AUX", "AUX", "/down/aux (1 blocks"},
-        {"COM1", "COM1", "/down/com1 (1 blocks"},
-        {"LPT1", "LPT1", "/down/lpt1 (1 blocks"},
-        {"PRN", "PRN", "/down/prn (1 blocks"},
+        {"CON", "CON", "/down/CON (1 blocks"},
+        {"NUL", "NUL", "/down/NUL (1 blocks"},
+        {"AUX", "AUX", "/down/AUX (1 blocks"},
+        {"COM1", "COM1", "/down/COM1 (1 blocks"},
+        {"LPT1", "LPT1", "/down/LPT1 (1 blocks"},
+        {"PRN", "PRN", "/down/PRN (1 blocks"},
         {"", "", "Refused file name: ''"},
         {"..", "", "Refused file name: '..'"},
         {"x/..", "", "Refused file name: 'x/..'"},
