@@ -33,7 +33,9 @@ run_case() {
   "$zarvane" --profile b/p settings --set "KeepAborted=$keep" >/dev/null
   "$zarvane" --profile b/p receive --dir b/in --line "listen:127.0.0.1:$port" 2>b.log &
   local receiver=$! sender
-  for _ in $(seq 50); do
+  # Until the receiver listens; slow to start under a loaded machine or
+  # the sanitizers, so patient.
+  for _ in $(seq 150); do
     "$zarvane" --profile a/p send "$work/big.bin" --line "tcp:127.0.0.1:$port" 2>a.log &
     sender=$!
     sleep 0.2
@@ -42,7 +44,7 @@ run_case() {
   local target=$sender log=a.log progress="^Bytes Sent"
   [ "$side" = receiver ] && { target=$receiver; log=b.log; progress="^Bytes received"; }
   # Data flows, so the receiver holds a partial file: now the signal.
-  for _ in $(seq 100); do grep -q "$progress" "$log" && break; sleep 0.1; done
+  for _ in $(seq 300); do grep -q "$progress" "$log" && break; sleep 0.1; done
   local failures=0
   fail() { echo "FAIL ($signal to the $side, KeepAborted=$keep): $*"; failures=$((failures + 1)); }
   kill -"$signal" "$target" 2>/dev/null || fail "the $side ended before the signal"
