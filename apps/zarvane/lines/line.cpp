@@ -146,21 +146,25 @@ bool Line::ReadIfDue(std::chrono::steady_clock::time_point now) {
     // wait saw it readable or a fraction of a millisecond has passed: the
     // module and the host loop ask far more often than bytes come.
     if (!readable_ && now < nextReadAt_) return false;
+    if (ReceiveRoom() == 0) return false;
     bool moved = ReadSome();
     readable_ = false;
     if (!moved) nextReadAt_ = now + kReadRetryInterval;
     return moved;
 }
 
+size_t Line::ReceiveRoom() const { return kReceiveLimit - std::min(rxBuffer_.size(), kReceiveLimit); }
+
 bool Line::ReadSome() {
     bool moved = false;
     uint8_t chunk[16384];
-    while (!lost_) {
-        ssize_t n = read(readFd_, chunk, sizeof chunk);
+    while (!lost_ && ReceiveRoom() > 0) {
+        size_t wanted = std::min(sizeof chunk, ReceiveRoom());
+        ssize_t n = read(readFd_, chunk, wanted);
         if (n > 0) {
             Received(chunk, static_cast<size_t>(n));
             moved = true;
-            if (static_cast<size_t>(n) < sizeof chunk) break;
+            if (static_cast<size_t>(n) < wanted) break;
             continue;
         }
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lost_ = true;
@@ -179,6 +183,11 @@ void Line::Received(const uint8_t* data, size_t count) {
     telnet_->Decode(data, count, decoded, replies);
     rxBuffer_.Append(decoded.data(), decoded.size());
     wire_.Append(replies.data(), replies.size());
+    if (wire_.size() > kWireLimit) {
+        lost_ = true;
+        wire_.Clear();
+        txQueue_.Clear();
+    }
 }
 
 // One write to the line; true when bytes left.
@@ -222,10 +231,13 @@ void Line::WaitMicroseconds(int microseconds, int extraFd) {
             microseconds = static_cast<int>(std::min<long long>(microseconds, left));
         }
         auto out = static_cast<short>(pending && !held ? POLLOUT : 0);
+        // A full receive buffer is not added to: only the module taking
+        // from it, or the wait's end, matters then.
+        auto in = static_cast<short>(ReceiveRoom() > 0 ? POLLIN : 0);
         if (writeFd_ == readFd_) {
-            fds[count++] = {readFd_, static_cast<short>(POLLIN | out), 0};
+            fds[count++] = {readFd_, static_cast<short>(in | out), 0};
         } else {
-            fds[count++] = {readFd_, POLLIN, 0};
+            fds[count++] = {readFd_, in, 0};
             fds[count++] = {writeFd_, out, 0};
         }
     }

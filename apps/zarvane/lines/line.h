@@ -77,6 +77,14 @@ public:
 
     size_t comBuffer = 16384;
 
+    // What the line keeps for the module at most: past it the line is not
+    // read until the module takes some, so the kernel and the sender hold
+    // back a peer that floods instead of this process's memory.
+    static constexpr size_t kReceiveLimit = 256 * 1024;
+    // Telnet answers and encoded data waiting for the peer to read them;
+    // a peer that asks on and never reads is dropped past it.
+    static constexpr size_t kWireLimit = 64 * 1024;
+
 private:
     Line(int readFd, int writeFd, pid_t child);
     void WatchModem();
@@ -84,6 +92,7 @@ private:
     bool WriteSome();
     bool ReadSome();
     bool ReadIfDue(std::chrono::steady_clock::time_point now);
+    size_t ReceiveRoom() const;
     size_t KernelUnsent() const;
 
     int readFd_ = -1;

@@ -12,10 +12,15 @@ namespace zarvane {
 namespace {
 
 // Texts set on the watched progress lines since last taken, other than
-// progress itself.
+// progress itself. A remote sending garbage makes a report of every bad
+// frame, many within one slice of the module: past a screenful only their
+// number is kept.
+constexpr size_t kMostReportsKept = 50;
+
 struct Watched {
     plat::WNDPROC previous = nullptr;
     std::vector<std::string> reports;
+    size_t dropped = 0;   // reports past kMostReportsKept
 };
 std::map<plat::HWND, Watched>& WatchedLines() {
     static std::map<plat::HWND, Watched> lines;
@@ -29,8 +34,10 @@ intptr_t WatchProc(plat::HWND window, unsigned message, uintptr_t wParam, intptr
     plat::WNDPROC previous = at->second.previous;
     if (message == plat::WM_SETTEXT && lParam != 0) {
         std::string text = reinterpret_cast<const char*>(lParam);
-        if (text.rfind("Block ", 0) != 0 && text.rfind("Verify", 0) != 0 && text != ".")
-            at->second.reports.push_back(std::move(text));
+        if (text.rfind("Block ", 0) != 0 && text.rfind("Verify", 0) != 0 && text != ".") {
+            if (at->second.reports.size() < kMostReportsKept) at->second.reports.push_back(std::move(text));
+            else ++at->second.dropped;
+        }
     }
     if (message == plat::WM_DESTROY) lines.erase(at);
     return plat::CallWindowProc(previous, window, message, wParam, lParam);
@@ -48,7 +55,10 @@ std::vector<std::string> PlainProgress::TakeReports(plat::HWND line) {
     auto& lines = WatchedLines();
     auto at = lines.find(line);
     if (at == lines.end()) return {};
-    return std::exchange(at->second.reports, {});
+    std::vector<std::string> reports = std::exchange(at->second.reports, {});
+    if (size_t dropped = std::exchange(at->second.dropped, 0))
+        reports.push_back("(" + std::to_string(dropped) + " more messages like these not shown)");
+    return reports;
 }
 
 bool ParseFileProgress(const std::string& fileLine, const std::string& progressLine, FileProgress& progress) {
