@@ -102,7 +102,10 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "zarvane 0.1 (module Zarvane 1.15)");
     app.require_subcommand(1);
     app.footer(std::string("The general options above may also follow the subcommand.\nLines (--line SPEC): ") +
-               kLineForms + ".\nExit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was "
+               kLineForms +
+               ". A listening line without a HOST listens on 127.0.0.1 only; the protocol has no login, so a line "
+               "open beyond this machine (listen:0.0.0.0:PORT) lets in whoever connects first unless --allow "
+               "names who may.\nExit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was "
                "sent or received; 5 the remote did not answer; 6 some files were skipped or refused; 10 the line "
                "was lost; 11 the line was held by CTS; 13 too many errors in a row; 3 bad command line or setup."
                "\nSignals: the first Ctrl-C, SIGTERM and SIGHUP press Cancel (a partly received file is removed "
@@ -114,6 +117,7 @@ int main(int argc, char** argv) {
     std::string dir = ".";
     uint32_t rate = 115200;
     LineOptions lineOptions;
+    std::vector<std::string> allowed;
     bool viewGif = false;
     std::string viewerCommand;
     app.add_option("--profile", profile, "profile directory: the module link and its zarvane.INI")
@@ -145,6 +149,11 @@ int main(int argc, char** argv) {
         command->add_flag("--rtscts", lineOptions.rtsCts, "serial devices: RTS/CTS hardware flow control");
         command->add_flag("--local", lineOptions.local,
                           "serial devices: a direct cable, do not watch carrier (DCD)");
+        command->add_option("--allow", allowed,
+                            "listening lines: let in only a caller from ADDRESS[/BITS] (IPv4 or IPv6, repeatable); "
+                            "others are closed before a byte is spoken and the line waits on")
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         command->add_option("--dir", dir, "download directory for incoming files")->capture_default_str();
         command->add_flag("--view-gif", viewGif,
                           "keep each incoming GIF picture as NAME.view.gif beside the download as it arrives, and "
@@ -211,6 +220,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zarvane: say which line: --line SPEC or --line-fd N (see --help)\n");
         return 3;
     }
+    for (const std::string& text : allowed) {
+        std::string error;
+        auto network = ParsePeerNetwork(text, error);
+        if (!network) {
+            std::fprintf(stderr, "zarvane: %s\n", error.c_str());
+            return 3;
+        }
+        lineOptions.listen.allow.push_back(*network);
+    }
+    lineOptions.listen.note = [](const std::string& text) { std::fprintf(stderr, "zarvane: %s\n", text.c_str()); };
     TransferOptions options;
     options.bitsPerSecond = rate;
     options.comBuffer = comBuffer;

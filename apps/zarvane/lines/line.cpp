@@ -82,6 +82,10 @@ std::optional<Line> Line::Open(const std::string& text, const LineOptions& optio
     signal(SIGPIPE, SIG_IGN);
     auto spec = ParseLineSpec(text, error);
     if (!spec) return std::nullopt;
+    if (!options.listen.allow.empty() && spec->kind != LineSpec::Kind::Listen) {
+        error = "--allow is for listening lines (listen: and telnet-listen:)";
+        return std::nullopt;
+    }
     switch (spec->kind) {
         case LineSpec::Kind::Stdio:
             return Line(STDIN_FILENO, STDOUT_FILENO, -1);
@@ -100,7 +104,7 @@ std::optional<Line> Line::Open(const std::string& text, const LineOptions& optio
         case LineSpec::Kind::Connect:
         case LineSpec::Kind::Listen: {
             int fd = spec->kind == LineSpec::Kind::Connect ? ConnectTcp(spec->host, spec->port, error)
-                                                           : AcceptTcp(spec->host, spec->port, error);
+                                                           : AcceptTcp(spec->host, spec->port, options.listen, error);
             if (fd < 0) return std::nullopt;
             Line line(fd, fd, -1);
             if (spec->telnet) {

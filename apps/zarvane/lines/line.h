@@ -14,6 +14,7 @@
 
 #include "common/byte_queue.h"
 #include "lines/line_spec.h"
+#include "lines/network.h"
 #include "lines/serial_device.h"
 #include "lines/telnet.h"
 
@@ -24,6 +25,7 @@ using zv::ByteQueue;
 struct LineOptions {
     bool rtsCts = false;   // serial devices: RTS/CTS flow control
     bool local = false;    // serial devices: do not watch carrier (DCD)
+    ListenOptions listen;  // listening lines: who may connect, and what is said
 };
 
 class Line {

@@ -80,9 +80,9 @@ std::optional<LineSpec> ParseLineSpec(const std::string& text, std::string& erro
     };
     static constexpr Network kNetworks[] = {
         {"tcp:", LineSpec::Kind::Connect, false, nullptr},
-        {"listen:", LineSpec::Kind::Listen, false, "0.0.0.0"},
+        {"listen:", LineSpec::Kind::Listen, false, "127.0.0.1"},
         {"telnet:", LineSpec::Kind::Connect, true, nullptr},
-        {"telnet-listen:", LineSpec::Kind::Listen, true, "0.0.0.0"},
+        {"telnet-listen:", LineSpec::Kind::Listen, true, "127.0.0.1"},
     };
     for (const Network& network : kNetworks) {
         if (!StartsWith(text, network.prefix, rest)) continue;

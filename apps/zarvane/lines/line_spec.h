@@ -5,7 +5,8 @@
 //   DEVICE[:RATE]            a serial device or pty (an absolute path), raw 8N1
 //   exec:COMMAND             a command run through /bin/sh, its stdin/stdout the line
 //   tcp:HOST:PORT            a TCP connection
-//   listen:[HOST:]PORT       the first TCP connection accepted on the port
+//   listen:[HOST:]PORT       the first allowed TCP connection on the port;
+//                            without a HOST, on the loopback address only
 //   telnet:HOST:PORT         a TCP connection speaking telnet (binary mode)
 //   telnet-listen:[HOST:]PORT  the same, accepting one connection
 //   stdio                    this program's own stdin/stdout (run as another

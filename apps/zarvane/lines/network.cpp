@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace zarvane {
 
@@ -69,7 +70,7 @@ int ConnectTcp(const std::string& host, const std::string& port, std::string& er
     return -1;
 }
 
-int AcceptTcp(const std::string& host, const std::string& port, std::string& error) {
+int AcceptTcp(const std::string& host, const std::string& port, const ListenOptions& options, std::string& error) {
     AddressList found = Resolve(host, port, true, error);
     if (!found) return -1;
     int server = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
@@ -84,11 +85,39 @@ int AcceptTcp(const std::string& host, const std::string& port, std::string& err
         close(server);
         return -1;
     }
-    int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) error = std::string("accept failed: ") + std::strerror(errno);
-    else NoDelay(fd);
+    auto note = [&](const std::string& text) {
+        if (options.note) options.note(text);
+    };
+    std::optional<PeerNetwork> bound = PeerAddress(found->ai_addr);
+    bool beyondLoopback = !bound || !IsLoopback(*bound);
+    if (beyondLoopback) {
+        note("listening on " + AddressText(found->ai_addr) + ", open beyond this machine: " +
+             (options.allow.empty() ? "whoever connects first can send and receive files (--allow names who may)"
+                                    : "only the addresses --allow names are let in"));
+    }
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        int fd = accept4(server, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            error = std::string("accept failed: ") + std::strerror(errno);
+            break;
+        }
+        auto* address = reinterpret_cast<const sockaddr*>(&peer);
+        std::optional<PeerNetwork> caller = PeerAddress(address);
+        if (!caller || !PeerAllowed(options.allow, *caller)) {
+            note("refused a connection from " + AddressText(address) + " (not allowed by --allow); still listening");
+            close(fd);
+            continue;
+        }
+        if (beyondLoopback) note("connection from " + AddressText(address));
+        NoDelay(fd);
+        close(server);
+        return fd;
+    }
     close(server);
-    return fd;
+    return -1;
 }
 
 }  // namespace zarvane

@@ -26,10 +26,13 @@ TEST(LineSpecTest, ParsesEveryForm) {
          false, -1},
         {"tcp:example.org:2323", Kind::Connect, "", 0, "example.org", "2323", false, -1},
         {"tcp:[::1]:2000", Kind::Connect, "", 0, "::1", "2000", false, -1},
-        {"listen:5000", Kind::Listen, "", 0, "0.0.0.0", "5000", false, -1},
-        {"listen:127.0.0.1:5000", Kind::Listen, "", 0, "127.0.0.1", "5000", false, -1},
+        // Without a host a listening line is open to this machine only.
+        {"listen:5000", Kind::Listen, "", 0, "127.0.0.1", "5000", false, -1},
+        {"listen::5000", Kind::Listen, "", 0, "127.0.0.1", "5000", false, -1},
+        {"listen:0.0.0.0:5000", Kind::Listen, "", 0, "0.0.0.0", "5000", false, -1},
+        {"listen:[::]:5000", Kind::Listen, "", 0, "::", "5000", false, -1},
         {"telnet:bbs.example:23", Kind::Connect, "", 0, "bbs.example", "23", true, -1},
-        {"telnet-listen:2323", Kind::Listen, "", 0, "0.0.0.0", "2323", true, -1},
+        {"telnet-listen:2323", Kind::Listen, "", 0, "127.0.0.1", "2323", true, -1},
         {"/dev/ttyUSB0", Kind::Device, "/dev/ttyUSB0", 0, "", "", false, -1},
         {"/dev/ttyUSB0:115200", Kind::Device, "/dev/ttyUSB0", 115200, "", "", false, -1},
         // A colon in a device name is part of the name unless digits follow.
