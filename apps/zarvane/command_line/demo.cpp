@@ -1,11 +1,15 @@
 #include "command_line/demo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -39,6 +43,22 @@ std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
+// A new file of random bytes; never one that exists, nor through a link.
+bool WriteSample(const fs::path& path, size_t size, std::mt19937& random) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    std::vector<char> bytes(size);
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, bytes.data() + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return close(fd) == 0 && done == size;
+}
+
 bool SameContents(const fs::path& a, const fs::path& b) {
     std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
     if (!x || !y) return false;
@@ -48,16 +68,32 @@ bool SameContents(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 int RunDemo(uint32_t bitsPerSecond) {
-    fs::path root = fs::temp_directory_path() / ("zarvane-demo-" + std::to_string(getpid()));
+    // A directory of our own that nobody could have prepared: a fixed name
+    // in a shared /tmp could be a link planted to make the demo write
+    // elsewhere.
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "zarvane-demo-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "zarvane demo: cannot make a directory %s: %s\n", pattern.c_str(), std::strerror(errno));
+        return 3;
+    }
+    fs::path root = pattern;
     std::mt19937 random(7);
     const char* sides[] = {"alice", "bob"};
     for (const char* side : sides) {
-        fs::create_directories(root / side / "outbox");
-        fs::create_directories(root / side / "inbox");
+        for (const char* dir : {"", "/outbox", "/inbox"}) {
+            std::string path = (root / side).string() + dir;
+            if (mkdir(path.c_str(), 0700) != 0) {
+                std::fprintf(stderr, "zarvane demo: cannot make %s: %s\n", path.c_str(), std::strerror(errno));
+                return 3;
+            }
+        }
         for (int i = 1; i <= 3; ++i) {
-            std::ofstream out(root / side / "outbox" / (std::string(side) + std::to_string(i) + ".bin"),
-                              std::ios::binary);
-            for (int n = 0; n < 20000 * i; ++n) out.put(static_cast<char>(random()));
+            fs::path sample = root / side / "outbox" / (std::string(side) + std::to_string(i) + ".bin");
+            if (!WriteSample(sample, 20000 * static_cast<size_t>(i), random)) {
+                std::fprintf(stderr, "zarvane demo: cannot write %s: %s\n", sample.c_str(), std::strerror(errno));
+                return 3;
+            }
         }
     }
     std::string self = SelfPath().string();
@@ -103,7 +139,6 @@ int RunDemo(uint32_t bitsPerSecond) {
     bool passed = simulated == 0 && same;
     std::fprintf(stderr, "zarvane demo: %s\n", passed ? "every file identical" : "FAILED");
     if (passed) {
-        std::error_code ec;
         fs::remove_all(root, ec);
     }
     return passed ? 0 : 1;

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     term->footer(kTermKeysHelp);
 
     auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once over a simulated "
-                                            "line at --rate");
+                                            "line at --rate, in a new private directory under $TMPDIR");
 
     auto* settings = app.add_subcommand("settings", "edit the profile's settings in a dialog on the terminal, show "
                                                     "them (no terminal, or --plain), or set KEY=VALUE ones");
