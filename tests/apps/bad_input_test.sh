@@ -79,6 +79,22 @@ for i in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
 expect "cannot listen" timeout 5 "$zarvane" --profile p receive --line "listen:127.0.0.1:$port"
 kill $holder 2>/dev/null
 expect "not a Zarvane module" env ZARVANE_MODULE="$foreign" "$zarvane" --profile q receive --line stdio
+# A profile, module link or module another user could change is refused,
+# as ssh refuses such files, with what to do about it.
+mkdir -m 0775 shared
+expect "profile directory shared is writable by others (mode 0775): chmod go-w shared" \
+  "$zarvane" --profile shared receive --line stdio
+cp "$foreign" open.dlp
+chmod 0666 open.dlp
+expect "module $PWD/open.dlp is writable by others" env ZARVANE_MODULE="$PWD/open.dlp" "$zarvane" --profile p settings
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir theirs mine
+  chown nobody theirs
+  expect "profile directory theirs belongs to another user" "$zarvane" --profile theirs settings
+  ln -s "$foreign" mine/zarvane.dlp
+  chown -h nobody mine/zarvane.dlp
+  expect "module link mine/zarvane.dlp belongs to another user" "$zarvane" --profile mine settings
+fi
 expect "unknown setting" "$zarvane" --profile p settings --set Bogus=1
 expect "takes 0 to 3" "$zarvane" --profile p settings --set Debug=9
 # A good setting lands in the profile's INI file.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` lays out a tree that works on its own: the program in
 # bin, the module and the platform library in lib/zarvane, and a first run
-# makes the profile's link to the module.
+# makes the profile's link to the installed module, whatever lies nearby.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -13,6 +13,11 @@ libdir=$(cd "$work/usr" && ls -d lib*/zarvane | head -n 1)
 for f in bin/zarvane bin/zvlinesim "$libdir/zarvane.dlp" "$libdir/libzvplatform.so" share/man/man1/zarvane.1; do
   [ -e "$work/usr/$f" ] || fail "not installed: $f"
 done
+# Modules lying about where an old lookup went (a build tree's place
+# relative to the program, beside the program) are never the one loaded.
+mkdir -p "$work/src"
+cp "$work/usr/$libdir/libzvplatform.so" "$work/src/zarvane.dlp"
+cp "$work/usr/$libdir/libzvplatform.so" "$work/usr/bin/zarvane.dlp"
 export HOME="$work/home" XDG_CONFIG_HOME=
 unset ZARVANE_MODULE
 zarvane="$work/usr/bin/zarvane"

@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> allowed;
     bool viewGif = false;
     std::string viewerCommand;
-    app.add_option("--profile", profile, "profile directory: the module link and its zarvane.INI")
+    app.add_option("--profile", profile,
+                   "profile directory: the module link and its zarvane.INI (made 0700; refused when another user "
+                   "owns it or others may write it)")
         ->capture_default_str();
     app.add_option("--rate", rate,
                    "line speed in bits per second for time-outs and estimates, where the line is not a serial "

@@ -26,11 +26,13 @@ struct LoadedModule {
     int (*getDlgItems)(plat::HWND, uint32_t) = nullptr;
 };
 
-// The installed module: $ZARVANE_MODULE, else beside this program's build
-// or install tree.
+// The module to load: $ZARVANE_MODULE; else, for the program of a build
+// tree, that tree's module; else the one installed with this program.
 std::string FindInstalledModule();
-// Makes the profile directory and its link to the installed module; the
-// link's path, or empty with `error` saying what is wrong.
+// Makes the profile directory (0700) and its link to the installed module;
+// the link's path, or empty with `error` saying what is wrong. A profile
+// directory, module link or module that belongs to another user or that
+// others may write is refused, with what to do about it.
 std::string LinkProfile(const std::string& profileDir, std::string& error);
 // Makes the profile (and its link to the module) and loads the module from
 // it; false with `error` saying what is wrong.
