@@ -58,12 +58,16 @@ HFILE _lopen(const std::string& path, int mode) {
     return OpenNonBlocking(*resolved, flags);
 }
 
+// New files are readable and writable by all that the user's umask allows,
+// as every ordinary program makes them: the umask alone decides.
+constexpr mode_t kNewFileMode = 0666;
+
 HFILE _lcreat(const std::string& path, int /*attribute*/) {
-    return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC, kNewFileMode);
 }
 
 HFILE CreateNoLink(const std::string& path) {
-    return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, kNewFileMode);
 }
 
 int32_t _lread(HFILE file, void* buffer, uint32_t count) {

@@ -49,6 +49,13 @@ std::string FollowLinks(const std::string& path) {
     return real ? std::string(real.get()) : path;
 }
 
+// Reading the umask means setting it; it is put back at once.
+mode_t CurrentUmask() {
+    mode_t mask = umask(077);
+    umask(mask);
+    return mask;
+}
+
 std::string DirectoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -90,7 +97,10 @@ FileContent ReadProfileFile(const std::string& path) {
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
     std::string target = FollowLinks(path);
     struct stat existing {};
-    mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    // An existing file keeps its mode; a new one gets what the umask
+    // leaves of 0666, as if open() had made it (the temporary file is 0600
+    // whatever the umask).
+    mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
 
     std::string temp = target + ".XXXXXX";
     Descriptor fd(mkostemp(temp.data(), O_CLOEXEC));

@@ -100,5 +100,9 @@ expect "takes 0 to 3" "$zarvane" --profile p settings --set Debug=9
 # A good setting lands in the profile's INI file.
 "$zarvane" --profile p settings --set BlockSize=2048 >/dev/null && grep -q '^BlockSize=2048' p/zarvane.INI ||
   { echo "FAIL: settings --set did not write the INI"; failed=$((failed + 1)); }
+# Under umask 077 the profile and the settings file are the user's alone.
+(umask 077; "$zarvane" --profile private/p settings --set Debug=1 >/dev/null)
+modes="$(stat -c %a private/p) $(stat -c %a private/p/zarvane.INI)"
+[ "$modes" = "700 600" ] || { echo "FAIL: profile and INI under umask 077: $modes"; failed=$((failed + 1)); }
 [ $failed -eq 0 ] && echo "all passed"
 exit $failed

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/profile.h"
 #include "support/temp_dir.h"
 
 namespace plat {
@@ -277,6 +278,31 @@ TEST_F(FixedZone, DosTimeIsLocalTimeInTwoSecondSteps) {
     EXPECT_FALSE(SetFileDosTime(file, Date(2024, 1, 1), Time(24, 0, 0)));
     _lclose(file);
     EXPECT_FALSE(GetFileDosTime(file, date, time));
+}
+
+// The files the program makes (logs, received files, the settings file)
+// are as open as the user's umask allows, no more and no less.
+TEST(NewFiles, TakeTheirModeFromTheUmask) {
+    TempDir dir;
+    mode_t saved = umask(0);
+    for (mode_t mask : {mode_t{077}, mode_t{002}, mode_t{022}}) {
+        umask(mask);
+        std::string tag = std::to_string(mask);
+        HFILE log = _lcreat(dir / ("log" + tag), 0);
+        HFILE received = CreateNoLink(dir / ("received" + tag));
+        ASSERT_GT(log, 0);
+        ASSERT_GT(received, 0);
+        _lclose(log);
+        _lclose(received);
+        ASSERT_TRUE(WritePrivateProfileString("Settings", "Debug", "1", dir / ("zarvane" + tag + ".INI")));
+        for (const char* name : {"log", "received", "zarvane"}) {
+            std::string path = dir / (name + tag + (std::string(name) == "zarvane" ? ".INI" : ""));
+            struct stat info {};
+            ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << name << " under umask 0" << std::oct << mask;
+        }
+    }
+    umask(saved);
 }
 
 }  // namespace
