@@ -100,6 +100,12 @@ expect "takes 0 to 3" "$zarvane" --profile p settings --set Debug=9
 # A good setting lands in the profile's INI file.
 "$zarvane" --profile p settings --set BlockSize=2048 >/dev/null && grep -q '^BlockSize=2048' p/zarvane.INI ||
   { echo "FAIL: settings --set did not write the INI"; failed=$((failed + 1)); }
+# A settings file anyone may have edited: its values are shown, not obeyed.
+mkdir -p edited
+printf '[Settings]\r\nErrorLogFile=log\033]0;owned\007\342\200\256txt\r\n' > edited/zarvane.INI
+shown=$("$zarvane" --plain --profile edited settings | grep ErrorLogFile)
+[ "$shown" = 'ErrorLogFile=log\x1B]0;owned\x07\u202Etxt' ] ||
+  { echo "FAIL: settings shows: $(cat -v <<<"$shown")"; failed=$((failed + 1)); }
 # Under umask 077 the profile and the settings file are the user's alone.
 (umask 077; "$zarvane" --profile private/p settings --set Debug=1 >/dev/null)
 modes="$(stat -c %a private/p) $(stat -c %a private/p/zarvane.INI)"

@@ -152,7 +152,7 @@ TEST_F(GifViewerTest, NamesFromTheRemoteStayInsideTheDirectory) {
     }
     EXPECT_EQ(FilesIn(dir.path()).size(), std::size(cases));
     // The escape sequence is not printed to the user's terminal either.
-    EXPECT_EQ(reports.back(), "Viewed A?[2J.GIFX: 2 x 2, saved as A_[2J.view.gif");
+    EXPECT_EQ(reports.back(), "Viewed A\\x1B[2J.GIFX: 2 x 2, saved as A_[2J.view.gif");
 }
 
 TEST_F(GifViewerTest, NeverOverwritesAFile) {

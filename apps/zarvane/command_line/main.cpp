@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
                                             "line at --rate, in a new private directory under $TMPDIR");
 
     auto* settings = app.add_subcommand("settings", "edit the profile's settings in a dialog on the terminal, show "
-                                                    "them (no terminal, or --plain), or set KEY=VALUE ones");
+                                                    "them (no terminal, or --plain; control characters written "
+                                                    "out as \\xHH), or set KEY=VALUE ones");
     std::vector<std::string> assignments;
     settings->add_option("--set", assignments, "KEY=VALUE, any of the keys shown")->expected(1, -1);
 

@@ -5,6 +5,7 @@
 
 #include "transfer_loop/module_loader.h"
 #include "platform/profile.h"
+#include "shown_text.h"
 
 namespace zarvane {
 
@@ -76,7 +77,8 @@ int SettingsCommand(const std::string& profileDir, const std::vector<std::string
     }
     for (const Key& key : kKeys) {
         std::string value = plat::GetPrivateProfileString("Settings", key.name, ini).value_or(key.fallback);
-        std::printf("%s=%s\n", key.name, value.c_str());
+        // Anyone may have edited the file: its values are shown, not obeyed.
+        std::printf("%s=%s\n", key.name, ShownText(value).c_str());
     }
     return 0;
 }

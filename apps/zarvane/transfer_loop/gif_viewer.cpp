@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "shown_text.h"
+
 namespace zarvane {
 
 namespace {
@@ -21,14 +23,6 @@ constexpr size_t kLongestStem = 200;   // leaves room for "-NNN.view.gif" in a f
 constexpr int kMostCopies = 1000;      // of one picture name in one directory
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-// A name from the remote, fit to print on the user's terminal.
-std::string Printable(std::string text) {
-    for (char& c : text) {
-        if (IsControl(c)) c = '?';
-    }
-    return text;
-}
 
 // The base name of a name from the remote, without its extension, that
 // names a plain new entry of the directory it is put in.
@@ -265,7 +259,7 @@ void GifViewer::Finish() {
         return;
     }
     Abandon();   // the picture lives on in its file
-    Report("Viewed " + Printable(name_) + ": " + std::to_string(width_) + " x " + std::to_string(height_) +
+    Report("Viewed " + ShownText(name_) + ": " + std::to_string(width_) + " x " + std::to_string(height_) +
            ", saved as " + std::filesystem::path(savedPath_).filename().string());
     if (options_.command.empty()) return;
     std::string why = RunDetached(options_.command, savedPath_);
@@ -274,7 +268,7 @@ void GifViewer::Finish() {
 
 void GifViewer::Refuse(const std::string& why) {
     Abandon();
-    Report("Not viewed " + Printable(name_) + ": " + why);
+    Report("Not viewed " + ShownText(name_) + ": " + why);
 }
 
 void GifViewer::Report(const std::string& line) const {

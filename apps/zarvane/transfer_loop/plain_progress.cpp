@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/message.h"
+#include "shown_text.h"
 
 namespace zarvane {
 
@@ -119,13 +120,13 @@ void PlainProgress::Update(plat::HWND window, Direction& direction, bool timeFor
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
         if (text.empty() || text == direction.noted) continue;
         direction.noted = text;
-        std::fprintf(out_, "%s\n", text.c_str());
+        std::fprintf(out_, "%s\n", ShownText(text).c_str());
     }
     FileProgress progress;
     if (!progress_ || !ParseFileProgress(plat::GetWindowText(file), plat::GetWindowText(line), progress)) return;
     if (progress.name != direction.announced) {
         direction.announced = progress.name;
-        std::fprintf(out_, "%s: %s\n", direction.verb, progress.name.c_str());
+        std::fprintf(out_, "%s: %s\n", direction.verb, ShownText(progress.name).c_str());
     }
     if (!timeForBytes) return;
     std::string text = BytesLine(direction.label, progress);

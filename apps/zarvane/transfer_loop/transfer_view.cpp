@@ -7,16 +7,24 @@
 #include <vector>
 
 #include "transfer_loop/plain_progress.h"
+#include "shown_text.h"
 #include "terminal_screen.h"
 
 namespace zarvane {
 
 namespace {
 
+// A message of the module may carry names from the remote: shown, never
+// obeyed by the terminal. Its own line ends stay.
+void PrintMessage(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::fprintf(stderr, "%s\n", ShownText(text, true).c_str());
+}
+
 class PlainView : public TransferView {
 public:
     explicit PlainView(bool progress) : lines_(stderr, progress) {}
-    void Message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void Message(const std::string& text) override { PrintMessage(text); }
     void Update(plat::HWND host) override { lines_.Show(host); }
 
 private:
@@ -33,7 +41,7 @@ public:
     }
     ~ScreenView() override {
         screen_.reset();
-        for (const std::string& text : messages_) std::fprintf(stderr, "%s\n", text.c_str());
+        for (const std::string& text : messages_) PrintMessage(text);
     }
     void Message(const std::string& text) override { messages_.push_back(text); }
     void Update(plat::HWND) override { Serve(); }

@@ -1,6 +1,10 @@
 #include "transfer_loop/plain_progress.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
+
+#include "platform/window.h"
 
 namespace zarvane {
 namespace {
@@ -32,6 +36,29 @@ TEST(PlainProgressTest, BytesLineHasTheWordingTerminalProgramsLog) {
     EXPECT_EQ(BytesLine("Bytes Sent", p), "Bytes Sent:  23040/ 100000   BPS:11520  ETA 00:06");
     p.cps = 0;
     EXPECT_EQ(BytesLine("Bytes received", p), "Bytes received:  23040/ 100000   BPS:0      ETA 00:00");
+}
+
+// A remote's file name and the module's reports about it reach the
+// terminal written out, never as escape sequences or reordering marks.
+TEST(PlainProgressTest, NamesAndReportsAreShownNotObeyed) {
+    plat::HWND host = plat::CreateWindowRecord("Host", "", nullptr, 0);
+    plat::HWND status = plat::CreateWindow("Static", "", plat::WS_POPUP, 0, 0, 0, 0, host, 0, nullptr);
+    for (int id : {112, 113, 114}) plat::CreateWindowRecord("Static", "", status, id);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    PlainProgress progress(out);
+    progress.Show(host);
+    plat::SetWindowText(plat::GetDlgItem(status, 114), "Refused file name: '\x1b]0;owned\x07'");
+    plat::SetWindowText(plat::GetDlgItem(status, 112), "A\xE2\x80\xAEgpj.exe (1 blocks, 5 bytes)");
+    plat::SetWindowText(plat::GetDlgItem(status, 113), "Block 1 (5 bytes) 3 cps");
+    progress.Show(host);
+    std::rewind(out);
+    char text[512] = {};
+    std::string printed(text, std::fread(text, 1, sizeof text - 1, out));
+    std::fclose(out);
+    EXPECT_EQ(printed, "Refused file name: '\\x1B]0;owned\\x07'\nReceiving: A\\u202Egpj.exe\n");
+    plat::DestroyWindow(status);
+    plat::DestroyWindow(host);
 }
 
 }  // namespace
