@@ -1,6 +1,8 @@
 #include "transfer_loop/gif_viewer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,6 +70,15 @@ protected:
         viewer.Start(name, dir.path());
         EXPECT_EQ(Feed(viewer, kPicture), -1);
         return viewer.savedPath();
+    }
+
+    // The viewer programs run on their own; a test that started one waits
+    // for it to end before the next starts another.
+    static void WaitForViewerToClose() {
+        for (int i = 0; i < 500 && GifViewer::ViewerOpen(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(GifViewer::ViewerOpen());
     }
 
     TempDir dir;
@@ -182,6 +193,46 @@ TEST_F(GifViewerTest, ViewerCommandGetsThePathAsOneArgument) {
     }
     EXPECT_EQ(ReadFile(copy), AsString(kPicture));
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A remote sending picture after picture: one viewer window at a time,
+// and a few per transfer; every picture is still kept.
+TEST_F(GifViewerTest, OneViewerAtATimeAndAFewPerTransfer) {
+    TempDir work;
+    // The viewer notes its picture and stays open until the test closes it.
+    std::string fifo = work / "close", log = work / "opened";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    WriteFile(work / "viewer", "#!/bin/sh\necho \"$1\" >> " + log + "\nread line < " + fifo + "\n");
+    std::filesystem::permissions(work / "viewer", std::filesystem::perms::owner_all);
+    auto closeViewer = [&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        WaitForViewerToClose();
+    };
+    auto transfer = [&] {
+        auto report = [this](const std::string& line) { reports.push_back(line); };
+        return GifViewer(GifViewerOptions{work / "viewer", 1 << 20, report, 2});
+    };
+    WaitForViewerToClose();   // one an earlier test started
+    GifViewer viewer = transfer();
+    std::vector<std::string> opened{View(viewer, "ONE.GIF")};
+    EXPECT_EQ(View(viewer, "TWO.GIF"), dir / "TWO.view.gif");
+    EXPECT_EQ(reports.back(), "Viewed TWO.GIF: 2 x 2, saved as TWO.view.gif (not opened: the viewer is still open)");
+    closeViewer();
+    opened.push_back(View(viewer, "THREE.GIF"));
+    closeViewer();
+    View(viewer, "FOUR.GIF");
+    EXPECT_EQ(reports.back(),
+              "Viewed FOUR.GIF: 2 x 2, saved as FOUR.view.gif (not opened: 2 opened in this transfer already)");
+    // The next transfer may open its own.
+    GifViewer next = transfer();
+    opened.push_back(View(next, "FIVE.GIF"));
+    closeViewer();
+    std::string expected;
+    for (const std::string& path : opened) expected += path + "\n";
+    EXPECT_EQ(ReadFile(log), expected);
+    EXPECT_EQ(FilesIn(dir.path()).size(), 5u);
 }
 
 TEST_F(GifViewerTest, ViewerCommandThatCannotStartIsReported) {

@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
                           "keep each incoming GIF picture as NAME.view.gif beside the download as it arrives, and "
                           "report its size");
         command->add_option("--viewer", viewerCommand,
-                            "with --view-gif: run CMD with each picture's path (split at spaces, no shell)");
+                            "with --view-gif: run CMD with each picture's path (split at spaces, no shell); one at a "
+                            "time, at most three per transfer");
     };
     auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns, from any directories; "
                                             "'*.*' is every file, with or without a dot) and receive whatever "

@@ -91,9 +91,26 @@ std::vector<std::string> SplitWords(const std::string& text) {
     return words;
 }
 
-// Starts `command` with `path` as its last argument, detached, never through
-// a shell. Empty, or why it could not be started.
-std::string RunDetached(const std::string& command, const std::string& path) {
+// The viewer program last started, or -1. One desktop per process: a
+// remote sending picture after picture gets one window at a time, in every
+// transfer this process runs.
+pid_t g_viewerRunning = -1;
+
+// Whether the viewer last started is still open; reaps it once it is not.
+bool ViewerStillOpen() {
+    if (g_viewerRunning < 0) return false;
+    pid_t done;
+    while ((done = waitpid(g_viewerRunning, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (done == 0) return true;
+    g_viewerRunning = -1;
+    return false;
+}
+
+// Starts `command` with `path` as its last argument, never through a
+// shell, in a session of its own (a Ctrl-C meant for the transfer does not
+// close the picture). Empty, or why it could not be started.
+std::string RunViewer(const std::string& command, const std::string& path) {
     std::vector<std::string> words = SplitWords(command);
     if (words.empty()) return "no program given";
     words.push_back(path);
@@ -113,18 +130,8 @@ std::string RunDetached(const std::string& command, const std::string& path) {
         return std::strerror(error);
     }
     if (child == 0) {
-        // The middle process exits at once, so the program is reaped by init
-        // and the host never has to wait for it.
         close(failure[0]);
-        pid_t program = fork();
-        if (program != 0) {
-            if (program < 0) {
-                int error = errno;
-                (void)!write(failure[1], &error, sizeof error);
-            }
-            _exit(0);
-        }
-        setsid();   // a Ctrl-C meant for the transfer does not close the picture
+        setsid();
         int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0) dup2(devNull, STDIN_FILENO);
         dup2(STDERR_FILENO, STDOUT_FILENO);   // stdout may be the line itself
@@ -135,17 +142,23 @@ std::string RunDetached(const std::string& command, const std::string& path) {
         _exit(127);
     }
     close(failure[1]);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
     int error = 0;
     ssize_t n;
     while ((n = read(failure[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
     close(failure[0]);
-    return n == sizeof error ? std::strerror(error) : std::string();
+    if (n == sizeof error) {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return std::strerror(error);
+    }
+    g_viewerRunning = child;
+    return {};
 }
 
 }  // namespace
+
+bool GifViewer::ViewerOpen() { return ViewerStillOpen(); }
 
 void GifViewer::Start(std::string name, std::string directory) {
     name_ = std::move(name);
@@ -259,11 +272,26 @@ void GifViewer::Finish() {
         return;
     }
     Abandon();   // the picture lives on in its file
-    Report("Viewed " + ShownText(name_) + ": " + std::to_string(width_) + " x " + std::to_string(height_) +
-           ", saved as " + std::filesystem::path(savedPath_).filename().string());
-    if (options_.command.empty()) return;
-    std::string why = RunDetached(options_.command, savedPath_);
+    std::string viewed = "Viewed " + ShownText(name_) + ": " + std::to_string(width_) + " x " +
+                         std::to_string(height_) + ", saved as " +
+                         std::filesystem::path(savedPath_).filename().string();
+    if (options_.command.empty()) {
+        Report(viewed);
+        return;
+    }
+    // The picture is kept either way; only the window waits or is spared.
+    if (ViewerStillOpen()) {
+        Report(viewed + " (not opened: the viewer is still open)");
+        return;
+    }
+    if (opened_ >= options_.maxOpened) {
+        Report(viewed + " (not opened: " + std::to_string(opened_) + " opened in this transfer already)");
+        return;
+    }
+    Report(viewed);
+    std::string why = RunViewer(options_.command, savedPath_);
     if (!why.empty()) Report("Cannot run the viewer " + options_.command + ": " + why);
+    else ++opened_;
 }
 
 void GifViewer::Refuse(const std::string& why) {

@@ -13,9 +13,12 @@
 //
 // The viewer command is the user's own: it is split at spaces and tabs into
 // the program and its arguments (no quoting, no shell), and the saved
-// file's path is added as one more argument. It runs detached, with stdin
-// from /dev/null, stdout sent to stderr (stdout may be the line) and no
-// other descriptors inherited; nobody waits for it.
+// file's path is added as one more argument. It runs in a session of its
+// own, with stdin from /dev/null, stdout sent to stderr (stdout may be the
+// line) and no other descriptors inherited; the transfer does not wait for
+// it. A remote may send picture after picture: one viewer runs at a time
+// in the process (a picture completed while it is open is saved, not
+// opened), and one transfer opens at most `maxOpened`.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +34,7 @@ struct GifViewerOptions {
     std::string command;                          // --viewer CMD; empty: only save
     size_t maxBytes = 16 * 1024 * 1024;           // larger pictures are refused
     std::function<void(const std::string&)> report;   // one line per picture saved or refused
+    int maxOpened = 3;                            // viewers one GifViewer starts
 };
 
 class GifViewer {
@@ -48,6 +52,9 @@ public:
     void Abandon();
 
     bool active() const { return active_; }
+    // Whether the viewer program last started (by any GifViewer of this
+    // process) is still open.
+    static bool ViewerOpen();
     // Where the last completed picture was saved; empty if none was.
     const std::string& savedPath() const { return savedPath_; }
 
@@ -76,6 +83,7 @@ private:
     unsigned width_ = 0;               // logical screen, pixels
     unsigned height_ = 0;
     std::string savedPath_;
+    int opened_ = 0;                   // viewers started for this transfer
 };
 
 }  // namespace zarvane
