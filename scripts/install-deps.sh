@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libcli11-dev socat
+  libcli11-dev socat iproute2
   zlib1g-dev
   libncurses-dev tmux picocom
 )
