@@ -3,15 +3,17 @@
 # faster than the module can read it, and telnet requests from a peer that
 # never reads the answers. Each flood lasts at most four seconds over
 # loopback TCP; the receiver's peak resident memory (VmHWM) must stay under
-# 32 MB, and the telnet peer that never reads is dropped.
+# LIMIT MB (32; 0 leaves memory unchecked, for sanitizer builds), and the
+# telnet peer that never reads is dropped.
 set -uo pipefail
 zarvane=$1
+limit_mb=${2:-32}
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 mkdir in
 failed=0
-limit_kb=$((32 * 1024))
+limit_kb=$((limit_mb * 1024))
 
 # flood NAME LINE-KIND COMMAND: a receiver listens; COMMAND's output goes to
 # it through socat, which never reads what comes back. Leaves the
@@ -36,7 +38,7 @@ flood() {
   kill "$receiver" 2>/dev/null
   RC=0
   wait "$receiver" || RC=$?
-  if [ "$peak" -eq 0 ] || [ "$peak" -ge "$limit_kb" ]; then
+  if [ "$peak" -eq 0 ] || { [ "$limit_kb" -gt 0 ] && [ "$peak" -ge "$limit_kb" ]; }; then
     echo "FAIL: $name: peak resident memory ${peak} kB (limit $limit_kb kB)"
     tail -n 5 "$name.log"
     failed=$((failed + 1))
