@@ -56,6 +56,10 @@ cmp -s out/x.bin in/X.BIN || fail "the allowed caller's file did not arrive"
 grep -q "listening on 0.0.0.0:$port, open beyond this machine" allow.log || fail "no word that the line is open"
 grep -q "connection from 127.0.0.2:" allow.log || fail "the connecting address is not shown"
 
+# --allow takes one address each time, so a file name may follow it.
+out=$(timeout 5 "$zarvane" --profile b send --allow 127.0.0.2 out/x.bin --line "tcp:127.0.0.1:$port" 2>&1)
+grep -q "listening lines" <<<"$out" || fail "--allow took the file name: $out"
+
 # --allow needs a listening line and an address.
 out=$("$zarvane" --profile b receive --line "tcp:127.0.0.1:$port" --allow 127.0.0.1 2>&1)
 grep -q "listening lines" <<<"$out" || fail "--allow on a connecting line is not refused: $out"

@@ -154,8 +154,7 @@ int main(int argc, char** argv) {
         command->add_option("--allow", allowed,
                             "listening lines: let in only a caller from ADDRESS[/BITS] (IPv4 or IPv6, repeatable); "
                             "others are closed before a byte is spoken and the line waits on")
-            ->expected(1)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            ->allow_extra_args(false);
         command->add_option("--dir", dir, "download directory for incoming files")->capture_default_str();
         command->add_flag("--view-gif", viewGif,
                           "keep each incoming GIF picture as NAME.view.gif beside the download as it arrives, and "
