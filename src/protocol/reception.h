@@ -8,13 +8,20 @@
 #include <cstdint>
 
 #include "link/deadline.h"
+#include "transfer/blocks.h"
+#include "transfer/transmitter.h"
 
 namespace zv {
 
 struct Module;
 
+// The longest frame a peer may send: STX, the code, then the CRC and the
+// largest payload (a full DATA header and the largest block) with every
+// byte escaped, as a block of CAN bytes, of 91h/93h or of CR/'@' pairs
+// nearly is, and the closing ESC.
+inline constexpr int16_t kLongestFrame = 2 + 2 * (3 + kDataAtBytes + kMaxBlockSize) + 1;
 // Room of the frame buffer; at most one byte less is ever held.
-inline constexpr int16_t kRxBufferSize = 5104;
+inline constexpr int16_t kRxBufferSize = kLongestFrame + 1;
 
 struct ReceptionRecord {
     std::array<uint8_t, kRxBufferSize> RxBuffer{};   // the frame being collected, STX to ESC

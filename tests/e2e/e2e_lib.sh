@@ -66,6 +66,16 @@ random_file() {
                             print pack("C*", map { int(rand(256)) } 1 .. $k); }' "$2" "$3" > "$1"
 }
 
+# pattern_file PATH SIZE BYTE...: SIZE bytes repeating the given bytes
+# (decimal values), such as a run of CAN bytes that travels nearly all
+# escaped.
+pattern_file() {
+  perl -e 'my ($n, @unit) = @ARGV; binmode STDOUT;
+           my $chunk = pack("C*", @unit) x (int(65536 / @unit) + 1);
+           while ($n > 0) { my $k = $n < 65536 ? $n : 65536; $n -= $k; print substr($chunk, 0, $k); }' \
+    "$2" "${@:3}" > "$1"
+}
+
 # new_run NAME: the directories of one run; prints nothing, sets RUN_DIR.
 new_run() {
   RUN_DIR=$E2E_WORK/$1

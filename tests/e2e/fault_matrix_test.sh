@@ -7,8 +7,10 @@
 #   fault_matrix_test.sh ZARVANE ZVLINESIM KIND [RUNS [FIRST_SEED]] [--long]
 #
 # KIND: ber-1e-6, ber-1e-5, ber-1e-4, loss, noise or drop (carrier loss at a
-# point chosen by the seed). The seed also picks the block size (1024 or
-# 4096), windowed or streaming, and whether aborted files are kept.
+# point chosen by the seed), or escapes: a clean line, but 4096-byte blocks
+# of CAN bytes, of 91h/93h and of CR/'@' pairs, whose frames are twice the
+# block's size. The seed also picks the block size (1024 or 4096), windowed
+# or streaming, and whether aborted files are kept.
 # --long: bigger files and real line rates (19200 to 115200 bps) instead of
 # an unlimited line; far slower, never run in CI.
 #
@@ -29,13 +31,15 @@ case $kind in
   ber-*) fault=(--ber "${kind#ber-}") ;;
   loss) fault=(--loss 5e-5) ;;
   noise) fault=(--noise 5e-5 --noise-length 1-16) ;;
-  drop) fault=() ;;
+  drop | escapes) fault=() ;;
   *) echo "unknown fault kind '$kind'"; exit 2 ;;
 esac
 
 # A run that ends on its own is bounded by the protocol's time-outs; this
-# only stops a hung one.
+# only stops a hung one. On the clean line of escapes every file must
+# arrive, and in seconds.
 timeout=$((LONG ? 1200 : 240))
+[ "$kind" = escapes ] && timeout=60
 faults=0 identical=0 files=0 nonzero=0 wrong=0 hung=0 seconds=0
 # At 1e-4 only 1024-byte blocks, and in CI the small batch (files of at
 # most three blocks).
@@ -44,6 +48,7 @@ if [ "$kind" = ber-1e-4 ]; then
   block_sizes=(1024 1024)
   [ "$LONG" = 0 ] && small=1
 fi
+[ "$kind" = escapes ] && block_sizes=(4096 4096)
 for ((seed = first; seed < first + runs; ++seed)); do
   block_size=${block_sizes[seed % 2]}
   streaming=$((seed / 2 % 2))
@@ -58,6 +63,11 @@ for ((seed = first; seed < first + runs; ++seed)); do
   random_file "$RUN_DIR/b/out/back.dat" "${sizes[2]}" $((seed + 300))
   random_file "$RUN_DIR/b/out/tiny.dat" 1 $((seed + 400))
   : > "$RUN_DIR/b/out/void.dat"
+  if [ "$kind" = escapes ]; then
+    pattern_file "$RUN_DIR/a/out/first.bin" "${sizes[0]}" 24
+    pattern_file "$RUN_DIR/a/out/second.bin" "${sizes[1]}" 145 147
+    pattern_file "$RUN_DIR/b/out/back.dat" "${sizes[2]}" 13 64
+  fi
   if [ "$kind" = ber-1e-6 ] || { [ "$LONG" = 1 ] && [ "$kind" != ber-1e-4 ]; }; then
     random_file "$RUN_DIR/a/out/bulk.bin" 120000 $((seed + 500))
     random_file "$RUN_DIR/b/out/bulk.dat" 80000 $((seed + 600))
@@ -105,6 +115,8 @@ for ((seed = first; seed < first + runs; ++seed)); do
   [ "$run_wrong" -eq 0 ] || e2e_fail "$what $run_wrong wrong files (exits $a_exit/$b_exit)"
   if [ "$a_exit" = 0 ] && [ "$b_exit" = 0 ] && [ "$run_identical" -ne "$run_files" ]; then
     e2e_fail "$what both sides ended 0 with $run_identical of $run_files files identical"
+  elif [ "$kind" = escapes ] && [ "$a_exit/$b_exit/$run_identical" != "0/0/$run_files" ]; then
+    e2e_fail "$what a clean line ended with exits $a_exit/$b_exit and $run_identical of $run_files files identical"
   fi
   e2e_keeps || rm -rf "$RUN_DIR"
 done

@@ -76,13 +76,15 @@ TEST_F(ReceptionTest, FourCanInARowAreTheRemotesCancel) {
 }
 
 TEST_F(ReceptionTest, AnUnterminatedFrameOverflowsAtItsLastByte) {
-    Bytes frame(5103, 'a');
+    // Room for a full DATA frame of the largest block with every byte escaped.
+    EXPECT_EQ(kRxBufferSize, 8218);
+    Bytes frame(8217, 'a');
     frame[0] = 0x02;
     Feed(frame);
-    EXPECT_EQ(h.module.reception.RxFill, 5103);
+    EXPECT_EQ(h.module.reception.RxFill, 8217);
     EXPECT_EQ(h.errorLog().find("RxBuf"), std::string::npos);
     Feed({'z'});
-    EXPECT_NE(h.errorLog().find("RxBuf Overflow! n=5103 m=5104 c=122\r\n"), std::string::npos);
+    EXPECT_NE(h.errorLog().find("RxBuf Overflow! n=8217 m=8218 c=122\r\n"), std::string::npos);
     EXPECT_EQ(h.module.reception.RxFill, 1);
     EXPECT_EQ(h.module.reception.RxBuffer[0], 'z');
 }

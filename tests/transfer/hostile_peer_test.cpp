@@ -223,7 +223,7 @@ TEST(HostilePeer, DamagedTruncatedAndOversizedFramesAreReportedAndLeaveNoFile) {
     oversizedPayload.resize(300, 'x');
     Bytes cutOff = Frame('O', header);
     cutOff.resize(cutOff.size() / 2);   // the rest of the frame never comes
-    Bytes endless(6000, 'a');
+    Bytes endless(kRxBufferSize + 100, 'a');
     endless[0] = kStx;
     struct Case {
         const char* what;

@@ -130,8 +130,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(300u, 100000000u))
         ->capture_default_str();
     size_t comBuffer = 16384;
-    app.add_option("--com-buffer", comBuffer, "bytes the host queues for sending (8192 to 1048576)")
-        ->check(CLI::Range(size_t{8192}, size_t{1} << 20))
+    // At least what the module may queue before a new block, plus that
+    // block's frame with every byte escaped (over 8 KiB for 4096 bytes).
+    app.add_option("--com-buffer", comBuffer, "bytes the host queues for sending (10240 to 1048576)")
+        ->check(CLI::Range(size_t{10240}, size_t{1} << 20))
         ->capture_default_str();
     bool quiet = false;
     app.add_flag("--quiet", quiet, "no progress lines, only messages and the result");
