@@ -109,7 +109,12 @@ std::string BuildDestinationPath(Module& m, const std::string& name) {
 // file's, which would then be skipped. So an empty file gets no answer: a
 // refusal shows on this side only.
 void RefuseIncoming(Module& m, bool empty) {
-    if (!empty) SkipIncoming(m, 1);
+    if (empty) return;
+    ReceiveRecord& r = m.receive;
+    SkipIncoming(m, 1);
+    r.refusalPending = true;
+    r.refusedFile = r.lastHeaderNumber;
+    r.refusedHighest = 0;
 }
 
 bool IsEmptyFile(const std::string& path) {
@@ -162,6 +167,7 @@ void OnFileHeader(Module& m) {
         return;
     }
     r.lastHeaderNumber = incoming[kHeaderFileNumber];
+    r.refusalPending = false;
     if (incoming[kHeaderFileNumber] == 1) ShowIncomingTotals(m);
     CloseReceiveFile(m);
     incoming[kHeaderName + 12] = 0;

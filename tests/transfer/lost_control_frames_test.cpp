@@ -1,0 +1,66 @@
+// Control frames lost whole in the middle of a batch: a SKIP, the HEADER of
+// an empty file. Neither side waits past its time-outs, the rest of the
+// batch arrives, and nothing is reported sent or received that is not there.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/frames.h"
+#include "support/two_engine_line.h"
+#include "transfer/sender_fixture.h"
+
+namespace zv::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+size_t FramesOf(const Engine& e, uint8_t code) {
+    Bytes stream(e.host.fromModule.begin(), e.host.fromModule.end());
+    size_t count = 0;
+    for (const DecodedFrame& frame : DecodeFrames(stream)) count += frame.code == code;
+    return count;
+}
+
+// The receiver has the first file already and refuses it; its SKIP never
+// arrives. The sender is told again once it goes back over blocks it sent,
+// and the next file follows.
+TEST(LostControlFrames, ALostSkipIsRepeatedAndTheNextFileArrives) {
+    struct Case {
+        const char* name;
+        size_t refusedSize;
+        const char* disableAck;
+    };
+    for (Case c : {Case{"one block", 700, "0"}, Case{"more than a window", 30000, "0"},
+                   Case{"streaming", 30000, "1"}}) {
+        SCOPED_TRACE(c.name);
+        LineOptions o;
+        o.latencyMs = 20;
+        o.bToA.framesLost = {{'K', 1}};
+        TwoEngineLine line(o);
+        for (Engine* e : {&line.a, &line.b}) {
+            e->SetSetting("DisableAck", c.disableAck);
+            e->KeepErrorLog();
+        }
+        WriteFile(line.b.downDir() + "/HAVE.BIN", "mine");
+        line.a.Offer("HAVE.BIN", RandomBytes(c.refusedSize, 1));
+        line.a.Offer("NEXT.BIN", RandomBytes(5000, 2));
+        line.StartBoth(true, false);
+        auto run = line.Run();
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(line.a.exitCode(), 0) << line.a.errorLog();
+        EXPECT_EQ(line.b.exitCode(), 0) << line.b.errorLog();
+        EXPECT_EQ(ReadFile(line.b.downDir() + "/HAVE.BIN"), "mine");
+        EXPECT_TRUE(line.b.Received("NEXT.BIN") == RandomBytes(5000, 2));
+        EXPECT_EQ(line.a.module.driver.FilesSent, 1);
+        EXPECT_EQ(line.b.module.driver.FilesReceived, 1);
+        EXPECT_THAT(line.a.errorLog(), HasSubstr("File skipped by remote!"));
+        EXPECT_EQ(line.statsBToA().framesLost, 1u);
+        // Once more, not for every block that was on its way.
+        EXPECT_EQ(FramesOf(line.b, 'K'), 2u);
+        // Within two of the sender's time-outs, far from its five.
+        EXPECT_LT(run.elapsedMs, 60 * 1000);
+    }
+}
+
+}  // namespace
+}  // namespace zv::test
