@@ -47,6 +47,8 @@ void OnRestart(Module& m) {
 void OnBatchEnd(Module& m) {
     if (!TakeEmpty(m, message::kEnd)) return;
     m.batchEnd.BatchEndReceived = true;
+    // Files the sender goes back to for a RESTART come after its END.
+    m.receive.awaitingRestart = false;
     UseReceiveLine(m);
     ShowProgress(m, "%d %s received.\r\n", m.driver.FilesReceived, m.driver.FilesReceived == 1 ? "file" : "files");
 }

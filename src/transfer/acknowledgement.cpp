@@ -129,6 +129,8 @@ void SendSeek(Module& m, uint16_t block) {
 
 void RequestRestart(Module& m, int reason) {
     SendPacket(m, message::kRestart);
+    // The remote starts its file over under the next number.
+    m.receive.restartSent = true;
     UseReceiveLine(m);
     ReportMessage(m, "Restarting file (%d)\r\n", reason);
 }

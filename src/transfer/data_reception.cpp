@@ -63,15 +63,19 @@ void WriteBlock(Module& m) {
     if (m.options().Debug <= 1) ShowFileProgress(m, c.RxFilePosition, static_cast<int32_t>(r.RxSize()), c.RxCps);
 }
 
-// DATA of the file refused with SKIP. Blocks that were on their way when
-// the SKIP left arrive in rising order; a block again, or an earlier one,
-// means the sender timed out without it: that SKIP was lost, and it goes
-// again. Not for every block: a second SKIP that reached the sender after
-// it moved on would skip the next file, which nothing is wrong with.
-void RepeatLostSkip(Module& m) {
+// DATA of the file refused with SKIP or RESTART. Blocks that were on their
+// way when the answer left arrive in rising order; a block again, or an
+// earlier one, means the sender timed out without it: that answer was lost,
+// and it goes again. Not for every block: a second SKIP that reached the
+// sender after it moved on would skip the next file, which nothing is wrong
+// with (and a second RESTART would start that one over).
+void RepeatLostRefusal(Module& m) {
     ReceiveRecord& r = m.receive;
     uint16_t n = BufferBlock(r);
-    if (n <= r.refusedHighest) SendPacket(m, message::kSkip);
+    if (n <= r.refusedHighest) {
+        if (r.refusalAnswer == message::kSkip) SendPacket(m, message::kSkip);
+        else RequestRestart(m, 6);
+    }
     r.refusedHighest = n;
 }
 
@@ -197,14 +201,14 @@ void OnDataBlock(Module& m, uint8_t code) {
     bool good = TakePayload(m, into, static_cast<uint16_t>(overhead + kMaxBlockSize)) == 0;
     if (code != message::kDataFull) WriteWord(buffer, kDataAtBlockNumber, static_cast<uint16_t>(BufferBlock(r) + 1));
     if (!IncomingFileOpen(m)) {
-        // DATA of a refused file is dropped, and tells whether the SKIP
+        // DATA of a refused file is dropped, and tells whether the answer
         // went astray. DATA of a file whose HEADER never arrived (a frame
         // lost whole), or of one closed before it was complete, would be
         // dropped forever while the sender times out: ask it, once, to
         // start that file over.
         uint8_t file = buffer[kDataAtFileNumber];
         if (good && code == message::kDataFull && r.refusalPending && file == r.refusedFile) {
-            RepeatLostSkip(m);
+            RepeatLostRefusal(m);
             return;
         }
         bool lostHeader = IsLaterFile(file, r.lastHeaderNumber);

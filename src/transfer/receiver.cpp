@@ -110,11 +110,39 @@ std::string BuildDestinationPath(Module& m, const std::string& name) {
 // refusal shows on this side only.
 void RefuseIncoming(Module& m, bool empty) {
     if (empty) return;
-    ReceiveRecord& r = m.receive;
     SkipIncoming(m, 1);
-    r.refusalPending = true;
-    r.refusedFile = r.lastHeaderNumber;
-    r.refusedHighest = 0;
+    m.receive.refusalPending = true;
+    m.receive.refusalAnswer = message::kSkip;
+}
+
+// File numbers go up by one a file, and a RESTART makes the sender take the
+// next one for the file it starts over. A number skipped with no RESTART of
+// ours in between means a HEADER never arrived whole: most likely an empty
+// file's, which nothing answers and its sender counts sent at once. Ask for
+// it: the sender goes back to the empty files nothing answered since and
+// sends them, and the files after them, again (one that cannot starts the
+// file at hand over, and a file it could not open costs no more than that).
+//
+// What it sent before the RESTART reached it comes again, so it is set
+// aside, unanswered: empty files (taken now, they would be counted twice),
+// then the first file with data, where the sender waits for an answer until
+// the RESTART arrives. Once that file or the sender's END is here, what
+// follows comes after the RESTART. True when this HEADER is set aside.
+bool SetAsideForRestart(Module& m, uint8_t number, bool empty) {
+    ReceiveRecord& r = m.receive;
+    bool skipped = number != static_cast<uint8_t>(r.lastHeaderNumber + 1) && IsLaterFile(number, r.lastHeaderNumber);
+    if (skipped && !r.restartSent) {
+        RequestRestart(m, 6);
+        r.awaitingRestart = true;
+    }
+    if (!r.awaitingRestart) return false;
+    if (!empty) {
+        // Its DATA tells whether the RESTART was lost.
+        r.awaitingRestart = false;
+        r.refusalPending = true;
+        r.refusalAnswer = message::kRestart;
+    }
+    return true;
 }
 
 bool IsEmptyFile(const std::string& path) {
@@ -166,17 +194,23 @@ void OnFileHeader(Module& m) {
         RequestRestart(m, 5);
         return;
     }
-    r.lastHeaderNumber = incoming[kHeaderFileNumber];
-    r.refusalPending = false;
     if (incoming[kHeaderFileNumber] == 1) ShowIncomingTotals(m);
     CloseReceiveFile(m);
     incoming[kHeaderName + 12] = 0;
-    std::memcpy(r.RxHeader.data() + kHeaderSize, incoming.data() + kHeaderSize, 4);
     std::string name(reinterpret_cast<const char*>(incoming.data()));
     uint16_t blockSize = ReadWord(incoming.data(), kHeaderBlockSize);
     uint32_t blocks = ReadWord(incoming.data(), kHeaderBlocks);
     uint32_t size = ReadLong(incoming.data(), kHeaderSize);
     const bool empty = size == 0 && blocks == 0;
+    const uint8_t number = incoming[kHeaderFileNumber];
+    r.refusalPending = false;
+    r.refusedFile = number;
+    r.refusedHighest = 0;
+    const bool setAside = SetAsideForRestart(m, number, empty);
+    r.lastHeaderNumber = number;
+    if (setAside) return;
+    r.restartSent = false;
+    std::memcpy(r.RxHeader.data() + kHeaderSize, incoming.data() + kHeaderSize, 4);
     if (s.BlockUpload) {
         UseReceiveLine(m);
         ReportMessage(m, "Upload request blocked: %s\r\n", Printable(name));

@@ -41,12 +41,16 @@ struct ReceiveRecord {
     bool writeFailed = false;     // a write of this file failed; it can never be complete
     uint8_t lastHeaderNumber = 0; // file number of the last good HEADER, accepted or refused
     uint8_t restartAskedFor = 0;  // file whose lost HEADER a RESTART was sent for
-    // The file refused with SKIP, until the next HEADER. Should the SKIP be
-    // lost, its sender goes on sending and, at its time-out, goes back over
-    // blocks it sent: each time it does, the SKIP goes again.
+    bool restartSent = false;     // a RESTART went out since the last HEADER taken
+    bool awaitingRestart = false; // HEADERs are set aside until a RESTART for a missing one takes effect
+    // The file refused with SKIP, or with RESTART for a HEADER missing
+    // before it, until the next HEADER. Should that answer be lost, its
+    // sender goes on sending and, at its time-out, goes back over blocks it
+    // sent: each time it does, the answer goes again.
     bool refusalPending = false;
     uint8_t refusedFile = 0;      // its file number
-    uint16_t refusedHighest = 0;  // highest of its blocks seen since the last SKIP
+    uint8_t refusalAnswer = 0;    // the message code of the answer
+    uint16_t refusedHighest = 0;  // highest of its blocks seen since the last answer
     bool lastClosedIncomplete = false;   // the last incoming file was closed before it was complete
     std::set<std::string> keptIncomplete;   // files this transfer closed incomplete and kept
     std::array<uint8_t, kDataAtBytes + kMaxBlockSize> dataBuffer{};   // laid out as the 'D' payload

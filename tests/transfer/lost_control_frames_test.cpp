@@ -13,6 +13,7 @@ namespace zv::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 size_t FramesOf(const Engine& e, uint8_t code) {
     Bytes stream(e.host.fromModule.begin(), e.host.fromModule.end());
@@ -59,6 +60,51 @@ TEST(LostControlFrames, ALostSkipIsRepeatedAndTheNextFileArrives) {
         EXPECT_EQ(FramesOf(line.b, 'K'), 2u);
         // Within two of the sender's time-outs, far from its five.
         EXPECT_LT(run.elapsedMs, 60 * 1000);
+    }
+}
+
+// Nothing answers an empty file, and its sender goes straight on; when its
+// HEADER is lost the receiver sees the next file's number skip one and asks
+// for it, and the sender goes back to it. A run of two empty files where
+// the first is lost, and an empty file that starts the batch, as well.
+TEST(LostControlFrames, AnEmptyFileWhoseHeaderWasLostIsAskedForAndArrives) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, Bytes>> files;
+        int lostHeader;   // which of the sender's HEADER frames is lost
+    };
+    const Bytes first = RandomBytes(5000, 3);
+    const Bytes next = RandomBytes(7000, 4);
+    const Case cases[] = {
+        {"between two files", {{"FIRST.BIN", first}, {"EMPTY.TXT", {}}, {"NEXT.BIN", next}}, 2},
+        {"first of two empty files", {{"FIRST.BIN", first}, {"EMPTY.TXT", {}}, {"VOID.TXT", {}}, {"NEXT.BIN", next}},
+         2},
+        {"at the start", {{"EMPTY.TXT", {}}, {"NEXT.BIN", next}}, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool bothWays : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bothWays ? ", both ways" : ""));
+            LineOptions o;
+            o.latencyMs = 20;
+            o.aToB.framesLost = {{'O', c.lostHeader}};
+            TwoEngineLine line(o);
+            for (Engine* e : {&line.a, &line.b}) e->KeepErrorLog();
+            for (const auto& [name, data] : c.files) line.a.Offer(name, data);
+            if (bothWays) line.b.Offer("BACK.BIN", RandomBytes(20000, 5));
+            line.StartBoth(true, bothWays);
+            auto run = line.Run();
+            ASSERT_TRUE(run.finished);
+            EXPECT_EQ(line.a.exitCode(), 0) << line.a.errorLog();
+            EXPECT_EQ(line.b.exitCode(), 0) << line.b.errorLog();
+            EXPECT_EQ(line.statsAToB().framesLost, 1u);
+            for (const auto& [name, data] : c.files) EXPECT_TRUE(line.b.Received(name) == data) << name;
+            // Each file counted once on each side, and only once it is there.
+            const int files = static_cast<int>(c.files.size());
+            EXPECT_EQ(line.a.module.driver.FilesSent, files) << line.a.errorLog() << line.b.errorLog();
+            EXPECT_EQ(line.b.module.driver.FilesReceived, files);
+            EXPECT_THAT(line.b.errorLog(), Not(HasSubstr("incomplete")));
+            EXPECT_LT(run.elapsedMs, 30 * 1000);
+        }
     }
 }
 
