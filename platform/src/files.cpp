@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "dos_time.h"
 #include "path_resolve.h"
@@ -174,6 +175,16 @@ bool IsDirectory(const std::string& path) {
 bool DeleteFile(const std::string& path) {
     std::optional<std::string> resolved = detail::ResolveExisting(path);
     return resolved && ::unlink(resolved->c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    std::optional<std::string> resolved = detail::ResolveExisting(from);
+    if (!resolved || ResolveExistingPath(to)) return false;
+    if (::renameat2(AT_FDCWD, resolved->c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // A file system without that flag: a second link, then the first goes.
+    if (errno != EINVAL || ::link(resolved->c_str(), to.c_str()) != 0) return false;
+    ::unlink(resolved->c_str());
+    return true;
 }
 
 }  // namespace plat

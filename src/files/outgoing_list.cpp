@@ -18,7 +18,6 @@ namespace {
 constexpr uint32_t kLargestSendable = 65535u * 4096u;
 constexpr size_t kBaseLength = 8;
 constexpr size_t kExtensionLength = 3;
-constexpr int kLastNumberedForm = 9999;
 
 bool FitsDosName(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return false;
@@ -104,10 +103,7 @@ std::optional<std::string> ChooseWireName(const OutgoingRecord& list, const std:
     if (!clash) return plainText;
 
     for (int number = 1; number <= kLastNumberedForm; ++number) {
-        std::string suffix = "~" + std::to_string(number);
-        DosName numbered = plain;
-        numbered.base = plain.base.substr(0, kBaseLength - suffix.size()) + suffix;
-        std::string candidate = numbered.text();
+        std::string candidate = NumberedDosName(plainText, number);
         if (!NameInUse(list, candidate)) return candidate;
     }
     return std::nullopt;
@@ -122,6 +118,13 @@ std::string SearchDirectory(const std::string& pattern) {
 }
 
 }  // namespace
+
+std::string NumberedDosName(const std::string& name, int number) {
+    DosName numbered = SplitDosName(name);
+    std::string suffix = "~" + std::to_string(number);
+    numbered.base = numbered.base.substr(0, kBaseLength - suffix.size()) + suffix;
+    return numbered.text();
+}
 
 void AddOutgoing(Module& m, const std::string& name) {
     if (m.driver.ExitCode != 0) return;

@@ -41,5 +41,9 @@ std::string DirectoryPart(const std::string& path);
 // extension to 3 (split at the last dot), upper case, characters a DOS name
 // cannot hold replaced by '_'.
 std::string NamePart(const std::string& path);
+// The numbered DOS form of a name for a second file that would take it:
+// LONGNA~1.TXT for number 1 and LONGNAME.TXT.
+std::string NumberedDosName(const std::string& name, int number);
+inline constexpr int kLastNumberedForm = 9999;
 
 }  // namespace zv

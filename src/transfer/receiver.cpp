@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "files/dupe_check.h"
+#include "files/outgoing_list.h"
 #include "host/host_records.h"
 #include "host/module.h"
 #include "link/tick_clock.h"
@@ -169,6 +170,41 @@ void StartIncomingState(Module& m) {
 }
 
 }  // namespace
+
+// Block 1 already differs: what is here is no part of this file but
+// another one whose name shortens to the same DOS name (two long names
+// often do). It keeps its content under the first free numbered form of
+// the name, and this file comes whole into a new one. Should that fail, the
+// incoming file is refused rather than written over the other.
+OtherFile KeepOtherFileAside(Module& m) {
+    ReceiveRecord& r = m.receive;
+    const std::string& path = r.destinationPath;
+    if (IsEmptyFile(path) || r.keptIncomplete.contains(path)) return OtherFile::No;
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string leaf = path.substr(directory.size());
+    std::string kept;
+    for (int number = 1; number <= kLastNumberedForm && kept.empty(); ++number) {
+        std::string candidate = directory + NumberedDosName(leaf, number);
+        if (!plat::ResolveExistingPath(candidate)) kept = candidate;
+    }
+    UseReceiveLine(m);
+    if (kept.empty() || !plat::RenameFile(path, kept)) {
+        ReportMessage(m, "Another file is here as '%s' and cannot be kept aside\r\n", path);
+        SkipIncoming(m, 1);
+        return OtherFile::Refused;
+    }
+    ReportMessage(m, "Another file is here as '%s': kept as '%s'\r\n", path, kept);
+    BfClose(r.RxFile);
+    CreateEmptyFile(path);
+    BfOpen(m, r.RxFile, path, m.driver.FileBufferSize, r.RxBlockSize(), kOpenForReceiving);
+    if (!r.RxFile.isOpen()) {
+        ReportMessage(m, "Can't open receive file '%s'\r\n", path);
+        SkipIncoming(m, 1);
+        return OtherFile::Refused;
+    }
+    return OtherFile::KeptAside;
+}
 
 void OnFileHeader(Module& m) {
     ReceiveRecord& r = m.receive;

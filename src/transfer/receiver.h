@@ -72,6 +72,15 @@ void CloseReceiveFile(Module& m);
 
 // SKIP for the current incoming file, accounting the bytes not transferred.
 void SkipIncoming(Module& m, uint16_t block);
+// What became of a copy found to differ already in block 1.
+enum class OtherFile : uint8_t {
+    No,        // empty, or this transfer's own part: recovery goes on from block 1
+    KeptAside, // kept under a numbered name; the incoming file comes whole into a new one
+    Refused,   // it could not be kept aside: the incoming file was refused
+};
+// With crash recovery, the copy found here when its block 1 differs from
+// the incoming file's.
+OtherFile KeepOtherFileAside(Module& m);
 // True when the path names a directory; a trailing separator is removed.
 bool IsDirectoryPath(std::string& path);
 void MarkReceived(Module& m, uint16_t block);

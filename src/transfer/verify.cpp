@@ -107,8 +107,10 @@ void OnVerify(Module& m) {
         ReportMessage(m, "\rFiles are identical!\r\n");
         SkipIncoming(m, 1);
     } else {
+        OtherFile other = resume == 1 ? KeepOtherFileAside(m) : OtherFile::No;
+        if (other == OtherFile::Refused) return;
         UseReceiveLine(m);
-        ReportMessage(m, "\rCrash recovery at block %u\r\n", resume);
+        if (other == OtherFile::No) ReportMessage(m, "\rCrash recovery at block %u\r\n", resume);
         SendSeek(m, resume);
         --r.RxNakSeekCount;
         r.RxResumeOffset = static_cast<uint32_t>(RxBytesThrough(m, static_cast<uint16_t>(resume - 1)));

@@ -98,6 +98,53 @@ TEST(CrashRecovery, OnlyWhatDiffersCrossesTheLine) {
     }
 }
 
+// A copy whose very first block differs is no part of the incoming file but
+// another file whose name shortens to the same DOS name: it is kept under
+// the first free numbered form, and the incoming file arrives whole. An
+// empty copy holds nothing to keep.
+TEST(CrashRecovery, AnotherFileUnderTheSameNameIsKeptAside) {
+    struct Case {
+        const char* name;
+        std::string present;        // FILE.BIN here beforehand
+        bool numberOneTaken;        // FILE~1.BIN here beforehand
+        const char* keptAs;         // where `present` ends up; "" nowhere
+    };
+    const Case cases[] = {
+        {"another file", "another file's text", false, "FILE~1.BIN"},
+        {"another file, first number taken", "another file's text", true, "FILE~2.BIN"},
+        {"empty copy", "", false, ""},
+    };
+    Bytes data = RandomBytes(10 * 1024 + 300, 105);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoEngineLine line;
+        for (Engine* e : {&line.a, &line.b}) {
+            e->SetSetting("CrashRecovery", "1");
+            e->KeepErrorLog();
+        }
+        line.a.Offer("FILE.BIN", data);
+        WriteFile(line.b.downDir() + "/FILE.BIN", c.present);
+        if (c.numberOneTaken) WriteFile(line.b.downDir() + "/FILE~1.BIN", "taken");
+        line.StartBoth();
+        ASSERT_TRUE(line.Run().finished);
+        EXPECT_EQ(line.a.exitCode(), 0);
+        EXPECT_EQ(line.b.exitCode(), 0);
+        EXPECT_TRUE(line.b.Received("FILE.BIN") == data);
+        EXPECT_EQ(line.b.module.driver.FilesReceived, 1);
+        if (c.numberOneTaken) {
+            EXPECT_EQ(ReadFile(line.b.downDir() + "/FILE~1.BIN"), "taken");
+        }
+        if (*c.keptAs != 0) {
+            EXPECT_EQ(ReadFile(line.b.downDir() + "/" + c.keptAs), c.present);
+            EXPECT_THAT(line.b.errorLog(), HasSubstr("Another file is here as '" + line.b.downDir() +
+                                                     "/FILE.BIN': kept as '" + line.b.downDir() + "/" + c.keptAs +
+                                                     "'\r\n"));
+        } else {
+            EXPECT_FALSE(line.b.Received("FILE~1.BIN").has_value());
+        }
+    }
+}
+
 TEST(CrashRecovery, ARunCutByCarrierLossCompletesWhenRunAgain) {
     Bytes data = RandomBytes(200000, 103);
     Bytes kept;

@@ -70,6 +70,9 @@ std::optional<std::string> ResolveExistingPath(const std::string& path);
 bool FileExists(const std::string& path);   // a regular file
 bool IsDirectory(const std::string& path);
 bool DeleteFile(const std::string& path);   // true when it was removed
+// Gives an existing file a new name, never over a file that has that name
+// already; true when it was renamed.
+bool RenameFile(const std::string& from, const std::string& to);
 
 // DOS file attribute bits, for directory search.
 inline constexpr uint8_t ATTR_READONLY = 0x01;
