@@ -189,18 +189,20 @@ OtherFile KeepOtherFileAside(Module& m) {
         if (!plat::ResolveExistingPath(candidate)) kept = candidate;
     }
     UseReceiveLine(m);
+    // Nothing has been written to it: closed here, it is never touched,
+    // whatever DATA still comes.
+    BfClose(r.RxFile);
     if (kept.empty() || !plat::RenameFile(path, kept)) {
         ReportMessage(m, "Another file is here as '%s' and cannot be kept aside\r\n", path);
-        SkipIncoming(m, 1);
+        RefuseIncoming(m, false);
         return OtherFile::Refused;
     }
     ReportMessage(m, "Another file is here as '%s': kept as '%s'\r\n", path, kept);
-    BfClose(r.RxFile);
     CreateEmptyFile(path);
     BfOpen(m, r.RxFile, path, m.driver.FileBufferSize, r.RxBlockSize(), kOpenForReceiving);
     if (!r.RxFile.isOpen()) {
         ReportMessage(m, "Can't open receive file '%s'\r\n", path);
-        SkipIncoming(m, 1);
+        RefuseIncoming(m, false);
         return OtherFile::Refused;
     }
     return OtherFile::KeptAside;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "files/outgoing_list.h"
 #include "support/two_engine_line.h"
 #include "transfer/sender_fixture.h"
 
@@ -101,18 +102,21 @@ TEST(CrashRecovery, OnlyWhatDiffersCrossesTheLine) {
 // A copy whose very first block differs is no part of the incoming file but
 // another file whose name shortens to the same DOS name: it is kept under
 // the first free numbered form, and the incoming file arrives whole. An
-// empty copy holds nothing to keep.
+// empty copy holds nothing to keep; with no numbered name free, the
+// incoming file is refused and the other stays as it is.
 TEST(CrashRecovery, AnotherFileUnderTheSameNameIsKeptAside) {
     struct Case {
         const char* name;
-        std::string present;        // FILE.BIN here beforehand
-        bool numberOneTaken;        // FILE~1.BIN here beforehand
-        const char* keptAs;         // where `present` ends up; "" nowhere
+        std::string present;   // FILE.BIN here beforehand
+        int numbersTaken;      // FILE~1.BIN and on, here beforehand
+        const char* keptAs;    // where `present` ends up; "" nowhere
     };
+    const std::string other = "another file's text";
     const Case cases[] = {
-        {"another file", "another file's text", false, "FILE~1.BIN"},
-        {"another file, first number taken", "another file's text", true, "FILE~2.BIN"},
-        {"empty copy", "", false, ""},
+        {"another file", other, 0, "FILE~1.BIN"},
+        {"another file, first number taken", other, 1, "FILE~2.BIN"},
+        {"another file, every number taken", other, 9999, "FILE.BIN"},
+        {"empty copy", "", 0, ""},
     };
     Bytes data = RandomBytes(10 * 1024 + 300, 105);
     for (const Case& c : cases) {
@@ -123,22 +127,30 @@ TEST(CrashRecovery, AnotherFileUnderTheSameNameIsKeptAside) {
             e->KeepErrorLog();
         }
         line.a.Offer("FILE.BIN", data);
-        WriteFile(line.b.downDir() + "/FILE.BIN", c.present);
-        if (c.numberOneTaken) WriteFile(line.b.downDir() + "/FILE~1.BIN", "taken");
+        const std::string down = line.b.downDir() + "/";
+        WriteFile(down + "FILE.BIN", c.present);
+        for (int n = 1; n <= c.numbersTaken; ++n) WriteFile(down + NumberedDosName("FILE.BIN", n), "taken");
         line.StartBoth();
         ASSERT_TRUE(line.Run().finished);
+        if (c.numbersTaken > 0) {
+            EXPECT_EQ(ReadFile(down + "FILE~1.BIN"), "taken");
+        }
+        if (std::string(c.keptAs) == "FILE.BIN") {
+            EXPECT_EQ(ReadFile(down + "FILE.BIN"), c.present);
+            EXPECT_THAT(line.b.errorLog(), HasSubstr("Another file is here as '" + down +
+                                                     "FILE.BIN' and cannot be kept aside\r\n"));
+            EXPECT_THAT(line.a.errorLog(), HasSubstr("File skipped by remote!"));
+            EXPECT_EQ(line.b.module.driver.FilesReceived, 0);
+            continue;
+        }
         EXPECT_EQ(line.a.exitCode(), 0);
         EXPECT_EQ(line.b.exitCode(), 0);
         EXPECT_TRUE(line.b.Received("FILE.BIN") == data);
         EXPECT_EQ(line.b.module.driver.FilesReceived, 1);
-        if (c.numberOneTaken) {
-            EXPECT_EQ(ReadFile(line.b.downDir() + "/FILE~1.BIN"), "taken");
-        }
         if (*c.keptAs != 0) {
-            EXPECT_EQ(ReadFile(line.b.downDir() + "/" + c.keptAs), c.present);
-            EXPECT_THAT(line.b.errorLog(), HasSubstr("Another file is here as '" + line.b.downDir() +
-                                                     "/FILE.BIN': kept as '" + line.b.downDir() + "/" + c.keptAs +
-                                                     "'\r\n"));
+            EXPECT_EQ(ReadFile(down + c.keptAs), c.present);
+            EXPECT_THAT(line.b.errorLog(), HasSubstr("Another file is here as '" + down + "FILE.BIN': kept as '" +
+                                                     down + c.keptAs + "'\r\n"));
         } else {
             EXPECT_FALSE(line.b.Received("FILE~1.BIN").has_value());
         }
