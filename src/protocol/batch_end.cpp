@@ -28,7 +28,20 @@ bool TakeEmpty(Module& m, uint8_t code) {
     return false;
 }
 
+// The remote's batch is over: its END came, or its sign-off (which raises
+// the remote-cancel code) came after every file it announced had arrived
+// whole, so only its END was lost on the way.
+bool RemoteBatchOver(const Module& m) {
+    if (m.batchEnd.BatchEndReceived) return true;
+    return m.driver.ExitCode == exit_code::kRemoteCancel && !IncomingFileOpen(m) &&
+           m.driver.FilesReceived >= m.handshake.RemoteFilesAnnounced;
+}
+
 }  // namespace
+
+bool AwaitingRemoteEnd(const Module& m) {
+    return m.batchEnd.BatchEndState == kBatchEndWaiting && !m.batchEnd.BatchEndReceived;
+}
 
 void OnSkip(Module& m) {
     if (!TakeEmpty(m, message::kSkip)) return;
@@ -68,6 +81,8 @@ int BatchEndStep(Module& m) {
                 break;
             }
             SendPacket(m, message::kEnd);
+            // The receive time-out that sends END again counts from here.
+            m.reception.ReceiveDeadline.Disarm();
             b.BatchEndState = kBatchEndWaiting;
             break;
         case kBatchEndWaiting:
@@ -90,10 +105,10 @@ int BatchEndStep(Module& m) {
         case kBatchEndDone:
         default:
             // Codes raised while waiting (the remote's sign-off CAN bytes
-            // among them) are dropped once the remote's END has arrived; a
+            // among them) are dropped once the remote's batch is over; a
             // failure from before the wait (a file that could not be sent)
             // stands.
-            if (b.BatchEndReceived && m.driver.ExitCode != exit_code::kLocalCancel) {
+            if (RemoteBatchOver(m) && m.driver.ExitCode != exit_code::kLocalCancel) {
                 m.driver.ExitCode = b.exitBeforeWait;
             }
             b.BatchEndState = kBatchEndStart;
@@ -130,7 +145,9 @@ int SignOffStep(Module& m) {
             break;
         case kSignOffDone:
         default:
-            if (b.BatchEndReceived && m.driver.ExitCode == exit_code::kRemoteCancel) {
+            // The sign-off has finished the incoming file: a remote whose
+            // last CLOSE was lost with its END may only now have sent all.
+            if (m.driver.ExitCode == exit_code::kRemoteCancel && RemoteBatchOver(m)) {
                 m.driver.ExitCode = b.exitBeforeWait;
             }
             b.SignOffState = kSignOffStart;

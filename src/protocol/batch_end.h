@@ -1,10 +1,16 @@
 // The messages that steer files (SKIP, RESTART, CLOSE, END), the end of a
 // batch, the sign-off, and the transmitter's pause after errors.
 //
-// At the end each side sends END once and keeps receiving until the
-// remote's END has come (and a chat has gone quiet); then it finishes any
-// incoming file, sends six CAN bytes and drains the line until the remote's
-// own CAN or CR LF arrives or half a second passes without a byte.
+// At the end each side sends END and keeps receiving until the remote's END
+// has come (and a chat has gone quiet); then it finishes any incoming file,
+// sends six CAN bytes and drains the line until the remote's own CAN or CR
+// LF arrives or half a second passes without a byte.
+//
+// An END can be lost like any frame. While the line stays quiet for a
+// receive time-out, END goes again (reception counts those time-outs, so
+// the repeated-error limit bounds the wait); and a remote whose sign-off
+// comes after every file it announced has arrived has ended its batch,
+// whether or not its END got through.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +46,8 @@ void OnBatchEnd(Module& m);
 void OnClose(Module& m);
 // Non-zero while work is left, 0 when done.
 int BatchEndStep(Module& m);
+// This side has sent its END and still waits for the remote's.
+bool AwaitingRemoteEnd(const Module& m);
 int SignOffStep(Module& m);
 // Narrows the window and pauses about one block's time plus a second,
 // receiving all the while.

@@ -135,6 +135,7 @@ void HandleReady(Module& m) {
         }
     }
     h.RemoteFileCount = ReadWord(area, kReadyFileCount);
+    h.RemoteFilesAnnounced = h.RemoteFileCount;
     h.RemoteByteCount = ReadLong(area, kReadyByteCount);
     // Shown now as well as at the first file's HEADER: should that HEADER
     // be lost, the batch the remote announced is still on the screen, and

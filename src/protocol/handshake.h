@@ -39,6 +39,9 @@ struct HandshakeRecord {
     int16_t RemoteReadyType = 0;                    // 0: nothing waiting, else 1 to 4
     std::array<uint8_t, 8> RemoteVersion{};         // version after the product name, zero-padded
     uint16_t RemoteFileCount = 0;                   // the remote's announced batch
+    // The file count of the remote's last hello or reply alone (an 'R' of
+    // a crash-recovery answer sets RemoteFileCount to 1).
+    uint16_t RemoteFilesAnnounced = 0;
     uint32_t RemoteByteCount = 0;
     int32_t BlockTimeBudget = 0;                    // ms: four times one block at LinkRate
     uint32_t ForcePriority = 0;                     // ours, for two forcing sides

@@ -8,6 +8,7 @@
 #include "link/serial_link.h"
 #include "protocol/batch_end.h"
 #include "protocol/escaping.h"
+#include "protocol/framing.h"
 #include "protocol/handshake.h"
 #include "protocol/message_codes.h"
 #include "transfer/acknowledgement.h"
@@ -105,16 +106,21 @@ size_t StorableRun(const uint8_t* data, size_t length, const Settings& s) {
     return run;
 }
 
-// With an incoming file open, a silent line is answered after a while: the
-// sender learns where we are and starts again from there.
+// While the remote owes this side something (the rest of an incoming file,
+// or its END), a silent line is answered after a while: the sender learns
+// where we are and starts again from there; a lost END goes again.
 void IdleCheck(Module& m) {
     ReceptionRecord& r = m.reception;
-    if (!IncomingFileOpen(m)) return;
+    bool fileOpen = IncomingFileOpen(m);
+    if (!fileOpen && !AwaitingRemoteEnd(m)) return;
     if (!r.ReceiveDeadline.armed()) r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
     if (!r.ReceiveDeadline.Passed()) return;
     r.ReceiveDeadline.Disarm();
     uint16_t block = m.receive.CurrentBlock;
-    if (block != 0) {
+    if (!fileOpen) {
+        // Ours may be the END that was lost, and the remote waits for it.
+        SendPacket(m, message::kEnd);
+    } else if (block != 0) {
         SendAck(m, block);
         SendSeek(m, static_cast<uint16_t>(block + 1));
     }

@@ -1,12 +1,15 @@
 // The end of a batch: the sign-off drain and the transmitter's back-off
-// pause, against a scripted line.
+// pause, against a scripted line; lost ENDs between two engines.
 
 #include "protocol/batch_end.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/frames.h"
 #include "support/module_harness.h"
+#include "support/two_engine_line.h"
+#include "transfer/sender_fixture.h"
 
 namespace zv::test {
 namespace {
@@ -110,6 +113,78 @@ TEST_F(BatchEndTest, BackOffEndsAtOnceWhenTheTransferFails) {
     BackOff(h.module);
     EXPECT_EQ(h.module.driver.ExitCode, exit_code::kRemoteCancel);
     EXPECT_LT(h.clock.Elapsed() - start, 1000);
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// The END frames of a noisy line, lost whole: however many are lost, the
+// transfer neither hangs nor ends as a failure once every file is across.
+TEST(BatchEndOnTheLine, LostEndsNeitherHangNorFailTheTransfer) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<char, int>> aToB;   // END frames of a that are lost
+        std::vector<std::pair<char, int>> bToA;
+        bool bSends;
+        double noise = 0;   // noise bursts per byte, both ways
+    };
+    const Case cases[] = {
+        {"both ENDs lost", {{'Z', 1}}, {{'Z', 1}}, true},
+        {"a's END lost", {{'Z', 1}}, {}, true},
+        {"b's END lost", {}, {{'Z', 1}}, true},
+        {"b's END lost, b only receives", {}, {{'Z', 1}}, false},
+        {"a's END lost twice, b's once", {{'Z', 1}, {'Z', 2}}, {{'Z', 1}}, true},
+        {"noisy line, both ENDs lost", {{'Z', 1}}, {{'Z', 1}}, true, 1e-4},
+    };
+    for (const Case& c : cases) {
+        LineOptions o;
+        o.aToB.framesLost = c.aToB;
+        o.bToA.framesLost = c.bToA;
+        o.aToB.noiseBurstRate = o.bToA.noiseBurstRate = c.noise;
+        TwoEngineLine line(o);
+        Bytes there = RandomBytes(20000, 1);
+        Bytes back = RandomBytes(7000, 2);
+        line.a.Offer("THERE.BIN", there);
+        if (c.bSends) line.b.Offer("BACK.BIN", back);
+        line.StartBoth();
+        auto run = line.Run(15 * 60 * 1000);
+        ASSERT_TRUE(run.finished) << c.name;
+        EXPECT_EQ(line.a.exitCode(), 0) << c.name;
+        EXPECT_EQ(line.b.exitCode(), 0) << c.name;
+        EXPECT_TRUE(line.b.Received("THERE.BIN") == there) << c.name;
+        if (c.bSends) {
+            EXPECT_TRUE(line.a.Received("BACK.BIN") == back) << c.name;
+        }
+        EXPECT_EQ(line.statsAToB().framesLost + line.statsBToA().framesLost, c.aToB.size() + c.bToA.size())
+            << c.name;
+        if (c.noise > 0) {
+            EXPECT_GT(line.statsAToB().noiseBytes + line.statsBToA().noiseBytes, 0u) << c.name;
+        }
+        // One receive time-out or so, not minutes.
+        EXPECT_LT(run.elapsedMs, 2 * 60 * 1000) << c.name;
+    }
+}
+
+// A line that loses every END: the repeated-error limit ends the wait.
+TEST(BatchEndOnTheLine, EveryEndLostEndsAfterTheRepeatedErrorLimit) {
+    LineOptions o;
+    o.aToB.codesLost = "Z";
+    o.bToA.codesLost = "Z";
+    TwoEngineLine line(o);
+    line.a.KeepErrorLog();
+    line.a.Offer("THERE.BIN", RandomBytes(3000, 3));
+    line.StartBoth(true, false);
+    auto run = line.Run(60 * 60 * 1000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(line.a.exitCode(), exit_code::kRepeatedErrors);
+    EXPECT_EQ(line.b.exitCode(), exit_code::kRepeatedErrors);
+    EXPECT_THAT(line.a.errorLog(), ::testing::HasSubstr("Excessive repeated errors! (101)"));
+    // Twenty receive time-outs of about 22 s.
+    EXPECT_LT(run.elapsedMs, 9 * 60 * 1000);
+    EXPECT_GT(line.statsAToB().framesLost, 10u);
 }
 
 }  // namespace
