@@ -81,6 +81,7 @@ void ComWriteStr(Module& m, const uint8_t* data, size_t count) {
         auto chunk = static_cast<int16_t>(std::min<size_t>(count, 0x7FFF));
         // A negative answer still counts the bytes taken, by its absolute value.
         int taken = std::min<int>(std::abs(host::WriteBytes(m.driver.host, data, chunk)), chunk);
+        m.link.BytesQueued += static_cast<uint32_t>(taken);
         if (taken == static_cast<int>(count)) return;
         data += taken;
         count -= static_cast<size_t>(taken);

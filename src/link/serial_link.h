@@ -34,6 +34,10 @@ struct LinkRecord {
     int16_t rxIndex = 0;                      // next byte of rxStage to hand out
     bool CarrierLostLatch = false;            // carrier loss seen; stays set for the transfer
     bool BufferWarningGiven = false;          // the small-buffer warning was shown
+    // Bytes the host has taken into its transmit queue, counting on (and
+    // wrapping) through the transfer: with the queue's fill it tells which
+    // of the bytes written have left the queue.
+    uint32_t BytesQueued = 0;
 };
 
 void ComSetup(Module& m);

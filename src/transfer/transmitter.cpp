@@ -31,6 +31,16 @@ int32_t BytesThrough(const TransmitRecord& t, uint16_t n) {
 
 void ArmAckDeadline(TransmitRecord& t) { t.AckDeadline.Arm(MillisecondsToTicks(t.AckTimeout)); }
 
+// Marks the end of what the transmitter has queued so far.
+void MarkOwnBytes(Module& m) { m.transmit.ownBytesEnd = m.link.BytesQueued; }
+
+// Whether bytes of this file's packets are still in the host's transmit
+// queue, which holds `queued` bytes: the queue keeps the order of writing.
+bool OwnBytesQueued(const Module& m, uint16_t queued) {
+    uint32_t left = m.link.BytesQueued - queued;
+    return static_cast<int32_t>(m.transmit.ownBytesEnd - left) > 0;
+}
+
 void ShowBlockProgress(Module& m) {
     TransmitRecord& t = m.transmit;
     UseTransmitLine(m);
@@ -60,6 +70,7 @@ int StartFile(Module& m, const OutgoingEntry& file) {
         t.TxState = kTxOpen;
         return 0;
     }
+    MarkOwnBytes(m);
     // The queue keeps at most about 0.6 s of data and always room for one
     // more block.
     uint16_t firstBlock = t.blockCount == 1 ? BlockLength(t.fileSize, t.HeaderBlockSize, 1, 1) : t.HeaderBlockSize;
@@ -181,6 +192,7 @@ int SendingStep(Module& m) {
         CountRepeatedError(m, error_code::kResentAfterNak);
         if (t.TxResendCount > k) BackOff(m);
         if (SendDataBlock(m, k) != 0) control.RestartRequested = true;
+        MarkOwnBytes(m);
         if (t.LastSent == t.blockCount) --t.LastSent;
         t.TimeoutCount = 0;
         ArmAckDeadline(t);
@@ -221,6 +233,7 @@ int SendingStep(Module& m) {
         if (t.VerifyActive) {
             if (SendVerify(m, t.NextVerifyBlock) != 0) t.NextVerifyBlock = 0;
             else t.NextVerifyBlock = static_cast<uint16_t>(t.NextVerifyBlock + 100);
+            MarkOwnBytes(m);
         }
         t.TimeoutCount = 0;
         // The wait for the receiver's answer itself never times out; once
@@ -242,16 +255,24 @@ int SendingStep(Module& m) {
             ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
         }
         if (SendDataBlock(m, t.LastSent) != 0) control.RestartRequested = true;
+        MarkOwnBytes(m);
         ArmAckDeadline(t);
         // A line that drains at once never shows a changing queue, so chat
         // typed while a file goes out also rides between the blocks.
         ChatSend(m);
     } else {
+        // The remote cannot answer blocks that have not left the queue, so
+        // the time-out counts from when they stop moving. Only our own
+        // packets count: our answers to the remote's file (the receive
+        // time-out's among them) moving through the queue say nothing of
+        // the remote, and would keep a dead remote's time-out from firing.
+        bool ownQueued = OwnBytesQueued(m, queued);
         if (queued != t.LastQueueCount) {
             t.LastQueueCount = queued;
-            ArmAckDeadline(t);
+            if (ownQueued || t.ownBytesWaited) ArmAckDeadline(t);
             ChatSend(m);
         }
+        t.ownBytesWaited = ownQueued;
         if (t.AckDeadline.Passed()) AckTimedOut(m, queued);
     }
     bool more = t.LastSent < t.blockCount || t.LastAcked < t.blockCount || t.PendingAck != 0 || t.PendingNak != 0;

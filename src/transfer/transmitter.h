@@ -67,6 +67,8 @@ struct TransmitRecord {
     Deadline AckDeadline;
     uint16_t QueueLimit = 0;             // a new block goes out only below this queue fill
     uint16_t LastQueueCount = 0;         // queue fill at the previous idle step
+    uint32_t ownBytesEnd = 0;            // the link's BytesQueued after our last HEADER, DATA or VERIFY
+    bool ownBytesWaited = false;         // some of those were still queued at the previous idle step
     int16_t TimeoutCount = 0;            // acknowledgement time-outs in a row
     bool AwaitingRecovery = false;       // crash recovery: no block before the receiver's answer
     bool VerifyActive = false;           // VERIFY packets are being sent

@@ -281,6 +281,31 @@ TEST(TwoWay, TwentyReceiveTimeoutsEndTheTransferWithThirteen) {
     EXPECT_THAT(line.b.errorLog(), HasSubstr("Excessive repeated errors! (101)"));
 }
 
+// A remote that goes silent while both sides send, on a line that stays
+// open: the side still sending gives up as a sending-only side would, after
+// five acknowledgement time-outs, though its own receive time-outs keep
+// answering the silence. At 9600 bps an acknowledgement time-out (about
+// 24 s) is longer than a receive time-out (22 s).
+TEST(TwoWay, ADeadRemoteEndsATwoWayTransferAfterFiveAckTimeouts) {
+    LineOptions o;
+    o.bitsPerSecond = 9600;
+    TwoEngineLine line(o);
+    line.b.KeepErrorLog();
+    Offer(line.a, "AWAY.BIN", RandomBytes(100000, 72));
+    Offer(line.b, "BACK.BIN", RandomBytes(100000, 73));
+    line.StartBoth();
+    line.RunUntil([&] { return line.b.module.receive.HighestBlock >= 3 && line.b.module.transmit.LastAcked >= 3; });
+    line.a.host.writeLimit = 0;
+    line.a.host.txQueue.clear();
+    int64_t silentFrom = line.clock.Elapsed();
+    line.RunUntil([&] { return line.b.finished(); }, 60 * 60 * 1000);
+    ASSERT_TRUE(line.b.finished());
+    EXPECT_EQ(line.b.exitCode(), exit_code::kNoResponse);
+    EXPECT_THAT(line.b.errorLog(), HasSubstr("Too many timeouts!"));
+    // Five time-outs of about 20 s, not twenty receive time-outs of 22 s.
+    EXPECT_LT(line.clock.Elapsed() - silentFrom, 150 * 1000) << line.b.errorLog();
+}
+
 TEST(TwoWay, AnExistingFileIsRefusedWithSkipAndANameWithADirectoryLandsInside) {
     TwoEngineLine line;
     line.a.KeepErrorLog();
