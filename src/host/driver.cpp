@@ -221,6 +221,7 @@ int StartTransfer(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat:
         s.AllowOverwrite = 1;
         s.KeepAborted = 1;
     }
+    SettleWindow(s);
     if (send) {
         BuildOutgoingList(m);
     } else {

@@ -134,6 +134,7 @@ void HandleReady(Module& m) {
             s.AckWindow = ReadWord(area, kReadyWindow) & 0x7FFF;
         }
     }
+    SettleWindow(s);
     h.RemoteFileCount = ReadWord(area, kReadyFileCount);
     h.RemoteFilesAnnounced = h.RemoteFileCount;
     h.RemoteByteCount = ReadLong(area, kReadyByteCount);

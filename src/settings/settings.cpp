@@ -107,4 +107,8 @@ void SaveSettings(Module& m) {
                                      SettingsFileName(m));
 }
 
+void SettleWindow(Settings& s) {
+    if (s.AckWindow == 0 && !s.DisableAck) s.AckWindow = kDefaultAckWindow;
+}
+
 }  // namespace zv

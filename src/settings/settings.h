@@ -13,12 +13,14 @@ namespace zv {
 
 struct Module;
 
+inline constexpr uint16_t kDefaultAckWindow = 8;
+
 struct Settings {
     // Stored in the INI file.
     uint8_t CrashRecovery = 0;       // resume interrupted incoming files after verification
     uint8_t AllowOverwrite = 0;      // an incoming file may replace an existing one
     uint8_t KeepAborted = 0;         // keep a partly received file when a transfer breaks off
-    uint16_t AckWindow = 8;          // acknowledgement window, blocks
+    uint16_t AckWindow = kDefaultAckWindow;   // acknowledgement window, blocks
     uint8_t DisableAck = 0;          // full streaming: blocks are not acknowledged
     uint16_t BlockSize = 1024;       // data block size, bytes
     // The three texts name files. They are paths of this platform and are
@@ -58,5 +60,9 @@ std::string SettingsFileName(const Module& m);
 void LoadSettings(Module& m, bool saveAfter);
 // Writes the eighteen keys.
 void SaveSettings(Module& m);
+// A window of 0 holds no block: without streaming it stands for the default
+// window (the settings dialog saves 0 when streaming is chosen, and a remote
+// may announce it). In memory only: the INI keeps what the user chose.
+void SettleWindow(Settings& s);
 
 }  // namespace zv

@@ -136,6 +136,35 @@ TEST(Handshake, TwoForcingSidesEndWithTheSameOptionsWhoeverWins) {
     }
 }
 
+// A window of 0 holds no block. Without streaming it stands for the
+// default window, whether this side's INI says 0 (the settings dialog saves
+// it when streaming is chosen) or a remote announces it and forces it.
+TEST(Handshake, AWindowOfZeroWithoutStreamingIsTheDefaultWindow) {
+    for (bool remoteAnnounces : {false, true}) {
+        SCOPED_TRACE(remoteAnnounces ? "the remote announces 0" : "the INI says 0");
+        TwoEngineLine line;
+        line.a.KeepErrorLog();
+        if (!remoteAnnounces) {
+            line.a.SetSetting("AckWindow", "0");
+            line.a.SetSetting("DisableAck", "0");
+        } else {
+            line.b.SetSetting("ForceSettings", "1");
+        }
+        Bytes data(30000, 0x5A);
+        line.a.Offer("ZERO.BIN", data);
+        line.StartBoth(true, false);
+        // A remote that announces the 0 it holds.
+        if (remoteAnnounces) line.b.module.options().AckWindow = 0;
+        ASSERT_TRUE(line.Run(10 * 60 * 1000).finished);
+        EXPECT_EQ(line.a.exitCode(), 0);
+        EXPECT_TRUE(line.b.Received("ZERO.BIN") == data);
+        EXPECT_THAT(line.a.errorLog(), HasSubstr("Window: 8  Block size: 1024"));
+        if (!remoteAnnounces) {
+            EXPECT_THAT(ReadFile(line.a.iniPath()), HasSubstr("AckWindow=0"));
+        }
+    }
+}
+
 class ScriptedPeer : public ::testing::Test {
 protected:
     void SetUp() override {
