@@ -222,6 +222,7 @@ int StartTransfer(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat:
         s.KeepAborted = 1;
     }
     SettleWindow(s);
+    m.handshake.NegotiatedWindow = s.AckWindow;
     if (send) {
         BuildOutgoingList(m);
     } else {

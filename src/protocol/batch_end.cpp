@@ -178,4 +178,11 @@ void BackOff(Module& m) {
     }
 }
 
+void WidenWindow(Module& m) {
+    Settings& s = m.options();
+    if (s.DisableAck || s.AckWindow >= m.handshake.NegotiatedWindow) return;
+    ++s.AckWindow;
+    ShowOptionSummary(m);
+}
+
 }  // namespace zv

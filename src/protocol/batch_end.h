@@ -1,5 +1,6 @@
 // The messages that steer files (SKIP, RESTART, CLOSE, END), the end of a
-// batch, the sign-off, and the transmitter's pause after errors.
+// batch, the sign-off, and the transmitter's pause after errors with the
+// window that errors narrow and clean acknowledgements widen again.
 //
 // At the end each side sends END and keeps receiving until the remote's END
 // has come (and a chat has gone quiet); then it finishes any incoming file,
@@ -52,5 +53,9 @@ int SignOffStep(Module& m);
 // Narrows the window and pauses about one block's time plus a second,
 // receiving all the while.
 void BackOff(Module& m);
+// After a run of clean acknowledgements: widens the window by one, up to
+// the negotiated window, so one burst of noise does not slow every later
+// file of the transfer.
+void WidenWindow(Module& m);
 
 }  // namespace zv

@@ -123,8 +123,10 @@ void HandleReady(Module& m) {
         m.transmit.answerTaken = true;
         return;
     }
+    bool windowTaken = false;
     if ((flags & kOptForce) && GivesWay(m, area)) {
         TakeRemoteOptions(s, area);
+        windowTaken = true;
     } else if (!s.ForceSettings) {
         if (flags & kOptDisableAck) s.DisableAck = 1;
         if (flags & kOptCrashRecovery) s.CrashRecovery = 1;
@@ -132,9 +134,11 @@ void HandleReady(Module& m) {
         if (h.RemoteFileCount == 0) {
             s.BlockSize = ReadWord(area, kReadyBlockSize);
             s.AckWindow = ReadWord(area, kReadyWindow) & 0x7FFF;
+            windowTaken = true;
         }
     }
     SettleWindow(s);
+    if (windowTaken) h.NegotiatedWindow = s.AckWindow;
     h.RemoteFileCount = ReadWord(area, kReadyFileCount);
     h.RemoteFilesAnnounced = h.RemoteFileCount;
     h.RemoteByteCount = ReadLong(area, kReadyByteCount);

@@ -44,6 +44,9 @@ struct HandshakeRecord {
     uint16_t RemoteFilesAnnounced = 0;
     uint32_t RemoteByteCount = 0;
     int32_t BlockTimeBudget = 0;                    // ms: four times one block at LinkRate
+    // The window the options settled on: back-offs narrow AckWindow below
+    // it, runs of clean acknowledgements widen it back up to it.
+    uint16_t NegotiatedWindow = 0;
     uint32_t ForcePriority = 0;                     // ours, for two forcing sides
 };
 

@@ -23,6 +23,10 @@ namespace zv {
 
 namespace {
 
+// Blocks acknowledged in a row, with no NAK, SEEK or time-out between
+// them, after which the window widens by one.
+constexpr uint16_t kCleanRunToWiden = 16;
+
 int32_t MillisecondsToTicks(int64_t ms) { return static_cast<int32_t>(ms * 182 / 10000); }
 
 int32_t BytesThrough(const TransmitRecord& t, uint16_t n) {
@@ -86,10 +90,22 @@ int StartFile(Module& m, const OutgoingEntry& file) {
     return kTxSending;
 }
 
+// Counts the blocks an acknowledgement newly covers; a long enough run of
+// them widens the window.
+void CountCleanBlocks(Module& m, uint16_t acked) {
+    TransmitRecord& t = m.transmit;
+    if (acked <= t.LastAcked) return;
+    t.cleanBlocks = static_cast<uint16_t>(std::min<int>(t.cleanBlocks + acked - t.LastAcked, kCleanRunToWiden));
+    if (t.cleanBlocks < kCleanRunToWiden) return;
+    t.cleanBlocks = 0;
+    WidenWindow(m);
+}
+
 void AckTimedOut(Module& m, uint16_t queued) {
     TransmitRecord& t = m.transmit;
     ArmAckDeadline(t);
     t.AwaitingRecovery = false;
+    t.cleanBlocks = 0;
     if (queued != 0) {
         CountRepeatedError(m, error_code::kFlowReleased);
         UseTransmitLine(m);
@@ -166,6 +182,7 @@ int SendingStep(Module& m) {
         t.VerifyActive = true;
     }
     if (t.PendingAck != 0) {
+        CountCleanBlocks(m, t.PendingAck);
         t.LastAcked = t.PendingAck;
         t.PendingAck = 0;
         m.counters.TxFilePosition = BytesThrough(t, t.LastAcked);
@@ -187,6 +204,7 @@ int SendingStep(Module& m) {
         // that arrives there is the receiver's only request for its block,
         // to be acted on at the next step rather than wiped with this one.
         t.PendingNak = 0;
+        t.cleanBlocks = 0;
         ++t.TxResendCount;
         ReportTxError(m, "Resending block", k);
         CountRepeatedError(m, error_code::kResentAfterNak);
@@ -200,6 +218,7 @@ int SendingStep(Module& m) {
     }
     if (t.PendingSeek != 0) {
         uint16_t target = t.PendingSeek;
+        t.cleanBlocks = 0;
         if (t.AwaitingRecovery) {
             UseTransmitLine(m);
             ReportMessage(m, "Crash recovery at block %u\r\n", target);

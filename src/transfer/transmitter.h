@@ -74,6 +74,7 @@ struct TransmitRecord {
     bool VerifyActive = false;           // VERIFY packets are being sent
     uint16_t NextVerifyBlock = 1;        // first block of the next VERIFY; 0 once the last went
     uint16_t TxResendCount = 0;          // resends and time-outs of this file
+    uint16_t cleanBlocks = 0;            // blocks acknowledged since the last NAK, SEEK or time-out
     char TxResult = 'h';                 // 'h' sent, 'e' aborted or skipped, 'l' carrier lost
     uint32_t TxResumeOffset = 0;         // bytes the receiver already had
 

@@ -306,6 +306,37 @@ TEST(TwoWay, ADeadRemoteEndsATwoWayTransferAfterFiveAckTimeouts) {
     EXPECT_LT(line.clock.Elapsed() - silentFrom, 150 * 1000) << line.b.errorLog();
 }
 
+// A burst of noise leaves the window narrowed (to 2 at worst). The clean
+// acknowledgements after it widen it again, one block at a time, back to
+// the negotiated window and no further, each step logged as narrowing is.
+TEST(TwoWay, TheWindowWidensAgainAfterABurstOfNoise) {
+    for (uint16_t negotiated : {8, 4}) {
+        SCOPED_TRACE(negotiated);
+        LineOptions o;
+        o.bitsPerSecond = 38400;
+        o.latencyMs = 30;
+        TwoEngineLine line(o);
+        line.a.KeepErrorLog();
+        line.a.SetSetting("AckWindow", std::to_string(negotiated));
+        line.b.SetSetting("AckWindow", std::to_string(negotiated));
+        for (int i = 0; i < 2; ++i) Offer(line.a, "W" + std::to_string(i) + ".BIN", RandomBytes(60 * 1024, 74 + i));
+        line.StartBoth(true, false);
+        line.RunUntil([&] { return line.a.module.transmit.LastAcked == 2; });
+        line.a.module.options().AckWindow = 2;
+        ASSERT_TRUE(line.Run().finished);
+        EXPECT_EQ(line.a.exitCode(), 0);
+        ExpectAllReceived(line.a, line.b, "after the burst");
+        EXPECT_EQ(line.a.module.options().AckWindow, negotiated);
+        std::string log = line.a.errorLog();
+        size_t at = 0;
+        for (int window = 3; window <= negotiated; ++window) {
+            at = log.find("Window: " + std::to_string(window) + "  Block size: 1024", at);
+            ASSERT_NE(at, std::string::npos) << window << "\n" << log;
+        }
+        EXPECT_EQ(log.find("Window: " + std::to_string(negotiated + 1)), std::string::npos) << log;
+    }
+}
+
 TEST(TwoWay, AnExistingFileIsRefusedWithSkipAndANameWithADirectoryLandsInside) {
     TwoEngineLine line;
     line.a.KeepErrorLog();
