@@ -208,7 +208,10 @@ int StartTransfer(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat:
     if (m.driver.startGuard) return 0;
     ResetForTransfer(m);
     m.driver.startGuard = true;
-    m.handshake.ForcePriority = plat::RandomU32();
+    // Never 0: a READY carrying 0 is never taken for our own echo.
+    do {
+        m.handshake.TransferNumber = plat::RandomU32();
+    } while (m.handshake.TransferNumber == 0);
     m.driver.host = HostView(transferRecord, portRecord);
     m.driver.hostWindow = hostWindow;
     m.driver.IdentificationText = Format("DLP %s (%s) - %s", VersionString(), kBuildDateText, kNoticeText);

@@ -27,7 +27,7 @@ uint8_t Bit(uint8_t value) { return value & 1; }
 // What a READY says about its sender's options, in an order both sides
 // compare the same way.
 auto ForceRank(const uint8_t* ready) {
-    return std::make_tuple(ReadLong(ready, kReadyReserved), ReadWord(ready, kReadyWindow) & 0x7FFF,
+    return std::make_tuple(ReadLong(ready, kReadyTransferNumber), ReadWord(ready, kReadyWindow) & 0x7FFF,
                            ReadWord(ready, kReadyBlockSize), ready[kReadyOptionFlags] & 0x4F);
 }
 
@@ -61,6 +61,24 @@ void TakeRemoteVersion(HandshakeRecord& h, const uint8_t* remote) {
     }
 }
 
+// A READY with our own number is our own, come back: a line that echoes (a
+// modem in command mode, a remote shell with echo on, a loop) would
+// otherwise pass for a remote, and we would "receive" our own files.
+bool IsOwnEcho(const Module& m, const uint8_t* ready) {
+    uint32_t ours = m.handshake.TransferNumber;
+    return ours != 0 && ReadLong(ready, kReadyTransferNumber) == ours;
+}
+
+void ReportEcho(Module& m) {
+    HandshakeRecord& h = m.handshake;
+    if (!h.lineEchoes) {
+        h.lineEchoes = true;
+        UseReceiveLine(m);
+        ReportMessage(m, "The line echoes this side's packets back: is Zarvane running at the other end?\r\n");
+    }
+    RaiseExitCode(m, exit_code::kNoResponse);
+}
+
 bool RemotePastHello(const Module& m) { return (m.handshake.RemoteReady[kReadyOptionFlags] & kOptPastHello) != 0; }
 
 }  // namespace
@@ -69,7 +87,7 @@ void BuildReady(Module& m, ReadyType type, uint8_t* ready) {
     const Settings& s = m.options();
     std::memset(ready, 0, kReadySize);
     std::memcpy(ready + kReadyVersion, kVersionText, sizeof kVersionText);
-    WriteLong(ready, kReadyReserved, m.handshake.ForcePriority);
+    WriteLong(ready, kReadyTransferNumber, m.handshake.TransferNumber);
     WriteWord(ready, kReadyWindow, s.AckWindow);
     WriteWord(ready, kReadyBlockSize, s.BlockSize);
     uint8_t flags = static_cast<uint8_t>(Bit(s.ForceSettings) | Bit(s.DisableAck) << 1 | Bit(s.XonHandshake) << 2 |
@@ -113,6 +131,10 @@ void HandleReady(Module& m) {
         }
         CountRepeatedError(m, error_code::kBadReady);
         SendReady(m, ReadyType::Hello);
+        return;
+    }
+    if (IsOwnEcho(m, area)) {
+        ReportEcho(m);
         return;
     }
     std::memcpy(h.RemoteReady.data(), area, kReadySize);

@@ -7,9 +7,12 @@
 // recovery and XON/XOFF spread, and a side that sends nothing takes the
 // window and block size of a remote that sends nothing either.
 //
-// When both sides force, the one whose force priority (a random number in
-// the READY's first reserved field, then its window, block size and options
-// as a tie-break) is lower gives way, so both end with the same options.
+// Each side draws a random number for the transfer and sends it in every
+// READY (in a field that peers do not act on). When both sides force, the
+// one whose number (then its window, block size and options as a
+// tie-break) is lower gives way, so both end with the same options. A READY
+// that carries this side's own number is its own, come back: the line
+// echoes, and there is no remote to talk to.
 #pragma once
 
 #include <array>
@@ -47,7 +50,8 @@ struct HandshakeRecord {
     // The window the options settled on: back-offs narrow AckWindow below
     // it, runs of clean acknowledgements widen it back up to it.
     uint16_t NegotiatedWindow = 0;
-    uint32_t ForcePriority = 0;                     // ours, for two forcing sides
+    uint32_t TransferNumber = 0;                    // ours, drawn for each transfer; 0 never counts as an echo
+    bool lineEchoes = false;                        // our own READY came back
 };
 
 // The READY payload this side would send now.

@@ -27,9 +27,11 @@ namespace zv {
 // Layout of the READY payload.
 inline constexpr uint16_t kReadySize = 41;
 inline constexpr size_t kReadyVersion = 0;        // 16 bytes, zero-terminated
-inline constexpr size_t kReadyReserved = 16;      // 4 bytes: our force priority
+// 16: 4 bytes, sent as zero (kept free for a later use)
 inline constexpr size_t kReadyWindow = 20;        // word; bit 15 ignored on receipt
 inline constexpr size_t kReadyBlockSize = 22;     // word
+// 24: 2 bytes, sent as zero
+inline constexpr size_t kReadyTransferNumber = 26;   // long: the sender's random number for this transfer
 inline constexpr size_t kReadyOptionFlags = 30;   // byte
 inline constexpr size_t kReadyLinkFlags = 31;     // byte
 inline constexpr size_t kReadyFileCount = 35;     // word

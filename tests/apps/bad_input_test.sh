@@ -71,6 +71,17 @@ if [ "$rc" -ne 6 ] || [ "$rc_receiver" -ne 6 ] || ! grep -q "Disk write failure!
    ! grep -q "File skipped by remote!" fd/a.log || ! cmp -s fd/out/small.bin fd/in/SMALL.BIN || [ -e fd/in/BIG.BIN ]; then
   echo "FAIL: full disk: sender $rc, receiver $rc_receiver"; cat fd/a.log fd/b.log; failed=$((failed + 1))
 fi
+# A line that only echoes is no remote: exit 5, said in plain words, and
+# no file written (the program would otherwise receive its own file).
+mkdir -p echo/in
+head -c 20000 /dev/urandom > echo/mine.bin
+cp echo/mine.bin echo/orig.bin
+rc=0
+out=$(timeout 60 "$zarvane" --profile echo/p send echo/mine.bin --dir echo/in --line exec:cat 2>&1) || rc=$?
+if [ "$rc" -ne 5 ] || ! grep -q "The line echoes this side's packets back: is Zarvane running at the other end?" <<<"$out" ||
+   [ -n "$(ls -A echo/in)" ] || ! cmp -s echo/mine.bin echo/orig.bin; then
+  echo "FAIL: echoing line: rc $rc, in/: $(ls -A echo/in): $out"; failed=$((failed + 1))
+fi
 # A port that is taken.
 port=$((20000 + RANDOM % 12000))   # below the ephemeral ports: no self-connection
 socat "TCP-LISTEN:$port,bind=127.0.0.1,fork" /dev/null &

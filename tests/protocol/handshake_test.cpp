@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/window.h"
 #include "support/frames.h"
 #include "support/module_harness.h"
@@ -115,7 +117,9 @@ TEST(Handshake, NegotiationTable) {
 }
 
 TEST(Handshake, TwoForcingSidesEndWithTheSameOptionsWhoeverWins) {
-    for (auto [pa, pb] : {std::pair<uint32_t, uint32_t>{1, 2}, {2, 1}, {7, 7}}) {
+    // Equal numbers can only be 0 (an equal number that is not 0 is our own
+    // echo): the tie-break goes on to the windows.
+    for (auto [pa, pb] : {std::pair<uint32_t, uint32_t>{1, 2}, {2, 1}, {0, 0}}) {
         TwoEngineLine line;
         line.a.SetSetting("ForceSettings", "1");
         line.a.SetSetting("BlockSize", "2048");
@@ -123,8 +127,8 @@ TEST(Handshake, TwoForcingSidesEndWithTheSameOptionsWhoeverWins) {
         line.b.SetSetting("ForceSettings", "1");
         line.b.SetSetting("BlockSize", "512");
         line.b.SetSetting("DisableAck", "1");
-        line.a.forcePriority = pa;
-        line.b.forcePriority = pb;
+        line.a.transferNumber = pa;
+        line.b.transferNumber = pb;
         line.StartBoth();
         Handshake(line);
         const Settings& a = line.a.module.options();
@@ -163,6 +167,46 @@ TEST(Handshake, AWindowOfZeroWithoutStreamingIsTheDefaultWindow) {
             EXPECT_THAT(ReadFile(line.a.iniPath()), HasSubstr("AckWindow=0"));
         }
     }
+}
+
+// A line that echoes (a modem in command mode, a remote shell with echo
+// on) is not a remote: this side's own READY comes back carrying its own
+// number. The transfer ends as for a remote that does not answer, saying
+// why, and no file is written.
+TEST(EchoingLine, IsNotTakenForARemote) {
+    LineOptions o;
+    o.echoToA = true;
+    o.latencyMs = 40;
+    TwoEngineLine line(o);
+    line.a.KeepErrorLog();
+    line.a.Offer("MINE.BIN", Bytes(5000, 0x33));
+    line.a.Start(true);
+    auto run = line.Run(5 * 60 * 1000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_LT(run.elapsedMs, 10000);
+    EXPECT_EQ(line.a.exitCode(), exit_code::kNoResponse);
+    EXPECT_THAT(line.a.errorLog(),
+                HasSubstr("The line echoes this side's packets back: is Zarvane running at the other end?\r\n"));
+    EXPECT_EQ(line.a.lastMessage(), "Zarvane finished! (t:0 r:0)  Exit code = 5");
+    EXPECT_TRUE(std::filesystem::is_empty(line.a.downDir()));
+    // Said once, however many of its READYs came back.
+    std::string log = line.a.errorLog();
+    EXPECT_EQ(log.find("The line echoes"), log.rfind("The line echoes"));
+}
+
+// Two sides that both send 0 in the number's field (as a peer that leaves
+// it zero does) are two sides, not an echo.
+TEST(EchoingLine, ANumberOfZeroIsNeverAnEcho) {
+    TwoEngineLine line;
+    line.a.transferNumber = 0;
+    line.b.transferNumber = 0;
+    Bytes data(5000, 0x44);
+    line.a.Offer("ZERO.BIN", data);
+    line.StartBoth(true, false);
+    ASSERT_TRUE(line.Run().finished);
+    EXPECT_EQ(line.a.exitCode(), 0);
+    EXPECT_EQ(line.b.exitCode(), 0);
+    EXPECT_TRUE(line.b.Received("ZERO.BIN") == data);
 }
 
 class ScriptedPeer : public ::testing::Test {
@@ -253,6 +297,22 @@ TEST_F(ScriptedPeer, ADamagedReadyInTheOtherModeSwitchesModeQuietly) {
     Receive(Frame('Q', payload, {false, EscapeSet::Full, false}));
     EXPECT_EQ(h.module.options().AltEncoding, 0);
     EXPECT_THAT(h.errorLog(), ::testing::Not(HasSubstr("Bad ready packet CRC")));
+}
+
+// The number goes at offset 26 of every READY; offsets 16 to 19 stay zero.
+TEST_F(ScriptedPeer, EveryReadyCarriesTheTransferNumberAtOffset26) {
+    h.module.handshake.TransferNumber = 0xA1B2C3D4;
+    h.host.fromModule.clear();
+    for (ReadyType type : {ReadyType::Hello, ReadyType::Reply, ReadyType::RecoveryRuns, ReadyType::RecoveryNew}) {
+        SendReady(h.module, type);
+    }
+    auto frames = DecodeFrames(h.host.fromModule);
+    ASSERT_EQ(frames.size(), 4u);
+    for (const DecodedFrame& f : frames) {
+        ASSERT_EQ(f.payload.size(), kReadySize);
+        EXPECT_EQ(ReadLong(f.payload.data(), 26), 0xA1B2C3D4u);
+        EXPECT_EQ(ReadLong(f.payload.data(), 16), 0u);
+    }
 }
 
 TEST(SilentPeer, HellosEveryFiveSecondsThenRemoteNotRespondingAtTwoMinutes) {

@@ -11,14 +11,14 @@ namespace zv::test {
 
 namespace {
 
-uint32_t NextForcePriority() {
+uint32_t NextTransferNumber() {
     static uint32_t next = 0x1000;
     return next += 0x111;
 }
 
 }  // namespace
 
-Engine::Engine() : forcePriority(NextForcePriority()), instance_(plat::CreateModuleInstance(dir / "zarvane.dlp")) {
+Engine::Engine() : transferNumber(NextTransferNumber()), instance_(plat::CreateModuleInstance(dir / "zarvane.dlp")) {
     LibMain(module, instance_);
     std::filesystem::create_directories(upDir());
     std::filesystem::create_directories(downDir());
@@ -60,7 +60,7 @@ int Engine::Start(bool send) {
     doneAtStart_ = host.transferDoneCalls;
     statesSeen.clear();
     int started = StartTransfer(module, host.transferRecord(), host.portRecord(), nullptr, send);
-    module.handshake.ForcePriority = forcePriority;
+    module.handshake.TransferNumber = transferNumber;
     return started;
 }
 

@@ -59,8 +59,8 @@ public:
     // without repeats.
     std::vector<int> statesSeen;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> offered;
-    // Replaces the random force priority at Start, so runs repeat exactly.
-    uint32_t forcePriority;
+    // Replaces the random transfer number at Start, so runs repeat exactly.
+    uint32_t transferNumber;
 
 private:
     plat::HINSTANCE instance_;

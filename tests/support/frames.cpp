@@ -52,7 +52,7 @@ Bytes Frame(uint8_t code, std::span<const uint8_t> payload, FrameOptions options
 Bytes ReadyPayload(const ReadyFields& f) {
     Bytes ready(kReadySize, 0);
     std::copy_n(f.version.begin(), std::min<size_t>(f.version.size(), 15), ready.begin());
-    WriteLong(ready.data(), kReadyReserved, f.priority);
+    WriteLong(ready.data(), kReadyTransferNumber, f.number);
     WriteWord(ready.data(), kReadyWindow, f.window);
     WriteWord(ready.data(), kReadyBlockSize, f.blockSize);
     ready[kReadyOptionFlags] = f.optionFlags;

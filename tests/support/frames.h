@@ -28,7 +28,7 @@ Bytes Frame(uint8_t code, std::span<const uint8_t> payload = {}, FrameOptions op
 
 struct ReadyFields {
     std::string version = std::string("Zarvane 1.15\xE1\x42\x34", 15);
-    uint32_t priority = 0;
+    uint32_t number = 0;   // the sender's transfer number
     uint16_t window = 8;
     uint16_t blockSize = 1024;
     uint8_t optionFlags = kOptPastHello;

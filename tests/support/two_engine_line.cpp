@@ -12,7 +12,7 @@ TwoEngineLine::TwoEngineLine(LineOptions options) : options_(options), random_(o
     plat::ShownMessageBoxes().clear();
     plat::SetHeadlessMessageBoxAnswer(0);
     aToB_.from = &a.host;
-    aToB_.to = &b.host;
+    aToB_.to = options.echoToA ? &a.host : &b.host;
     aToB_.faults = options.aToB;
     bToA_.from = &b.host;
     bToA_.to = &a.host;
@@ -25,8 +25,8 @@ TwoEngineLine::TwoEngineLine(LineOptions options) : options_(options), random_(o
     }
     plat::SetYieldHook([this] { WhileWaiting(); });
     // Runs repeat exactly whatever ran before them in the process.
-    a.forcePriority = 0x1111;
-    b.forcePriority = 0x2222;
+    a.transferNumber = 0x1111;
+    b.transferNumber = 0x2222;
 }
 
 TwoEngineLine::~TwoEngineLine() { plat::SetYieldHook({}); }

@@ -54,6 +54,9 @@ struct LineOptions {
     LineFaults aToB;
     LineFaults bToA;
     size_t comBuffer = 16384;          // each host's transmit queue
+    // An echoing line: what a sends comes back to a (through the faults of
+    // aToB), and b hears nothing.
+    bool echoToA = false;
 };
 
 struct LineStats {

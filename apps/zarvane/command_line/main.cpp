@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
                ". A listening line without a HOST listens on 127.0.0.1 only; the protocol has no login, so a line "
                "open beyond this machine (listen:0.0.0.0:PORT) lets in whoever connects first unless --allow "
                "names who may.\nExit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was "
-               "sent or received; 5 the remote did not answer; 6 some files were skipped or refused; 10 the line "
-               "was lost; 11 the line was held by CTS; 13 too many errors in a row; 3 bad command line or setup."
+               "sent or received; 5 the remote did not answer (or the line only echoes); 6 some files were skipped "
+               "or refused; 10 the line was lost; 11 the line was held by CTS; 13 too many errors in a row; 3 bad "
+               "command line or setup."
                "\nSignals: the first Ctrl-C, SIGTERM and SIGHUP press Cancel (a partly received file is removed "
                "unless KeepAborted is set, the terminal is restored; 10 s later the program ends regardless); a "
                "second Ctrl-C ends at once.");
