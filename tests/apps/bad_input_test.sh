@@ -40,6 +40,19 @@ usage "FILE" send --line stdio
 usage "--dir" receive --line stdio --dir
 usage "--set" settings --set
 usage "--plain" receive --line stdio --plain --screen
+# Keys in any case; values checked against what the settings dialog can
+# show, for --set and for the choices of one run alike.
+usage "--set BlockSize: the value is missing" settings --set BlockSize
+usage "unknown setting 'Bogus'" settings --set Bogus=1
+usage "Debug takes 0 to 3, not '9'" settings --set debug=9
+usage "BlockSize takes 256, 1024, 2048 or 4096, not '512'" settings --set BLOCKSIZE=512
+usage "AckWindow takes 0 to 1000, not '1001'" settings --set AckWindow=1001
+usage "MaxError takes 1 to 255, not '0'" settings --set MaxError=0
+usage "ErrorLogFile cannot hold a line break" settings --set $'ErrorLogFile=a\nb'
+usage "--block-size: BlockSize takes 256, 1024, 2048 or 4096, not '64'" receive --line stdio --block-size 64
+usage "--window: AckWindow takes 0 to 1000, not '-1'" receive --line stdio --window -1
+usage "--block-size" send --line stdio --block-size
+usage "--window excludes --stream" receive --line stdio --window 4 --stream
 "$zarvane" settings --profile p --plain >/dev/null ||
   { echo "FAIL: --profile after the subcommand"; failed=$((failed + 1)); }
 expect "no such file" "$zarvane" --profile p send missing.bin --line stdio
@@ -106,11 +119,10 @@ if [ "$(id -u)" -eq 0 ]; then
   chown -h nobody mine/zarvane.dlp
   expect "module link mine/zarvane.dlp belongs to another user" "$zarvane" --profile mine settings
 fi
-expect "unknown setting" "$zarvane" --profile p settings --set Bogus=1
-expect "takes 0 to 3" "$zarvane" --profile p settings --set Debug=9
-# A good setting lands in the profile's INI file.
-"$zarvane" --profile p settings --set BlockSize=2048 >/dev/null && grep -q '^BlockSize=2048' p/zarvane.INI ||
-  { echo "FAIL: settings --set did not write the INI"; failed=$((failed + 1)); }
+# Good settings land in the profile's INI file under the module's names.
+"$zarvane" --profile p settings --set blocksize=2048 ACKWINDOW=0 >/dev/null &&
+  grep -q '^BlockSize=2048' p/zarvane.INI && grep -q '^AckWindow=0' p/zarvane.INI ||
+  { echo "FAIL: settings --set did not write the INI: $(cat p/zarvane.INI)"; failed=$((failed + 1)); }
 # A settings file anyone may have edited: its values are shown, not obeyed.
 mkdir -p edited
 printf '[Settings]\r\nErrorLogFile=log\033]0;owned\007\342\200\256txt\r\n' > edited/zarvane.INI

@@ -13,6 +13,8 @@
 # and its path is printed.
 
 E2E_FAILURES=0
+# Options for one side's zarvane beyond the usual ones, by side (a or b).
+declare -A SIDE_OPTIONS=()
 
 # e2e_init ZARVANE ZVLINESIM: the programs under test and a fresh work
 # directory, removed at exit unless something failed.
@@ -94,7 +96,8 @@ configure() {
 
 # side_command SIDE: the exec: command line of one side. It records its own
 # pid before it becomes zarvane, so a drill can kill exactly that process.
-# A side sends whatever is in its out/ directory, or only receives.
+# A side sends whatever is in its out/ directory, or only receives, with
+# SIDE_OPTIONS[SIDE] added.
 side_command() {
   local side=$RUN_DIR/$1 verb=receive files=""
   if [ -n "$(ls -A "$side/out")" ]; then
@@ -102,7 +105,7 @@ side_command() {
     files="'$side/out/*'"
   fi
   echo "echo \$\$ > '$side/pid'; exec '$ZARVANE' --profile '$side/profile' --quiet $verb $files" \
-       "--dir '$side/in' --line stdio 2>>'$side/stderr'"
+       "--dir '$side/in' --line stdio ${SIDE_OPTIONS[$1]:-} 2>>'$side/stderr'"
 }
 
 # run_pair [zvlinesim options...]: runs the two sides of the current run

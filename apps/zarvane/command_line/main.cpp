@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "command_line/demo.h"
+#include "command_line/help_texts.h"
+#include "command_line/setting_keys.h"
 #include "transfer_loop/host.h"
 #include "lines/line.h"
 #include "transfer_loop/module_loader.h"
@@ -55,7 +57,7 @@ int RunOneSide(const std::string& profile, const std::string& lineSpec, const Li
                const TransferOptions& options) {
     LoadedModule module;
     std::string error;
-    if (!LoadModule(profile, module, error)) {
+    if (!LoadModule(profile, module, error, options.runChoices)) {
         std::fprintf(stderr, "zarvane: %s\n", error.c_str());
         return 3;
     }
@@ -95,23 +97,19 @@ bool CheckDownloadDirectory(const std::string& dir, TransferOptions& options) {
     return true;
 }
 
+// A check of a per-run choice: the values the settings key takes.
+CLI::Validator TakenBy(const char* keyName) {
+    const SettingKey* key = FindSettingKey(keyName);
+    return CLI::Validator([key](std::string& value) { return SettingValueProblem(*key, value); }, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"zarvane: file transfer both ways at once over serial lines, modems, ptys, TCP or ssh"};
     app.set_version_flag("--version", "zarvane 0.1 (module Zarvane 1.15)");
     app.require_subcommand(1);
-    app.footer(std::string("The general options above may also follow the subcommand.\nLines (--line SPEC): ") +
-               kLineForms +
-               ". A listening line without a HOST listens on 127.0.0.1 only; the protocol has no login, so a line "
-               "open beyond this machine (listen:0.0.0.0:PORT) lets in whoever connects first unless --allow "
-               "names who may.\nExit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was "
-               "sent or received; 5 the remote did not answer (or the line only echoes); 6 some files were skipped "
-               "or refused; 10 the line was lost; 11 the line was held by CTS; 13 too many errors in a row; 3 bad "
-               "command line or setup."
-               "\nSignals: the first Ctrl-C, SIGTERM and SIGHUP press Cancel (a partly received file is removed "
-               "unless KeepAborted is set, the terminal is restored; 10 s later the program ends regardless); a "
-               "second Ctrl-C ends at once.");
+    app.footer(ProgramFooter());
     std::string profile = DefaultProfile();
     std::string lineSpec;
     int lineFd = -1;
@@ -125,11 +123,11 @@ int main(int argc, char** argv) {
                    "profile directory: the module link and its zarvane.INI (made 0700; refused when another user "
                    "owns it or others may write it)")
         ->capture_default_str();
-    app.add_option("--rate", rate,
-                   "line speed in bits per second for time-outs and estimates, where the line is not a serial "
-                   "device with its own speed")
-        ->check(CLI::Range(300u, 100000000u))
-        ->capture_default_str();
+    auto addRate = [&rate](CLI::App* command, const char* what) {
+        command->add_option("--rate", rate, what)->check(CLI::Range(300u, 100000000u))->capture_default_str();
+    };
+    addRate(&app, "line speed in bits per second for time-outs and estimates, where the line is not a serial device "
+                  "with its own speed");
     size_t comBuffer = 16384;
     // At least what the module may queue before a new block, plus that
     // block's frame with every byte escaped (over 8 KiB for 4096 bytes).
@@ -147,6 +145,12 @@ int main(int argc, char** argv) {
     app.add_flag("--screen", screen, "the module's windows on the terminal (/dev/tty) even where --plain is the default")
         ->excludes(plainFlag);
 
+    bool resume = false;
+    bool overwrite = false;
+    bool stream = false;
+    bool minimal = false;
+    std::string blockSize;
+    std::string ackWindow;
     auto addTransferOptions = [&](CLI::App* command) {
         auto* line = command->add_option("--line", lineSpec, std::string("the line: ") + kLineForms);
         auto* fd = command->add_option("--line-fd", lineFd, "the line is inherited descriptor N (as fd:N)");
@@ -165,6 +169,27 @@ int main(int argc, char** argv) {
         command->add_option("--viewer", viewerCommand,
                             "with --view-gif: run CMD with each picture's path (split at spaces, no shell); one at a "
                             "time, at most three per transfer");
+        const char* choices = "Choices for this run (the profile's INI is left as it is)";
+        command->add_flag("--resume", resume,
+                          "crash recovery: an incoming file already here, whole or in part, resumes from the first "
+                          "block that differs, and a file cut short is kept")
+            ->group(choices);
+        command->add_flag("--overwrite", overwrite, "an incoming file may replace one of the same name")
+            ->group(choices);
+        command->add_option("--block-size", blockSize, "bytes a block: 256, 1024, 2048 or 4096")
+            ->type_name("BYTES")
+            ->check(TakenBy("BlockSize"))
+            ->group(choices);
+        auto* window = command->add_option("--window", ackWindow,
+                                           "blocks sent before one is acknowledged: 0 to 1000 (0: one at a time)")
+                           ->type_name("BLOCKS")
+                           ->check(TakenBy("AckWindow"))
+                           ->group(choices);
+        command->add_flag("--stream", stream, "full streaming: blocks are not acknowledged (for error-free lines)")
+            ->excludes(window)
+            ->group(choices);
+        command->add_flag("--minimal", minimal, "minimal blocks: fewer escapes and shorter block headers")
+            ->group(choices);
     };
     auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns, from any directories; "
                                             "'*.*' is every file, with or without a dot) and receive whatever "
@@ -178,16 +203,21 @@ int main(int argc, char** argv) {
     auto* term = app.add_subcommand("term", "a terminal on the line: keys to the line, line bytes to the screen; a "
                                             "remote that starts sending starts a receive, Ctrl-A s sends files");
     addTransferOptions(term);
-    term->footer(kTermKeysHelp);
+    send->footer(TransferFooter(false));
+    receive->footer(TransferFooter(false));
+    term->footer(TransferFooter(true));
 
     auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once over a simulated "
                                             "line at --rate, in a new private directory under $TMPDIR");
+    addRate(demo, "the simulated line's speed in bits per second");
+    demo->footer(DemoFooter());
 
     auto* settings = app.add_subcommand("settings", "edit the profile's settings in a dialog on the terminal, show "
                                                     "them (no terminal, or --plain; control characters written "
                                                     "out as \\xHH), or set KEY=VALUE ones");
     std::vector<std::string> assignments;
-    settings->add_option("--set", assignments, "KEY=VALUE, any of the keys shown")->expected(1, -1);
+    settings->add_option("--set", assignments, "KEY=VALUE, any of the keys shown (in any case)")->expected(1, -1);
+    settings->footer(SettingsFooter());
 
     // The general options may come before or after the subcommand.
     for (CLI::App* command : app.get_subcommands({})) command->fallthrough();
@@ -206,7 +236,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> left = app.remaining();
         if (app.get_subcommands().empty() && !left.empty() && left.front().rfind("-", 0) != 0) {
             problem = "unknown subcommand '" + left.front() + "' (send, receive, term, demo or settings)";
-        } else if (*send && files.empty()) {
+        } else if (*send && files.empty() && dynamic_cast<const CLI::RequiredError*>(&e)) {
             problem = "send: name at least one FILE to send";
         }
         std::fprintf(stderr, "zarvane: %s\nRun 'zarvane --help' for the usage.\n", problem.c_str());
@@ -246,6 +276,18 @@ int main(int argc, char** argv) {
     options.screen = screen || (!plain && !quiet && lineIsOurs && isatty(STDERR_FILENO) && TerminalFitsStatusWindow());
     options.viewGif = viewGif || !viewerCommand.empty();
     options.viewerCommand = viewerCommand;
+    // Checked as they were parsed; handed to the module as this run's
+    // settings over the profile's (CrashRecovery also keeps partial files
+    // and lets them be reopened, as the module sets at a transfer start).
+    if (resume) options.runChoices.push_back({"CrashRecovery", "1"});
+    if (overwrite) options.runChoices.push_back({"AllowOverwrite", "1"});
+    if (!blockSize.empty()) options.runChoices.push_back({"BlockSize", blockSize});
+    if (!ackWindow.empty()) {
+        options.runChoices.push_back({"AckWindow", ackWindow});
+        options.runChoices.push_back({"DisableAck", "0"});
+    }
+    if (stream) options.runChoices.push_back({"DisableAck", "1"});
+    if (minimal) options.runChoices.push_back({"MinimalBlocks", "1"});
     if (!CheckDownloadDirectory(dir, options)) return 3;
     // From here on SIGTERM and SIGHUP end the program as a cancel would.
     WatchTermination();

@@ -7,7 +7,8 @@
 
 namespace zarvane {
 
-// 0 on success; 3 with a message for an unknown key or a value out of range.
+// 0 on success; 3 with a message for an unknown key, a missing value or a
+// value the key does not take.
 int SettingsCommand(const std::string& profileDir, const std::vector<std::string>& assignments);
 
 }  // namespace zarvane

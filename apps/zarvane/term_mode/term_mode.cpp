@@ -501,7 +501,7 @@ private:
 int RunTerm(const TermOptions& options) {
     LoadedModule module;
     std::string error;
-    if (!LoadModule(options.profile, module, error)) {
+    if (!LoadModule(options.profile, module, error, options.transfer.runChoices)) {
         std::fprintf(stderr, "zarvane: %s\n", error.c_str());
         return 3;
     }

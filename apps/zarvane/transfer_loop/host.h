@@ -23,6 +23,7 @@ struct TransferOptions {
     size_t comBuffer = 16384;            // the host's transmit queue, bytes
     bool viewGif = false;                // incoming GIF pictures go to the viewer
     std::string viewerCommand;           // run with each viewed picture's path
+    std::vector<plat::ProfileEntry> runChoices;  // settings for this run only, over the profile's
 };
 
 // Runs one transfer on `line`; the module's exit code (0 clean).

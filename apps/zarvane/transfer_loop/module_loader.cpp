@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "transfer_loop/run_settings.h"
+
 namespace zarvane {
 
 namespace fs = std::filesystem;
@@ -100,7 +102,8 @@ std::string LinkProfile(const std::string& profileDir, std::string& error) {
     }
     return link.string();
 }
-bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string& error) {
+bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string& error,
+                const std::vector<plat::ProfileEntry>& runChoices) {
     std::string link = LinkProfile(profileDir, error);
     if (link.empty()) return false;
     std::string installed = fs::read_symlink(link).string();
@@ -125,7 +128,16 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
         UnloadModule(module);
         return false;
     }
-    module.instance = plat::CreateModuleInstance(module.path);
+    std::string instanceName = module.path;
+    if (!runChoices.empty()) {
+        module.runSettingsName = MakeRunSettings(fs::path(link).replace_extension("INI").string(), runChoices, error);
+        if (module.runSettingsName.empty()) {
+            UnloadModule(module);
+            return false;
+        }
+        instanceName = module.runSettingsName;
+    }
+    module.instance = plat::CreateModuleInstance(instanceName);
     module.libMain(module.instance, 0, 0, "");
     return true;
 }
@@ -133,6 +145,7 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
 void UnloadModule(LoadedModule& module) {
     if (module.instance) plat::DestroyModuleInstance(module.instance);
     if (module.handle) dlclose(module.handle);
+    RemoveRunSettings(module.runSettingsName);
     module = LoadedModule{};
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/instance.h"
+#include "platform/profile.h"
 #include "platform/window.h"
 
 namespace zarvane {
@@ -15,6 +17,7 @@ struct LoadedModule {
     void* handle = nullptr;
     plat::HINSTANCE instance = nullptr;
     std::string path;   // the link in the profile
+    std::string runSettingsName;   // the instance's name when it reads this run's copy of the INI
     int (*libMain)(plat::HINSTANCE, uint16_t, uint16_t, const char*) = nullptr;
     uint16_t (*getCaps)(uint8_t*) = nullptr;
     int (*start)(uint8_t*, uint8_t*, plat::HWND, uint16_t, uint16_t, uint16_t, uint16_t) = nullptr;
@@ -35,8 +38,11 @@ std::string FindInstalledModule();
 // others may write is refused, with what to do about it.
 std::string LinkProfile(const std::string& profileDir, std::string& error);
 // Makes the profile (and its link to the module) and loads the module from
-// it; false with `error` saying what is wrong.
-bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string& error);
+// it; false with `error` saying what is wrong. With `runChoices` the module
+// reads the profile's settings with them laid over, for this load only
+// (see run_settings.h).
+bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string& error,
+                const std::vector<plat::ProfileEntry>& runChoices = {});
 void UnloadModule(LoadedModule& module);
 
 }  // namespace zarvane
