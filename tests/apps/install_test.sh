@@ -10,7 +10,8 @@ cmake --install "$build" --prefix "$work/usr" >/dev/null
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 libdir=$(cd "$work/usr" && ls -d lib*/zarvane | head -n 1)
-for f in bin/zarvane bin/zvlinesim "$libdir/zarvane.dlp" "$libdir/libzvplatform.so" share/man/man1/zarvane.1; do
+for f in bin/zarvane bin/zvlinesim "$libdir/zarvane.dlp" "$libdir/libzvplatform.so" share/man/man1/zarvane.1 \
+         share/man/man1/zvlinesim.1; do
   [ -e "$work/usr/$f" ] || fail "not installed: $f"
 done
 # Modules lying about where an old lookup went (a build tree's place
