@@ -32,7 +32,7 @@ bool TakeEmpty(Module& m, uint8_t code) {
 // the remote-cancel code) came after every file it announced had arrived
 // whole, so only its END was lost on the way.
 bool RemoteBatchOver(const Module& m) {
-    if (m.batchEnd.BatchEndReceived) return true;
+    if (m.batchEnd.BatchEndReceived || m.receive.endHeld) return true;
     return m.driver.ExitCode == exit_code::kRemoteCancel && !IncomingFileOpen(m) &&
            m.driver.FilesReceived >= m.handshake.RemoteFilesAnnounced;
 }
@@ -59,6 +59,7 @@ void OnRestart(Module& m) {
 
 void OnBatchEnd(Module& m) {
     if (!TakeEmpty(m, message::kEnd)) return;
+    if (AskForMissingLastFiles(m)) return;
     m.batchEnd.BatchEndReceived = true;
     // Files the sender goes back to for a RESTART come after its END.
     m.receive.awaitingRestart = false;

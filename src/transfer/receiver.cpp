@@ -171,6 +171,20 @@ void StartIncomingState(Module& m) {
 
 }  // namespace
 
+// The END carries no file number, so the HEADERs lost right before it (an
+// empty file's: nothing answers it and its sender counts it sent at once)
+// show only in the count the remote announced. Asked once for each gap, as
+// a number skipped is: the END that follows the files sent again is taken,
+// and so is this one should the remote not go back.
+bool AskForMissingLastFiles(Module& m) {
+    ReceiveRecord& r = m.receive;
+    const uint16_t announced = m.handshake.RemoteFilesAnnounced;
+    if (announced == 0 || r.restartSent || r.lastHeaderNumber == static_cast<uint8_t>(announced)) return false;
+    RequestRestart(m, 6);
+    r.endHeld = true;
+    return true;
+}
+
 // Block 1 already differs: what is here is no part of this file but
 // another one whose name shortens to the same DOS name (two long names
 // often do). It keeps its content under the first free numbered form of

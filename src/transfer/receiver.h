@@ -43,6 +43,7 @@ struct ReceiveRecord {
     uint8_t restartAskedFor = 0;  // file whose lost HEADER a RESTART was sent for
     bool restartSent = false;     // a RESTART went out since the last HEADER taken
     bool awaitingRestart = false; // HEADERs are set aside until a RESTART for a missing one takes effect
+    bool endHeld = false;         // an END came before the last announced HEADER, and a RESTART asked for it
     // The file refused with SKIP, or with RESTART for a HEADER missing
     // before it, until the next HEADER. Should that answer be lost, its
     // sender goes on sending and, at its time-out, goes back over blocks it
@@ -66,6 +67,9 @@ bool IncomingFileOpen(const Module& m);
 
 // Handlers of HEADER, DATA ('D', 'E', 'F') and the end of a file.
 void OnFileHeader(Module& m);
+// Called with the remote's END: true when the HEADERs of its last announced
+// files never came, and a RESTART now asks for them (the END is then held).
+bool AskForMissingLastFiles(Module& m);
 void OnDataBlock(Module& m, uint8_t code);
 // Finishes the incoming file, if one is open, complete or not.
 void CloseReceiveFile(Module& m);

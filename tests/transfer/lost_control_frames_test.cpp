@@ -108,5 +108,49 @@ TEST(LostControlFrames, AnEmptyFileWhoseHeaderWasLostIsAskedForAndArrives) {
     }
 }
 
+// Any one control frame lost in a batch that goes both ways at once: a
+// CLOSE, a HEADER (of a full or an empty file), an END, a READY, an ACK.
+// Neither side waits past its time-outs, and what each side counts as sent
+// or received is there, whole.
+TEST(LostControlFrames, AnyOneControlFrameLostCostsNoFileAndNoHang) {
+    const std::vector<std::pair<std::string, Bytes>> outA = {
+        {"ONE.BIN", RandomBytes(5000, 6)}, {"EMPTY.TXT", {}}, {"TWO.BIN", RandomBytes(3000, 7)}};
+    const std::vector<std::pair<std::string, Bytes>> outB = {{"BACK.DAT", RandomBytes(4000, 8)}, {"NIL.DAT", {}}};
+    auto arrived = [](const Engine& to, const std::vector<std::pair<std::string, Bytes>>& files) {
+        int whole = 0;
+        for (const auto& [name, data] : files) whole += to.Received(name) == data;
+        return whole;
+    };
+    for (char code : std::string("COZRA")) {
+        for (int nth : {1, 2}) {
+            for (bool fromA : {true, false}) {
+                SCOPED_TRACE(std::string("lost: ") + code + " #" + std::to_string(nth) + (fromA ? " from A" : " from B"));
+                LineOptions o;
+                o.latencyMs = 20;
+                (fromA ? o.aToB : o.bToA).framesLost = {{code, nth}};
+                TwoEngineLine line(o);
+                for (Engine* e : {&line.a, &line.b}) e->KeepErrorLog();
+                for (const auto& [name, data] : outA) line.a.Offer(name, data);
+                for (const auto& [name, data] : outB) line.b.Offer(name, data);
+                line.StartBoth();
+                auto run = line.Run(10 * 60 * 1000);
+                ASSERT_TRUE(run.finished);
+                // Five acknowledgement time-outs are the longest a side may wait.
+                EXPECT_LT(run.elapsedMs, 2 * 60 * 1000);
+                const int atB = arrived(line.b, outA);
+                const int atA = arrived(line.a, outB);
+                EXPECT_LE(line.a.module.driver.FilesSent, atB) << line.a.errorLog();
+                EXPECT_LE(line.b.module.driver.FilesReceived, atB) << line.b.errorLog();
+                EXPECT_LE(line.b.module.driver.FilesSent, atA) << line.b.errorLog();
+                EXPECT_LE(line.a.module.driver.FilesReceived, atA) << line.a.errorLog();
+                if (line.a.exitCode() == 0 && line.b.exitCode() == 0) {
+                    EXPECT_EQ(atB, static_cast<int>(outA.size()));
+                    EXPECT_EQ(atA, static_cast<int>(outB.size()));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zv::test
