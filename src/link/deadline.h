@@ -24,14 +24,15 @@ public:
     void Disarm() { armed_ = false; }
     bool armed() const { return armed_; }
     // True once the armed length has run out; never for a disarmed deadline.
-    bool Passed() const {
-        if (!armed_) return false;
-        int32_t elapsed = TicksNow() - start_;
-        if (elapsed < 0) elapsed += kTicksInADay;
-        return elapsed >= ticks_;
-    }
+    bool Passed() const { return armed_ && Elapsed() >= ticks_; }
+    // Ticks until it passes; 0 once passed or when disarmed.
+    int32_t TicksLeft() const { return armed_ && Elapsed() < ticks_ ? ticks_ - Elapsed() : 0; }
 
 private:
+    int32_t Elapsed() const {
+        int32_t elapsed = TicksNow() - start_;
+        return elapsed < 0 ? elapsed + kTicksInADay : elapsed;
+    }
     bool armed_ = false;
     int32_t start_ = 0;   // tick at arming
     int32_t ticks_ = 0;   // length

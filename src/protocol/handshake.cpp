@@ -203,7 +203,8 @@ int HandshakeStep(Module& m) {
                 ComDrain(m, 1);
                 h.retry.Arm(kRetryTicks);
                 UseReceiveLine(m);
-                ShowProgress(m, "Waiting for handshake with remote.\r\n");
+                ShowProgress(m, "Waiting for handshake with remote (giving up in %ld s).\r\n",
+                             h.giveUp.TicksLeft() * 10 / 182);
             }
             if (h.giveUp.Passed()) {
                 UseReceiveLine(m);

@@ -6,6 +6,7 @@
 #include "host/host_records.h"
 #include "host/module.h"
 #include "link/tick_clock.h"
+#include "platform/file_error.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
@@ -39,10 +40,11 @@ void WriteBlock(Module& m) {
     if (r.RxFile.error) {
         // The file layer clears its error at the next good write; the file
         // stays marked so it is never taken for complete.
+        std::string why = plat::LastFileError();
         bool skipSent = r.writeFailed;
         r.writeFailed = true;
         UseReceiveLine(m);
-        ReportMessage(m, "Disk write failure! (%u)\r\n", n);
+        ReportMessage(m, "Disk write failure! (%u): %s\r\n", n, why);
         // One SKIP a file: blocks already on their way fail too, and a
         // second SKIP arriving after the sender moved on would skip the
         // next file, which nothing is wrong with.

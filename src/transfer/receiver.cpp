@@ -9,6 +9,7 @@
 #include "host/host_records.h"
 #include "host/module.h"
 #include "link/tick_clock.h"
+#include "platform/file_error.h"
 #include "platform/files.h"
 #include "protocol/framing.h"
 #include "protocol/handshake.h"
@@ -265,7 +266,7 @@ void OnFileHeader(Module& m) {
     std::memcpy(r.RxHeader.data() + kHeaderSize, incoming.data() + kHeaderSize, 4);
     if (s.BlockUpload) {
         UseReceiveLine(m);
-        ReportMessage(m, "Upload request blocked: %s\r\n", Printable(name));
+        ReportMessage(m, "Upload request blocked: %s (BlockUpload=0 allows uploads)\r\n", Printable(name));
         RefuseIncoming(m, empty);
         return;
     }
@@ -297,8 +298,15 @@ void OnFileHeader(Module& m) {
     if (conflict && *conflict == destination && r.keptIncomplete.contains(destination)) conflict.reset();
     if (conflict) {
         UseReceiveLine(m);
-        ReportMessage(m, "Not allowed to overwrite existing file\r\n   '%s'\r\n", *conflict);
-        if (s.CrashRecovery && *conflict == destination) ShowProgress(m, "Please use -O option with -R.\r\n");
+        // Named with the way to let it in: the person reading this is the
+        // one who can change the setting.
+        if (*conflict == destination) {
+            ReportMessage(m, "Not allowed to overwrite existing file '%s' (AllowOverwrite=1 allows it%s)\r\n",
+                          *conflict, s.CrashRecovery ? "; crash recovery then resumes it" : "");
+        } else {
+            ReportMessage(m, "Not allowed to receive %s again: the dupe list has '%s' (AllowOverwrite=1 allows it)\r\n",
+                          leaf, *conflict);
+        }
         RefuseIncoming(m, empty);
         return;
     }
@@ -312,8 +320,9 @@ void OnFileHeader(Module& m) {
     }
     BfOpen(m, r.RxFile, destination, m.driver.FileBufferSize, blockSize, kOpenForReceiving);
     if (!r.RxFile.isOpen()) {
+        std::string why = plat::LastFileError();
         UseReceiveLine(m);
-        ReportMessage(m, "Can't open receive file '%s'\r\n", destination);
+        ReportMessage(m, "Can't open receive file '%s': %s\r\n", destination, why);
         RefuseIncoming(m, empty);
         return;
     }

@@ -157,7 +157,11 @@ int SendingStep(Module& m) {
     if (control.SkipRequested) {
         control.SkipRequested = false;
         UseTransmitLine(m);
-        ReportMessage(m, "File skipped by remote! (%u)\r\n", t.LastSent);
+        // A SKIP carries no reason: the receiver shows it on its side.
+        std::string name(reinterpret_cast<const char*>(t.FileHeader.data() + kHeaderName),
+                         strnlen(reinterpret_cast<const char*>(t.FileHeader.data() + kHeaderName), 13));
+        plat::AnsiLower(name);
+        ReportMessage(m, "File skipped by remote! It refused %s (the remote says why).\r\n", name);
         return finish('e');
     }
     if (control.RestartRequested) {

@@ -56,9 +56,9 @@ run_case() {
   [ "$side" = receiver ] && { rc_target=$rc_receiver; rc_other=$rc_sender; }
   # Ended through the module's own end, not killed by the signal (128 + N).
   (( rc_target > 0 && rc_target < 128 )) || fail "the $side ended with $rc_target"
-  grep -q "Zarvane finished!" "$log" || fail "the $side never reached the module's end"
+  grep -q "^zarvane: .*(exit code $rc_target)\$" "$log" || fail "the $side gave no result line for its status $rc_target"
   [ "$rc_other" -ne 0 ] || fail "the other side ended with 0 after the cancel"
-  grep -q "Exit code = 0" a.log b.log && fail "a side reported success"
+  grep -q "(exit code 0)" a.log b.log && fail "a side reported success"
   if [ "$keep" = 0 ]; then
     [ -z "$(ls b/in)" ] || fail "a partial file was left: $(ls -l b/in)"
   else

@@ -322,7 +322,8 @@ TEST(SilentPeer, HellosEveryFiveSecondsThenRemoteNotRespondingAtTwoMinutes) {
     line.a.KeepErrorLog();
     line.a.Start();   // b never answers
     line.RunUntil([&] { return line.clock.Elapsed() > 6000; });
-    EXPECT_EQ(line.a.control(113), "Waiting for handshake with remote. ");
+    // How long the wait has left, counted down from two minutes.
+    EXPECT_EQ(line.a.control(113), "Waiting for handshake with remote (giving up in 114 s). ");
     auto run = line.Run(10 * 60 * 1000);
     ASSERT_TRUE(run.finished);
     EXPECT_NEAR(line.clock.Elapsed(), 120000, 2000);

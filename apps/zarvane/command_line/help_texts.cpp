@@ -19,6 +19,11 @@ const char kTransferExit[] =
     "5 the remote did not answer (or the line only echoes); 6 some files were skipped or refused; 10 the line was lost; 11 the line was held "
     "by CTS; 13 too many errors in a row; 3 bad command line or setup.\n";
 
+const char kProgress[] =
+    "Progress on stderr: a line a second to a file or pipe, drawn over in place on a terminal; the rate and time "
+    "left are measured on this program's clock. A run ends with one line: RESULT: N files sent, M received (exit "
+    "code S).\n";
+
 const char kSignals[] =
     "Signals: the first Ctrl-C, SIGTERM and SIGHUP press Cancel (a partly received file is removed unless "
     "KeepAborted is set, the terminal is restored; 10 s later the program ends regardless); a second Ctrl-C ends at "
@@ -32,14 +37,14 @@ const char kGeneralOptions[] =
 
 std::string ProgramFooter() {
     return "The general options above may also follow the subcommand; zarvane SUBCOMMAND --help shows its own.\n" +
-           Lines() + kTransferExit + kSignals;
+           Lines() + kProgress + kTransferExit + kSignals;
 }
 
 std::string TransferFooter(bool term) {
     std::string text = kGeneralOptions;
     text += "The choices for this run win over the profile's settings and leave its zarvane.INI as it is.\n";
     text += Lines();
-    if (!term) return text + kTransferExit + kSignals;
+    if (!term) return text + kProgress + kTransferExit + kSignals;
     return text + kTermKeysHelp +
            "Exit status: 0 after Ctrl-A q or when the terminal goes away; 10 the line was lost; 130, 143 or 129 "
            "after SIGINT, SIGTERM or SIGHUP (a transfer under way is cancelled first); 3 the module, the line or the "

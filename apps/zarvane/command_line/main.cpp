@@ -29,21 +29,6 @@ using namespace zarvane;
 
 namespace {
 
-const char* ExitCodeText(int code) {
-    switch (code) {
-        case 0: return "transfer complete";
-        case 1: return "cancelled here";
-        case 2: return "cancelled by the remote";
-        case 4: return "no file was sent or received";
-        case 5: return "the remote did not answer";
-        case 6: return "some files were skipped or refused";
-        case 10: return "the line was lost";
-        case 11: return "the line was held by CTS";
-        case 13: return "too many errors in a row";
-        default: return "failed";
-    }
-}
-
 std::string DefaultProfile() {
     // An empty or relative XDG_CONFIG_HOME counts as unset.
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -67,10 +52,10 @@ int RunOneSide(const std::string& profile, const std::string& lineSpec, const Li
         UnloadModule(module);
         return 3;
     }
-    int code = RunTransfer(module, *line, options);
+    TransferResult result = RunTransfer(module, *line, options);
     UnloadModule(module);
-    std::fprintf(stderr, "zarvane: %s (exit code %d)\n", ExitCodeText(code), code);
-    return code;
+    std::fprintf(stderr, "zarvane: %s\n", ResultLine(result).c_str());
+    return result.code;
 }
 
 bool CheckDownloadDirectory(const std::string& dir, TransferOptions& options) {
@@ -292,7 +277,7 @@ int main(int argc, char** argv) {
     // From here on SIGTERM and SIGHUP end the program as a cancel would.
     WatchTermination();
     if (*term) {
-        TermOptions termOptions{profile, lineSpec, lineOptions, options, TermOptions::Screen::Auto, &ExitCodeText};
+        TermOptions termOptions{profile, lineSpec, lineOptions, options, TermOptions::Screen::Auto};
         if (screen) termOptions.screen = TermOptions::Screen::Always;
         if (plain || quiet) termOptions.screen = TermOptions::Screen::Never;
         return RunTerm(termOptions);

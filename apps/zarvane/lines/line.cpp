@@ -106,6 +106,8 @@ std::optional<Line> Line::Open(const std::string& text, const LineOptions& optio
             int fd = spec->kind == LineSpec::Kind::Connect ? ConnectTcp(spec->host, spec->port, error)
                                                            : AcceptTcp(spec->host, spec->port, options.listen, error);
             if (fd < 0) return std::nullopt;
+            if (spec->kind == LineSpec::Kind::Connect && options.listen.note)
+                options.listen.note("connected to " + spec->host + ":" + spec->port);
             Line line(fd, fd, -1);
             if (spec->telnet) {
                 line.telnet_ = std::make_unique<TelnetCodec>();

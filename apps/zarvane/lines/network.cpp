@@ -94,6 +94,8 @@ int AcceptTcp(const std::string& host, const std::string& port, const ListenOpti
         note("listening on " + AddressText(found->ai_addr) + ", open beyond this machine: " +
              (options.allow.empty() ? "whoever connects first can send and receive files (--allow names who may)"
                                     : "only the addresses --allow names are let in"));
+    } else {
+        note("listening on " + AddressText(found->ai_addr));
     }
     for (;;) {
         sockaddr_storage peer{};
@@ -111,7 +113,7 @@ int AcceptTcp(const std::string& host, const std::string& port, const ListenOpti
             close(fd);
             continue;
         }
-        if (beyondLoopback) note("connection from " + AddressText(address));
+        note("connection from " + AddressText(address));
         NoDelay(fd);
         close(server);
         return fd;

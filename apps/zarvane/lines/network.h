@@ -14,8 +14,9 @@ struct ListenOptions {
     // Only these may connect (empty: anyone who reaches the address).
     // Others are closed before a byte is spoken, and the wait goes on.
     std::vector<PeerNetwork> allow;
-    // Told, one line each: that the line is open beyond this machine, who
-    // connected from beyond it, and who was refused.
+    // Told, one line each: where the line listens (and whether beyond this
+    // machine), who connected, who was refused, and for an outgoing
+    // connection, whom it reached.
     std::function<void(const std::string&)> note;
 };
 

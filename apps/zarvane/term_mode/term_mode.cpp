@@ -456,13 +456,12 @@ private:
         Note(send ? "sending " + std::to_string(transfer.names.size()) + " file(s)"
                   : "the remote is sending: receiving into " + transfer.downloadDir);
         ReleaseTerminal();
-        const int code = RunTransfer(module_, line_, transfer);
+        const TransferResult result = RunTransfer(module_, line_, transfer);
         // A program asked to end goes on to end, with no wait for quiet.
         if (TerminationSignal() == 0) SwallowSignOff();
         TakeTerminal(true);
         matcher_.Reset();
-        std::string result = options_.describeExit ? options_.describeExit(code) : "ended";
-        Note(std::string(send ? "send: " : "receive: ") + result + " (exit code " + std::to_string(code) + ")");
+        Note(std::string(send ? "send: " : "receive: ") + ResultLine(result));
     }
 
     void SwallowSignOff() {

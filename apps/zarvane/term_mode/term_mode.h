@@ -116,7 +116,6 @@ struct TermOptions {
     LineOptions lineOptions;
     TransferOptions transfer;            // for every transfer; send and the names are set each time
     Screen screen = Screen::Auto;        // Auto: the module's windows when the terminal holds them
-    const char* (*describeExit)(int) = nullptr;  // a transfer's exit code in words
 };
 
 // Runs the session until Ctrl-A q (0), a lost line (10), a terminal that

@@ -121,7 +121,7 @@ void EndOnTheLine(Line& line, bool remoteSignedOff) {
 
 }  // namespace
 
-int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options) {
+TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options) {
     std::vector<uint8_t> transfer(tr::kSize, 0);
     std::vector<uint8_t> port(pr::kSize, 0);
     uint8_t hostStatus = 0;
@@ -179,6 +179,8 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     bool terminating = false;
     int exitCode = 0;
     int announced = -1;
+    TransferResult result;
+    result.offered = static_cast<int>(options.names.size());
     line.comBuffer = options.comBuffer;
     bool abandoned = false;
     if (module.start(transfer.data(), port.data(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
@@ -223,13 +225,11 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
         // A clean end may still have left files behind (skipped by the
         // other side, refused, a full disk): that is no complete transfer.
         BatchCount count = CountsOfMessage(services.lastMessage());
-        int offered = static_cast<int>(options.names.size());
-        if (exitCode == 0 && count.sent >= 0 && (count.sent < offered || count.received < announced)) {
-            view->Message("zarvane: " + std::to_string(count.sent) + " of " + std::to_string(offered) + " files sent, " +
-                          std::to_string(count.received) + " of " + std::to_string(std::max(announced, 0)) +
-                          " received");
+        result.sent = count.sent;
+        result.received = count.received;
+        result.announced = announced;
+        if (exitCode == 0 && count.sent >= 0 && (count.sent < result.offered || count.received < announced))
             exitCode = kSomeFilesLeft;
-        }
     } else {
         exitCode = ExitCodeOfMessage(services.lastMessage());
     }
@@ -237,7 +237,8 @@ int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options
     signal(SIGINT, previousHandler);
     view.reset();
     plat::DestroyWindow(hostWindow);
-    return exitCode;
+    result.code = exitCode;
+    return result;
 }
 
 }  // namespace zarvane

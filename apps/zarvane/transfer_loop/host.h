@@ -9,6 +9,7 @@
 
 #include "lines/line.h"
 #include "transfer_loop/module_loader.h"
+#include "transfer_loop/transfer_result.h"
 
 namespace zarvane {
 
@@ -26,8 +27,10 @@ struct TransferOptions {
     std::vector<plat::ProfileEntry> runChoices;  // settings for this run only, over the profile's
 };
 
-// Runs one transfer on `line`; the module's exit code (0 clean).
-int RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options);
+// Runs one transfer on `line`: the exit status (0 clean) and the files
+// moved. The module's own final line is not shown: the caller says the
+// result once, with ResultLine.
+TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options);
 
 // The exit code in the module's final message ("... Exit code = N").
 int ExitCodeOfMessage(const std::string& message);

@@ -175,7 +175,11 @@ void TransferDone() { g_active.done = true; }
 
 void ShowMessage(const char* text) {
     g_active.lastMessage = text;
-    if (g_active.binding.message) g_active.binding.message(text);
+    // The module's final line ("Zarvane finished! ...") is kept for its
+    // figures, not shown: the program says the result once, in its own
+    // line, with the status it really ends with.
+    bool finalLine = ModuleState() == zv::DriverState::Finished && g_active.lastMessage.starts_with("Zarvane finished!");
+    if (!finalLine && g_active.binding.message) g_active.binding.message(text);
 }
 
 void SetViewerActive(bool active) { WriteWord(g_active.binding.portRecord, pr::kViewerActive, active ? 1 : 0); }

@@ -25,7 +25,8 @@ struct ServiceBinding {
     std::function<void()> idle;
     // A descriptor that ends the host's waits early (the keyboard), or -1.
     std::function<int()> wakeFd;
-    // Each message of the module, once.
+    // Each message of the module, once, but for its final line, which
+    // lastMessage() keeps.
     std::function<void(const std::string&)> message;
     // The picture viewer, when the user asked for one; pictures are kept
     // in `viewerDirectory`.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -76,8 +78,19 @@ bool OutgoingFiles::Prepare(const std::vector<std::string>& arguments, std::stri
     std::map<std::string, fs::path> byName;
     std::vector<fs::path> absolute;
     for (const fs::path& file : files) {
+        if (fs::is_directory(file, ec)) {
+            std::string given = file.string();
+            while (given.size() > 1 && given.back() == '/') given.pop_back();
+            error = "'" + given + "' is a directory: send '" + given + "/*' for the files in it";
+            return false;
+        }
         if (!fs::is_regular_file(file, ec)) {
             error = (fs::exists(file, ec) ? "not a regular file: " : "no such file: ") + file.string();
+            return false;
+        }
+        // Found now, named as given, rather than once the line is open.
+        if (access(file.c_str(), R_OK) != 0) {
+            error = "cannot read " + file.string() + ": " + std::strerror(errno);
             return false;
         }
         fs::path path = fs::absolute(file, ec).lexically_normal();

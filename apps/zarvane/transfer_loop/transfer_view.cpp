@@ -16,15 +16,18 @@ namespace {
 
 // A message of the module may carry names from the remote: shown, never
 // obeyed by the terminal. Its own line ends stay.
-void PrintMessage(std::string text) {
+std::string MessageText(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    std::fprintf(stderr, "%s\n", ShownText(text, true).c_str());
+    return ShownText(text, true);
 }
+
+void PrintMessage(const std::string& text) { std::fprintf(stderr, "%s\n", MessageText(text).c_str()); }
 
 class PlainView : public TransferView {
 public:
-    explicit PlainView(bool progress) : lines_(stderr, progress) {}
-    void Message(const std::string& text) override { PrintMessage(text); }
+    explicit PlainView(bool progress) : lines_(stderr, progress, progress && isatty(STDERR_FILENO)) {}
+    ~PlainView() override { lines_.Finish(); }
+    void Message(const std::string& text) override { lines_.Print(MessageText(text)); }
     void Update(plat::HWND host) override { lines_.Show(host); }
 
 private:

@@ -61,7 +61,8 @@ TEST_F(OutgoingFilesTest, RefusesWhatCannotBeSent) {
         {{P("a/missing.txt")}, "no such file"},
         {{P("a/*.none")}, "no file matches"},
         {{P("*")}, "no file matches"},  // only the directories a and b
-        {{P("a")}, "not a regular file"},
+        {{P("a")}, "is a directory: send '"},
+        {{P("a") + "/"}, "/a/*' for the files in it"},
         // Names travel upper-cased: these two would arrive as one.
         {{P("a/one.txt"), P("b/ONE.TXT")}, "two files named"},
     };
