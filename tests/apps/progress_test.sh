@@ -60,13 +60,19 @@ wait
 rate_check "9600 bps" slow-b.log
 pipe_check slow-b.log
 
-# Unlimited: a file large enough for a few progress lines.
-rm -f b/in/*
-head -c 60000000 /dev/zero > fast.bin
-stamp < b.fifo > fast-b.log &
-"$zarvane" --profile a/p send fast.bin --dir a/in \
-  --line "exec:$zarvane --profile b/p receive --dir b/in --line stdio 2>b.fifo" 2>/dev/null || fail "unlimited: exit $?"
-wait
+# Unlimited: a file large enough for a few progress lines. How fast the
+# machine moves it decides how large that is: a larger file is tried when
+# the first went by within a second (4096-byte blocks carry up to 256 MiB).
+for size in 60M 250M; do
+  rm -f b/in/* fast.bin
+  truncate -s "$size" fast.bin
+  stamp < b.fifo > fast-b.log &
+  "$zarvane" --profile a/p send fast.bin --dir a/in --block-size 4096 \
+    --line "exec:$zarvane --profile b/p receive --block-size 4096 --dir b/in --line stdio 2>b.fifo" 2>/dev/null ||
+    fail "unlimited: exit $?"
+  wait
+  [ "$(grep -c 'Bytes received:' fast-b.log)" -ge 2 ] && break
+done
 rate_check unlimited fast-b.log
 rm -f fast.bin b/in/FAST.BIN
 
