@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <memory>
 
 #include "dos_time.h"
 #include "path_resolve.h"
@@ -54,6 +57,7 @@ HFILE _lopen(const std::string& path, int mode) {
         default: return HFILE_ERROR;
     }
     if (mode & OF_NO_LINK) flags |= O_NOFOLLOW;
+    if (mode & OF_EXACT_NAME) return OpenNonBlocking(path, flags);
     std::optional<std::string> resolved = detail::ResolveExisting(path);
     if (!resolved) return HFILE_ERROR;
     return OpenNonBlocking(*resolved, flags);
@@ -69,6 +73,17 @@ HFILE _lcreat(const std::string& path, int /*attribute*/) {
 
 HFILE CreateNoLink(const std::string& path) {
     return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, kNewFileMode);
+}
+
+namespace {
+void (*g_beforeCreate)(const std::string&) = nullptr;
+}  // namespace
+
+void SetBeforeCreateHook(void (*hook)(const std::string& path)) { g_beforeCreate = hook; }
+
+HFILE CreateNewFile(const std::string& path) {
+    if (g_beforeCreate) g_beforeCreate(path);
+    return OpenNonBlocking(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, kNewFileMode);
 }
 
 int32_t _lread(HFILE file, void* buffer, uint32_t count) {
@@ -185,6 +200,29 @@ bool RenameFile(const std::string& from, const std::string& to) {
     if (errno != EINVAL || ::link(resolved->c_str(), to.c_str()) != 0) return false;
     ::unlink(resolved->c_str());
     return true;
+}
+
+bool NameTaken(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> OtherCaseOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct DirCloser {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+    if (!dir) return std::nullopt;
+    std::optional<std::string> first;
+    while (const dirent* entry = readdir(dir.get())) {
+        std::string_view other(entry->d_name);
+        if (other == name || !detail::EqualsIgnoreAsciiCase(other, name)) continue;
+        if (!first || other < *first) first = std::string(other);
+    }
+    return first;
 }
 
 }  // namespace plat

@@ -34,7 +34,30 @@ uint8_t AttributesOf(const std::string& name, const struct stat& st, bool statOk
     return attributes;
 }
 
+FoundFile Describe(std::string name, uint8_t attributes, const struct stat& st, bool statOk) {
+    FoundFile file;
+    file.name = std::move(name);
+    file.attributes = attributes;
+    if (statOk) {
+        // Directories and devices have no DOS size.
+        if (S_ISREG(st.st_mode)) {
+            file.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+        }
+        detail::DosDateTime stamp = detail::ToDosDateTime(st.st_mtim.tv_sec);
+        file.date = stamp.date;
+        file.time = stamp.time;
+    }
+    return file;
+}
+
 }  // namespace
+
+std::optional<FoundFile> FindExactFile(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    struct stat st {};
+    if (name.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return Describe(name, AttributesOf(name, st, true), st, true);
+}
 
 std::vector<FoundFile> FindFiles(const std::string& pattern, uint8_t attributes) {
     std::vector<FoundFile> found;
@@ -61,19 +84,7 @@ std::vector<FoundFile> FindFiles(const std::string& pattern, uint8_t attributes)
         uint8_t entryAttributes = AttributesOf(name, st, statOk);
         if ((entryAttributes & kOnRequest & ~attributes) != 0) continue;
 
-        FoundFile file;
-        file.name = std::move(name);
-        file.attributes = entryAttributes;
-        if (statOk) {
-            // Directories and devices have no DOS size.
-            if (S_ISREG(st.st_mode)) {
-                file.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-            }
-            detail::DosDateTime stamp = detail::ToDosDateTime(st.st_mtim.tv_sec);
-            file.date = stamp.date;
-            file.time = stamp.time;
-        }
-        found.push_back(std::move(file));
+        found.push_back(Describe(std::move(name), entryAttributes, st, statOk));
     }
     std::sort(found.begin(), found.end(),
               [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });

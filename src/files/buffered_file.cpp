@@ -11,6 +11,9 @@ namespace zv {
 namespace {
 
 constexpr int kLowModeBits = 0x0F;
+// Our own mode bits say which file is meant, not how it is shared: they
+// stay when the sharing bits are dropped.
+constexpr int kKeptModeBits = kLowModeBits | plat::OF_NO_LINK | plat::OF_EXACT_NAME;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kEndOfText = 26;
@@ -54,13 +57,16 @@ void CreateEmptyFile(const std::string& path) {
 
 void BfOpen(Module& m, BufferedFile& file, const std::string& path, uint16_t wantedBytes, uint16_t recordSize,
             int16_t mode) {
-    file = BufferedFile{};
     plat::HFILE handle = plat::_lopen(path, mode);
     // Some file systems refuse sharing modes; the plain access mode is the
     // part that matters.
-    if (handle < 1 && (mode & ~kLowModeBits & ~plat::OF_NO_LINK) != 0) {
-        handle = plat::_lopen(path, mode & (kLowModeBits | plat::OF_NO_LINK));
-    }
+    if (handle < 1 && (mode & ~kKeptModeBits) != 0) handle = plat::_lopen(path, mode & kKeptModeBits);
+    BfAdopt(m, file, handle, path, wantedBytes, recordSize);
+}
+
+void BfAdopt(Module& m, BufferedFile& file, plat::HFILE handle, const std::string& path, uint16_t wantedBytes,
+             uint16_t recordSize) {
+    file = BufferedFile{};
     if (handle > 0 && plat::IsCharacterDevice(handle)) {
         plat::_lclose(handle);
         handle = -1;

@@ -22,10 +22,15 @@ struct Module;
 inline constexpr uint16_t MaxFileBuffer = 20000;
 
 // Open modes the callers use.
-inline constexpr int16_t kOpenForSending = plat::OF_READ | plat::OF_SHARE_DENY_NONE;
+// A file sent is the very file the user named, never a case variant of it.
+inline constexpr int16_t kOpenForSending = plat::OF_READ | plat::OF_SHARE_DENY_NONE | plat::OF_EXACT_NAME;
+// The duplicate checklist, a name from the settings, is found as DOS found it.
+inline constexpr int16_t kOpenForReading = plat::OF_READ | plat::OF_SHARE_DENY_NONE;
 // A received file is never reached through a symbolic link: one placed in
-// the download directory would let the remote's data land elsewhere.
-inline constexpr int16_t kOpenForReceiving = plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE | plat::OF_NO_LINK;
+// the download directory would let the remote's data land elsewhere. Nor is
+// it a case variant of its name, another file on this system.
+inline constexpr int16_t kOpenForReceiving =
+    plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE | plat::OF_NO_LINK | plat::OF_EXACT_NAME;
 
 struct BufferedFile {
     std::string name;                  // the path the file was opened with
@@ -55,6 +60,11 @@ void CreateEmptyFile(const std::string& path);
 
 void BfOpen(Module& m, BufferedFile& file, const std::string& path, uint16_t wantedBytes, uint16_t recordSize,
             int16_t mode);
+// As BfOpen, for a file already open as `handle` (a new file created in the
+// same step, so nothing can come between its creation and its use). The
+// record takes the handle over, also when it refuses it.
+void BfAdopt(Module& m, BufferedFile& file, plat::HFILE handle, const std::string& path, uint16_t wantedBytes,
+             uint16_t recordSize);
 // 1 when no record is available, 0 otherwise.
 int BfFill(BufferedFile& file);
 // Reads the record at the current position; `error` set when nothing came.

@@ -52,11 +52,12 @@ std::optional<std::string> Match(const std::string& word, const std::string& nam
 std::optional<std::string> DupeCheck(Module& m, const std::string& destination, std::string& remoteName) {
     const Settings& s = m.options();
     if (s.AllowOverwrite) return std::nullopt;
-    if (plat::FileExists(destination)) return destination;
+    // The very file: one whose name differs in case is another file here.
+    if (plat::FindExactFile(destination)) return destination;
     if (s.DupeCheckList.empty()) return std::nullopt;
     plat::AnsiUpper(remoteName);
     BufferedFile list;
-    BfOpen(m, list, s.DupeCheckList, m.driver.FileBufferSize, 1, kOpenForSending);
+    BfOpen(m, list, s.DupeCheckList, m.driver.FileBufferSize, 1, kOpenForReading);
     if (!list.isOpen()) {
         UseReceiveLine(m);
         ReportMessage(m, "Can't open dupelist '%s'\r\n", s.DupeCheckList);

@@ -52,8 +52,8 @@ DosName SplitDosName(const std::string& name) {
 
 std::string LastComponent(const std::string& path) { return path.substr(DirectoryPart(path).size()); }
 
-// What tells two files apart: the device and inode, or the resolved path
-// when the file cannot be examined.
+// What tells two files apart: the device and inode, or the path when the
+// file cannot be examined.
 struct FileIdentity {
     bool examined = false;
     dev_t device = 0;
@@ -68,7 +68,7 @@ struct FileIdentity {
 
 FileIdentity IdentityOf(const std::string& path) {
     FileIdentity identity;
-    identity.path = plat::ResolveExistingPath(path).value_or(path);
+    identity.path = path;
     struct stat st {};
     if (::stat(identity.path.c_str(), &st) == 0) {
         identity.examined = true;
@@ -101,12 +101,7 @@ std::optional<std::string> ChooseWireName(const OutgoingRecord& list, const std:
         if (entry.wireName == plainText) clash = true;
     }
     if (!clash) return plainText;
-
-    for (int number = 1; number <= kLastNumberedForm; ++number) {
-        std::string candidate = NumberedDosName(plainText, number);
-        if (!NameInUse(list, candidate)) return candidate;
-    }
-    return std::nullopt;
+    return FirstNumberedName(path, [&](const std::string& candidate) { return !NameInUse(list, candidate); });
 }
 
 // The directory the search looks in, as the directory search itself splits
@@ -115,6 +110,16 @@ std::optional<std::string> ChooseWireName(const OutgoingRecord& list, const std:
 std::string SearchDirectory(const std::string& pattern) {
     size_t slash = pattern.rfind('/');
     return slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+}
+
+bool HasWildcard(const std::string& name) { return LastComponent(name).find_first_of("*?") != std::string::npos; }
+
+// What `name` adds: the very file it names, when there is one, else (only
+// for a pattern) what the directory search finds.
+std::vector<plat::FoundFile> FilesNamed(const std::string& name) {
+    if (std::optional<plat::FoundFile> exact = plat::FindExactFile(name)) return {*exact};
+    if (!HasWildcard(name)) return {};
+    return plat::FindFiles(name, 0);
 }
 
 }  // namespace
@@ -128,7 +133,7 @@ std::string NumberedDosName(const std::string& name, int number) {
 
 void AddOutgoing(Module& m, const std::string& name) {
     if (m.driver.ExitCode != 0) return;
-    std::vector<plat::FoundFile> found = plat::FindFiles(name, 0);
+    std::vector<plat::FoundFile> found = FilesNamed(name);
     if (found.empty()) {
         UseTransmitLine(m);
         ReportMessage(m, "Warning: No files matching '%s'\r\n", name);
@@ -169,5 +174,15 @@ std::string DirectoryPart(const std::string& path) {
 }
 
 std::string NamePart(const std::string& path) { return SplitDosName(LastComponent(path)).text(); }
+
+std::optional<std::string> FirstNumberedName(const std::string& path,
+                                             const std::function<bool(const std::string&)>& free) {
+    std::string plain = SplitDosName(LastComponent(path)).text();
+    for (int number = 1; number <= kLastNumberedForm; ++number) {
+        std::string candidate = NumberedDosName(plain, number);
+        if (free(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
 
 }  // namespace zv

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,12 @@ struct OutgoingRecord {
     uint32_t OutgoingBytes = 0;           // their sizes when the list was built
 };
 
-// Adds every file that `name` (a path whose last component may hold the
-// wildcards '*' and '?') matches: regular files only, no hidden files, no
-// directories, in name order. Nothing when ExitCode is non-zero.
+// Adds the file `name` names. A name is taken exactly as it is: the file of
+// that very name (in that case, a symbolic link followed as the user named
+// it), never a case variant beside it. Only a name that names no file and
+// holds the wildcards '*' or '?' in its last component is searched as a
+// pattern: regular files only, no hidden files, no directories, in name
+// order. Nothing when ExitCode is non-zero.
 void AddOutgoing(Module& m, const std::string& name);
 
 // The directory part of a path, with its trailing separator ('/', '\' and
@@ -45,5 +50,10 @@ std::string NamePart(const std::string& path);
 // LONGNA~1.TXT for number 1 and LONGNAME.TXT.
 std::string NumberedDosName(const std::string& name, int number);
 inline constexpr int kLastNumberedForm = 9999;
+// The first numbered DOS form of a path's last component (README.TXT:
+// README~1.TXT, then README~2.TXT, ...; LONGNAME.TXT: LONGNA~1.TXT) that
+// `free` accepts; nullopt when it accepts none up to ~9999.
+std::optional<std::string> FirstNumberedName(const std::string& path,
+                                             const std::function<bool(const std::string&)>& free);
 
 }  // namespace zv

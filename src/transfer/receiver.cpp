@@ -148,11 +148,48 @@ bool SetAsideForRestart(Module& m, uint8_t number, bool empty) {
 }
 
 bool IsEmptyFile(const std::string& path) {
-    plat::HFILE file = plat::_lopen(path, plat::OF_READ | plat::OF_NO_LINK);
+    plat::HFILE file = plat::_lopen(path, plat::OF_READ | plat::OF_NO_LINK | plat::OF_EXACT_NAME);
     if (file <= 0) return false;
     int32_t size = plat::_llseek(file, 0, plat::SEEK_END_OF_FILE);
     plat::_lclose(file);
     return size == 0;
+}
+
+// Where the remote's file goes when another file here has the same name in
+// another case: that one is kept, and the incoming file takes the first
+// numbered name that no file here has in any case (or the one under which
+// this transfer kept its incomplete part). nullopt when none is free.
+// Reported, so the user knows where the file went.
+std::optional<std::string> BesideCaseVariant(Module& m, const std::string& destination, const std::string& other) {
+    std::string directory = destination.substr(0, destination.rfind('/') + 1);
+    std::optional<std::string> numbered = FirstNumberedName(destination, [&](const std::string& candidate) {
+        std::string path = directory + candidate;
+        if (m.receive.keptIncomplete.contains(path)) return true;
+        return !plat::NameTaken(path) && !plat::OtherCaseOf(path);
+    });
+    UseReceiveLine(m);
+    if (!numbered) {
+        ReportMessage(m, "No free name to receive '%s' under\r\n", destination);
+        return std::nullopt;
+    }
+    ReportMessage(m, "%s is another file here: receiving %s as %s\r\n", other,
+                  destination.substr(directory.size()), *numbered);
+    return directory + *numbered;
+}
+
+// Opens the incoming file for block writes. A new one is created under its
+// exact name in the same step that opens it, so nothing planted in the
+// meantime (in a directory others may write) is ever written into: such a
+// name makes the creation fail. An existing one (overwriting or recovering)
+// is opened exactly, never through a link. True when the file is new.
+bool OpenIncomingFile(Module& m, const std::string& destination, uint16_t blockSize) {
+    ReceiveRecord& r = m.receive;
+    if (plat::NameTaken(destination)) {
+        BfOpen(m, r.RxFile, destination, m.driver.FileBufferSize, blockSize, kOpenForReceiving);
+        return false;
+    }
+    BfAdopt(m, r.RxFile, plat::CreateNewFile(destination), destination, m.driver.FileBufferSize, blockSize);
+    return true;
 }
 
 void StartIncomingState(Module& m) {
@@ -197,12 +234,9 @@ OtherFile KeepOtherFileAside(Module& m) {
     if (IsEmptyFile(path) || r.keptIncomplete.contains(path)) return OtherFile::No;
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string leaf = path.substr(directory.size());
-    std::string kept;
-    for (int number = 1; number <= kLastNumberedForm && kept.empty(); ++number) {
-        std::string candidate = directory + NumberedDosName(leaf, number);
-        if (!plat::ResolveExistingPath(candidate)) kept = candidate;
-    }
+    std::optional<std::string> numbered = FirstNumberedName(
+        path, [&](const std::string& candidate) { return !plat::ResolveExistingPath(directory + candidate); });
+    std::string kept = numbered ? directory + *numbered : std::string();
     UseReceiveLine(m);
     // Nothing has been written to it: closed here, it is never touched,
     // whatever DATA still comes.
@@ -287,6 +321,16 @@ void OnFileHeader(Module& m) {
         return;
     }
     std::string destination = BuildDestinationPath(m, leaf);
+    if (!plat::NameTaken(destination)) {
+        if (std::optional<std::string> other = plat::OtherCaseOf(destination)) {
+            std::optional<std::string> beside = BesideCaseVariant(m, destination, *other);
+            if (!beside) {
+                RefuseIncoming(m, empty);
+                return;
+            }
+            destination = *beside;
+        }
+    }
     m.counters.RxStartTick = TicksNow();
     std::optional<std::string> conflict = DupeCheck(m, destination, leaf);
     // An empty file that is here already, empty too, is that very file:
@@ -310,15 +354,7 @@ void OnFileHeader(Module& m) {
         RefuseIncoming(m, empty);
         return;
     }
-    // An empty file has nothing to recover, and its sender does not wait
-    // for the answer.
-    if (!plat::FileExists(destination)) {
-        CreateEmptyFile(destination);
-        if (s.CrashRecovery && !empty) SendReady(m, ReadyType::RecoveryNew);
-    } else if (s.CrashRecovery && !empty) {
-        SendReady(m, ReadyType::RecoveryRuns);
-    }
-    BfOpen(m, r.RxFile, destination, m.driver.FileBufferSize, blockSize, kOpenForReceiving);
+    const bool isNew = OpenIncomingFile(m, destination, blockSize);
     if (!r.RxFile.isOpen()) {
         std::string why = plat::LastFileError();
         UseReceiveLine(m);
@@ -326,6 +362,9 @@ void OnFileHeader(Module& m) {
         RefuseIncoming(m, empty);
         return;
     }
+    // An empty file has nothing to recover, and its sender does not wait
+    // for the answer.
+    if (s.CrashRecovery && !empty) SendReady(m, isNew ? ReadyType::RecoveryNew : ReadyType::RecoveryRuns);
     r.RxHeader = incoming;
     r.destinationPath = destination;
     UseReceiveLine(m);

@@ -21,7 +21,7 @@ pane() { tm capture-pane -p -J -t "$session" -S -200; }
 die() {
   echo "FAIL: $*"
   echo "--- pane:"; pane
-  for log in term.err remote.log remote2.log remote3.log; do [ -f "$log" ] && { echo "--- $log:"; cat "$log"; }; done
+  for log in term.err remote.log remote2.log remote3.log remote4.log; do [ -f "$log" ] && { echo "--- $log:"; cat "$log"; }; done
   exit 1
 }
 wait_pane() {  # text: waits up to 10 s for the pane to show it
@@ -111,4 +111,38 @@ for row in "HUP receiving" "TERM idle"; do
   cmp -s stty.before stty.after || die "SIG$signal changed the terminal's modes: $(diff stty.before stty.after)"
   [ -z "$(ls in-signalled)" ] || die "SIG$signal left a partial file: $(ls -l in-signalled)"
 done
-echo "term: received, typed both ways, sent, quit; ended by SIGHUP while receiving and by SIGTERM"
+
+# Without --dir a remote's transfer waits for the person's yes and goes to
+# the user's download directory, never into the directory the session runs
+# in; a no cancels it at the remote and writes nothing.
+session=ask
+mkdir -p home
+tm new-session -d -x 100 -y 30 -s ask -c "$work" \
+  "env -u XDG_DOWNLOAD_DIR HOME='$work/home' '$zarvane' --profile '$work/p-term' term \
+   --line listen:127.0.0.1:$((port + 2)) 2> term.err; sleep 60" || die "tmux cannot start a session"
+for _ in $(seq 50); do
+  { exec 4<>"/dev/tcp/127.0.0.1/$((port + 2))"; } 2>/dev/null && break
+  sleep 0.1
+done
+{ : >&4; } 2>/dev/null || die "cannot connect to the asking terminal's line"
+wait_pane "terminal on listen:"
+question="the remote wants to send files into $work/home/Downloads: receive them? (y/n)"
+asked() {  # times: waits up to 10 s for the question to have been asked that often
+  for _ in $(seq 100); do [ "$(pane | grep -cF -- "$question")" -ge "$1" ] && return 0; sleep 0.1; done
+  die "the question was not asked $1 time(s)"
+}
+"$zarvane" --profile "$work/p-remote" send remote/upload.bin --line-fd 4 --dir remote/in 2> remote4.log &
+asked 1
+tm send-keys -t ask n
+wait $! && die "a refused send ended with 0"
+wait_pane "receive: refused"
+[ -z "$(ls home/Downloads)" ] || die "a refused transfer wrote $(ls home/Downloads)"
+"$zarvane" --profile "$work/p-remote" send remote/upload.bin --line-fd 4 --dir remote/in 2> remote4.log &
+asked 2
+tm send-keys -t ask y
+wait $! || die "an accepted send ended with $?"
+wait_pane "receive: transfer complete"
+cmp -s remote/upload.bin home/Downloads/UPLOAD.BIN || die "the file accepted is not in the download directory"
+[ "$(stat -c %a home/Downloads)" = 700 ] || die "the download directory was made $(stat -c %a home/Downloads)"
+[ ! -e UPLOAD.BIN ] || die "the file landed in the session's directory"
+echo "term: received, typed both ways, sent, quit; ended by SIGHUP while receiving and by SIGTERM; asked first"

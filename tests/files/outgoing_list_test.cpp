@@ -106,29 +106,41 @@ TEST_F(OutgoingListTest, HiddenFilesDirectoriesAndDevicesAreNeverListed) {
     ASSERT_EQ(mkfifo(up("pipe.txt").c_str(), 0600), 0);
     Add("*");
     Add("*.txt");
+    Add("sub.txt");
+    Add("pipe.txt");
+    // Named exactly, a hidden file is what the user asked for.
     Add(".hidden.txt");
-    ExpectEntries({{up("README"), "README", 6}});
-    EXPECT_EQ(Told("Warning: No files matching"), 2u);
+    ExpectEntries({{up("README"), "README", 6}, {up(".hidden.txt"), "_HIDDEN.TXT", 1}});
+    EXPECT_EQ(Told("Warning: No files matching"), 3u);
+}
+
+TEST_F(OutgoingListTest, ANameIsTakenExactlyNeverItsCaseVariantsOrWhatItWouldMatchAsAPattern) {
+    WriteFile(up("notes.txt"), "mine");
+    WriteFile(h.dir / "secret", "secret");
+    std::filesystem::create_symlink(h.dir / "secret", up("NOTES.txt"));
+    WriteFile(up("a*.txt"), "star");
+    WriteFile(up("ab.txt"), "ab");
+    Add("notes.txt");
+    Add("a*.txt");
+    Add("Notes.txt");
+    ExpectEntries({{up("notes.txt"), "NOTES.TXT", 4}, {up("a*.txt"), "A_.TXT", 4}});
+    EXPECT_EQ(Told("Warning: No files matching '" + up("Notes.txt") + "'\r\n"), 1u);
 }
 
 TEST_F(OutgoingListTest, TheSameFileTwiceIsSentTwiceUnderOneName) {
     WriteFile(up("verylongname1.txt"), "one");
     WriteFile(up("verylongname2.txt"), "two!");
     Add("verylongname1.txt");
-    // The same file under another path: the directory is found without case.
-    AddOutgoing(h.module, h.dir / "UP/VERYLONGNAME1.TXT");
     Add("verylongname2.txt");
     Add("verylongname1.txt");
     // ... and through a link to the directory.
     std::filesystem::create_directory_symlink(up(), h.dir / "alias");
     AddOutgoing(h.module, h.dir / "alias/verylongname1.txt");
     ExpectEntries({{up("verylongname1.txt"), "VERYLONG.TXT", 3},
-                   {h.dir / "UP/verylongname1.txt", "VERYLONG.TXT", 3},
                    {up("verylongname2.txt"), "VERYLO~1.TXT", 4},
                    {up("verylongname1.txt"), "VERYLONG.TXT", 3},
                    {h.dir / "alias/verylongname1.txt", "VERYLONG.TXT", 3}});
     EXPECT_EQ(Told("Sending '" + up("verylongname1.txt") + "' as VERYLONG.TXT\r\n"), 2u);
-    EXPECT_EQ(Told("Sending '" + h.dir / "UP/verylongname1.txt" + "' as VERYLONG.TXT\r\n"), 1u);
     EXPECT_EQ(Told("Sending '" + up("verylongname2.txt") + "' as VERYLO~1.TXT\r\n"), 1u);
 }
 

@@ -89,6 +89,38 @@ TEST_F(CaseTree, CreateReusesAnExistingFileOrUsesTheGivenName) {
     EXPECT_EQ(_lcreat(dir / "nodir/file", 0), HFILE_ERROR);
 }
 
+TEST_F(CaseTree, ExactCallsTakeThePathAsItIs) {
+    EXPECT_EQ(_lopen(dir / "readme", OF_READ | OF_EXACT_NAME), HFILE_ERROR);
+    HFILE readme = _lopen(dir / "Readme", OF_READ | OF_EXACT_NAME);
+    ASSERT_GT(readme, 0);
+    _lclose(readme);
+    EXPECT_FALSE(FindExactFile(dir / "dir/inner/report.txt"));
+    EXPECT_FALSE(FindExactFile(dir / "Dir"));
+    ASSERT_TRUE(FindExactFile(dir / "Dir/Inner/Report.TXT"));
+    EXPECT_EQ(FindExactFile(dir / "Dir/Inner/Report.TXT")->name, "Report.TXT");
+    EXPECT_EQ(FindExactFile(dir / "Dir/Inner/Report.TXT")->size, 6u);
+    EXPECT_TRUE(NameTaken(dir / "Dir"));
+    EXPECT_FALSE(NameTaken(dir / "dir"));
+    EXPECT_EQ(OtherCaseOf(dir / "readme"), "README");   // the first in byte order
+    EXPECT_EQ(OtherCaseOf(dir / "README"), "Readme");
+    EXPECT_EQ(OtherCaseOf(dir / "Dir/Inner/Other.txt"), std::nullopt);
+}
+
+TEST_F(CaseTree, ANewFileIsCreatedOnlyWhereNothingHasItsName) {
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "dangling");
+    for (const char* taken : {"README", "Dir", "dangling"}) {
+        EXPECT_EQ(CreateNewFile(dir / taken), HFILE_ERROR) << taken;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+    EXPECT_EQ(ReadFile(dir / "README"), "upper");
+    HFILE fresh = CreateNewFile(dir / "readme");   // a name of its own, beside its variants
+    ASSERT_GT(fresh, 0);
+    EXPECT_EQ(_lwrite(fresh, "new", 3), 3);
+    _lclose(fresh);
+    EXPECT_EQ(ReadFile(dir / "readme"), "new");
+    EXPECT_EQ(ReadFile(dir / "Readme"), "mixed");
+}
+
 TEST_F(CaseTree, OpenAndDeleteResolveToo) {
     HFILE file = _lopen(dir / "dir/inner/report.txt", OF_READ | OF_SHARE_DENY_NONE);
     ASSERT_NE(file, HFILE_ERROR);
@@ -289,7 +321,7 @@ TEST(NewFiles, TakeTheirModeFromTheUmask) {
         umask(mask);
         std::string tag = std::to_string(mask);
         HFILE log = _lcreat(dir / ("log" + tag), 0);
-        HFILE received = CreateNoLink(dir / ("received" + tag));
+        HFILE received = CreateNewFile(dir / ("received" + tag));
         ASSERT_GT(log, 0);
         ASSERT_GT(received, 0);
         _lclose(log);

@@ -16,6 +16,7 @@
 #include "host/driver_record.h"
 #include "host/host_records.h"
 #include "protocol/reception.h"
+#include "platform/files.h"
 #include "support/frames.h"
 #include "support/module_harness.h"
 #include "transfer/blocks.h"
@@ -210,6 +211,30 @@ TEST(HostilePeer, ALinkInTheDownloadDirectoryLeadsNowhere) {
         EXPECT_EQ(ReadFile(outside / "kept.txt"), "mine") << overwrite;
         EXPECT_FALSE(std::filesystem::exists(outside / "new.txt")) << overwrite;
         EXPECT_THAT(peer.Answers(), ::testing::Not(HasSubstr("A"))) << overwrite;
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr("Can't open receive file")) << overwrite;
+    }
+}
+
+// Another user of a shared download directory places a file of the very
+// name in the moment between the module's look and its creating the file:
+// the remote's data must not go into that file, which its owner could read.
+std::string g_planted;
+void PlantFile(const std::string& path) {
+    g_planted = path;
+    WriteFile(path, "planted");
+}
+
+TEST(HostilePeer, ANamePlantedBetweenTheLookAndTheCreationIsNeverWrittenInto) {
+    for (bool overwrite : {false, true}) {
+        Peer peer;
+        peer.h.module.options().AllowOverwrite = overwrite;
+        g_planted.clear();
+        plat::SetBeforeCreateHook(PlantFile);
+        peer.SendFile("RACE.TXT");
+        plat::SetBeforeCreateHook(nullptr);
+        ASSERT_EQ(g_planted, peer.h.dir / "down/RACE.TXT") << overwrite;
+        EXPECT_EQ(ReadFile(g_planted), "planted") << overwrite;
+        EXPECT_EQ(peer.Answers(), "K") << overwrite;
         EXPECT_THAT(peer.h.errorLog(), HasSubstr("Can't open receive file")) << overwrite;
     }
 }

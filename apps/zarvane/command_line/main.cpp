@@ -14,6 +14,7 @@
 #include "command_line/demo.h"
 #include "command_line/help_texts.h"
 #include "command_line/setting_keys.h"
+#include "transfer_loop/download_directory.h"
 #include "transfer_loop/host.h"
 #include "lines/line.h"
 #include "transfer_loop/module_loader.h"
@@ -58,27 +59,16 @@ int RunOneSide(const std::string& profile, const std::string& lineSpec, const Li
     return result.code;
 }
 
-bool CheckDownloadDirectory(const std::string& dir, TransferOptions& options) {
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        std::fprintf(stderr, "zarvane: download directory '%s' does not exist\n", dir.c_str());
+// The download directory must exist and take new files; a shared one is
+// worth a warning before the transfer.
+bool UseDownloadDirectory(const std::string& dir, TransferOptions& options) {
+    std::string error;
+    if (!CheckDownloadDirectory(dir, options.downloadDir, error)) {
+        std::fprintf(stderr, "zarvane: %s\n", error.c_str());
         return false;
     }
-    fs::path path = fs::absolute(dir, ec).lexically_normal();
-    // Trying is the only sure test: permissions, a read-only mount and
-    // root's rights all have their say.
-    std::string probe = (path / ".zarvane-write-test-XXXXXX").string();
-    int fd = mkstemp(probe.data());
-    if (fd >= 0) {
-        close(fd);
-        unlink(probe.c_str());
-    }
-    if (fd < 0) {
-        std::fprintf(stderr, "zarvane: download directory '%s' is not writable\n", dir.c_str());
-        return false;
-    }
-    options.downloadDir = path.string();
-    if (options.downloadDir.size() > 1 && options.downloadDir.back() == '/') options.downloadDir.pop_back();
+    std::string warning = SharedDirectoryWarning(options.downloadDir);
+    if (!warning.empty()) std::fprintf(stderr, "zarvane: %s\n", warning.c_str());
     return true;
 }
 
@@ -147,7 +137,10 @@ int main(int argc, char** argv) {
                             "listening lines: let in only a caller from ADDRESS[/BITS] (IPv4 or IPv6, repeatable); "
                             "others are closed before a byte is spoken and the line waits on")
             ->allow_extra_args(false);
-        command->add_option("--dir", dir, "download directory for incoming files")->capture_default_str();
+        command->add_option("--dir", dir,
+                            "download directory for incoming files (term: without --dir, the user's download "
+                            "directory, after asking)")
+            ->capture_default_str();
         command->add_flag("--view-gif", viewGif,
                           "keep each incoming GIF picture as NAME.view.gif beside the download as it arrives, and "
                           "report its size");
@@ -177,8 +170,9 @@ int main(int argc, char** argv) {
             ->group(choices);
     };
     auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns, from any directories; "
-                                            "'*.*' is every file, with or without a dot) and receive whatever "
-                                            "the remote sends");
+                                            "'*.*' is every file, with or without a dot; a name sends that very "
+                                            "file, never a case variant beside it) and receive whatever the "
+                                            "remote sends");
     std::vector<std::string> files;
     send->add_option("files", files, "files to send")->required();
     addTransferOptions(send);
@@ -186,7 +180,9 @@ int main(int argc, char** argv) {
     addTransferOptions(receive);
 
     auto* term = app.add_subcommand("term", "a terminal on the line: keys to the line, line bytes to the screen; a "
-                                            "remote that starts sending starts a receive, Ctrl-A s sends files");
+                                            "remote that starts sending starts a receive (into --dir; without "
+                                            "--dir, after asking, into the download directory), Ctrl-A s sends "
+                                            "files");
     addTransferOptions(term);
     send->footer(TransferFooter(false));
     receive->footer(TransferFooter(false));
@@ -273,11 +269,16 @@ int main(int argc, char** argv) {
     }
     if (stream) options.runChoices.push_back({"DisableAck", "1"});
     if (minimal) options.runChoices.push_back({"MinimalBlocks", "1"});
-    if (!CheckDownloadDirectory(dir, options)) return 3;
+    // In term mode a remote may start a transfer at any moment: without
+    // --dir it goes to the user's download directory, never to whatever
+    // directory the session was started in.
+    const bool termWithoutDir = *term && term->count("--dir") == 0;
+    if (!termWithoutDir && !UseDownloadDirectory(dir, options)) return 3;
     // From here on SIGTERM and SIGHUP end the program as a cancel would.
     WatchTermination();
     if (*term) {
         TermOptions termOptions{profile, lineSpec, lineOptions, options, TermOptions::Screen::Auto};
+        termOptions.askBeforeReceiving = termWithoutDir;
         if (screen) termOptions.screen = TermOptions::Screen::Always;
         if (plain || quiet) termOptions.screen = TermOptions::Screen::Never;
         return RunTerm(termOptions);

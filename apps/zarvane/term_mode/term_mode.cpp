@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "transfer_loop/download_directory.h"
 #include "transfer_loop/module_loader.h"
 #include "transfer_loop/outgoing_files.h"
 #include "transfer_loop/termination.h"
@@ -26,7 +27,8 @@ const char kTermKeysHelp[] =
     "      Ctrl-A h       this help\n"
     "      Ctrl-A Ctrl-A  a Ctrl-A to the line\n"
     "Every other key goes to the line. A remote that starts sending starts a\n"
-    "receive here by itself; the files go to --dir.\n";
+    "receive here: into --dir, or, without --dir, after you say y, into your\n"
+    "download directory ($XDG_DOWNLOAD_DIR, else ~/Downloads).\n";
 
 // ---- The auto-start string ----
 
@@ -218,6 +220,21 @@ std::vector<std::string> SplitFileNames(const std::string& typed) {
     return names;
 }
 
+ReceiveAnswer AnswerToReceive(uint8_t key) {
+    switch (key) {
+        case 'y':
+        case 'Y': return ReceiveAnswer::Accept;
+        case 'n':
+        case 'N':
+        case 'q':
+        case 'Q':
+        case 0x1B:  // Escape
+        case 0x03:  // Ctrl-C
+            return ReceiveAnswer::Refuse;
+        default: return ReceiveAnswer::Open;
+    }
+}
+
 // ---- The session ----
 
 namespace {
@@ -361,7 +378,7 @@ private:
             if (outcome.started) {
                 // The module reads the remote's first hello from the start.
                 line_.Unread(reinterpret_cast<const uint8_t*>(outcome.forModule.data()), outcome.forModule.size());
-                Transfer(false, nullptr);
+                ReceiveFromRemote();
                 return;
             }
         }
@@ -430,7 +447,72 @@ private:
             Note(error);
             return;
         }
-        Transfer(true, &files);
+        // The remote may send back while this side sends.
+        std::string directory = DownloadDirectory();
+        if (!directory.empty()) Transfer(true, &files, directory);
+    }
+
+    // --dir, else the user's download directory (made when missing); empty,
+    // with a note, when there is none.
+    std::string DownloadDirectory() {
+        if (!options_.askBeforeReceiving) return options_.transfer.downloadDir;
+        std::string path;
+        std::string error;
+        if (!UserDownloadDirectory(path, error)) {
+            Note(error);
+            return {};
+        }
+        std::string warning = SharedDirectoryWarning(path);
+        if (!warning.empty()) Note(warning);
+        return path;
+    }
+
+    void ReceiveFromRemote() {
+        if (keys_.prompting()) ClosePrompt();
+        keys_.Reset();
+        std::string directory = DownloadDirectory();
+        if (directory.empty() || (options_.askBeforeReceiving && !MayReceive(directory))) {
+            RefuseTransfer();
+            return;
+        }
+        Transfer(false, nullptr, directory);
+    }
+
+    // The remote waits for its first answer meanwhile; what it sends is
+    // kept for the module.
+    bool MayReceive(const std::string& directory) {
+        Write("\r\n[zarvane] the remote wants to send files into " + directory + ": receive them? (y/n) ");
+        while (!g_interrupted && TerminationSignal() == 0 && !line_.lost() && !ttyGone_) {
+            line_.Wait(1000, tty_);
+            line_.Pump();
+            pollfd input{tty_, POLLIN, 0};
+            if (poll(&input, 1, 0) <= 0) continue;
+            uint8_t key = 0;
+            ssize_t n = read(tty_, &key, 1);
+            if (n <= 0) {
+                if (n == 0 || (errno != EINTR && errno != EAGAIN)) ttyGone_ = quit_ = true;
+                continue;
+            }
+            switch (AnswerToReceive(key)) {
+                case ReceiveAnswer::Accept: Write("yes\r\n"); return true;
+                case ReceiveAnswer::Refuse: Write("no\r\n"); return false;
+                case ReceiveAnswer::Open: break;
+            }
+        }
+        return false;
+    }
+
+    // Cancels the remote's transfer (it takes a run of CAN bytes as the
+    // other side's cancel) and drops what it sent for it.
+    void RefuseTransfer() {
+        static constexpr uint8_t kCancelRun[8] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18};
+        line_.Queue(kCancelRun, sizeof kCancelRun);
+        line_.Pump();
+        uint8_t discard[4096];
+        while (line_.received() > 0) line_.Take(discard, sizeof discard);
+        if (TerminationSignal() == 0) SwallowSignOff();
+        matcher_.Reset();
+        Note("receive: refused; nothing was written");
     }
 
     bool UseScreen() const {
@@ -442,12 +524,13 @@ private:
         return FitsStatusWindow(tty_);
     }
 
-    void Transfer(bool send, const OutgoingFiles* files) {
+    void Transfer(bool send, const OutgoingFiles* files, const std::string& downloadDir) {
         ++transfers_;
         if (keys_.prompting()) ClosePrompt();
         keys_.Reset();
         TransferOptions transfer = options_.transfer;
         transfer.send = send;
+        transfer.downloadDir = downloadDir;
         if (files) {
             transfer.uploadDir = files->directory();
             transfer.names = files->names();

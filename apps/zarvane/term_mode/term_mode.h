@@ -7,6 +7,9 @@
 // a remote sender emits when it starts a batch - starts a receive: the
 // string never reaches the screen, and it goes back into the line, with
 // whatever followed it, for the module to read as the remote's first hello.
+// Unless a download directory was named (--dir), the person is asked first:
+// a remote must not drop files into whatever directory the session happens
+// to run in.
 //
 // A transfer runs with the terminal as it was found (the module's windows
 // take it over, or plain lines go to stderr); afterwards the session eats
@@ -109,6 +112,11 @@ private:
 // blanks in single or double quotes. Patterns are left for the expansion.
 std::vector<std::string> SplitFileNames(const std::string& typed);
 
+// The answer to "receive the remote's files?" that a key gives: y accepts;
+// n, q, Escape and Ctrl-C refuse; any other key leaves the question open.
+enum class ReceiveAnswer { Open, Accept, Refuse };
+ReceiveAnswer AnswerToReceive(uint8_t key);
+
 struct TermOptions {
     enum class Screen { Auto, Always, Never };
     std::string profile;                 // the profile directory the module loads through
@@ -116,6 +124,9 @@ struct TermOptions {
     LineOptions lineOptions;
     TransferOptions transfer;            // for every transfer; send and the names are set each time
     Screen screen = Screen::Auto;        // Auto: the module's windows when the terminal holds them
+    // No --dir: a remote's transfer starts only when the person says yes,
+    // and every transfer receives into the user's download directory.
+    bool askBeforeReceiving = false;
 };
 
 // Runs the session until Ctrl-A q (0), a lost line (10), a terminal that

@@ -122,6 +122,13 @@ void EndOnTheLine(Line& line, bool remoteSignedOff) {
 }  // namespace
 
 TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options) {
+    // The record has room for a directory of limited length; one cut short
+    // would name other files.
+    if (options.uploadDir.size() >= tr::kUploadPathRoom) {
+        std::fprintf(stderr, "zarvane: upload directory longer than %zu bytes: %s\n", tr::kUploadPathRoom - 1,
+                     options.uploadDir.c_str());
+        return TransferResult{3};
+    }
     std::vector<uint8_t> transfer(tr::kSize, 0);
     std::vector<uint8_t> port(pr::kSize, 0);
     uint8_t hostStatus = 0;

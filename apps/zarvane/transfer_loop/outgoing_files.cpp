@@ -1,7 +1,6 @@
 #include "transfer_loop/outgoing_files.h"
 
 #include <glob.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -60,23 +59,15 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-OutgoingFiles::~OutgoingFiles() {
-    if (staging_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(staging_, ec);
-}
-
 bool OutgoingFiles::Prepare(const std::vector<std::string>& arguments, std::string& error) {
     std::vector<fs::path> files;
     for (const std::string& argument : arguments) {
         if (!Expand(argument, files, error)) return false;
     }
     std::error_code ec;
-    std::vector<fs::path> directories;
     // Names travel upper-cased, so two files whose names differ only in
     // case would arrive as one.
     std::map<std::string, fs::path> byName;
-    std::vector<fs::path> absolute;
     for (const fs::path& file : files) {
         if (fs::is_directory(file, ec)) {
             std::string given = file.string();
@@ -101,27 +92,9 @@ bool OutgoingFiles::Prepare(const std::vector<std::string>& arguments, std::stri
                     " and " + path.string();
             return false;
         }
-        absolute.push_back(path);
-        if (std::find(directories.begin(), directories.end(), path.parent_path()) == directories.end())
-            directories.push_back(path.parent_path());
-    }
-    for (const fs::path& path : absolute) names_.push_back(path.filename().string());
-    if (directories.size() <= 1) {
-        directory_ = directories.empty() ? fs::current_path(ec).string() : directories.front().string();
-        return true;
-    }
-    std::string pattern = (fs::temp_directory_path(ec) / "zarvane-batch-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        error = "cannot make a staging directory in " + fs::temp_directory_path(ec).string();
-        return false;
-    }
-    staging_ = directory_ = pattern;
-    for (const fs::path& path : absolute) {
-        fs::create_symlink(path, fs::path(staging_) / path.filename(), ec);
-        if (ec) {
-            error = "cannot stage " + path.string() + ": " + ec.message();
-            return false;
-        }
+        // The module puts the directory and a '/' before each name: with
+        // the root as the directory, a name is the whole path.
+        names_.push_back(path.string().substr(1));
     }
     return true;
 }

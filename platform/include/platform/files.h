@@ -7,6 +7,9 @@
 //    exists (an exact match wins; among several case variants the first in
 //    byte order of the names wins). A file that does not exist yet is created
 //    under the name as given (its directory part still resolves).
+//  - The calls marked "exact" take the path as it is: on Linux two names
+//    that differ in case are two files, and the files a user named or a
+//    transfer creates must be those very files.
 //  - Hidden files are the ones whose names begin with a dot.
 //  - Character devices (and other non-regular files) can be opened, but
 //    IsCharacterDevice tells the caller so it can refuse them.
@@ -30,6 +33,8 @@ inline constexpr int OF_SHARE_DENY_NONE = 0x0040;
 // Ours: the file itself must not be a symbolic link (for files a remote
 // names, which must not lead out of the directory they are meant for).
 inline constexpr int OF_NO_LINK = 0x1000;
+// Ours: exact, the path opened as it is, without case resolution.
+inline constexpr int OF_EXACT_NAME = 0x2000;
 
 // _llseek origins.
 inline constexpr int SEEK_BEGIN = 0;
@@ -45,6 +50,15 @@ HFILE _lcreat(const std::string& path, int attribute);
 // As _lcreat, but HFILE_ERROR when the name is a symbolic link (even a
 // dangling one): nothing is created or cut at the other end of a link.
 HFILE CreateNoLink(const std::string& path);
+// Exact: creates a new file under this very name, opened for reading and
+// writing, in one step; HFILE_ERROR when anything of that name exists
+// (a symbolic link, even a dangling one, included) or it cannot be made.
+// Nothing of another's can be taken over between a test and the creation.
+HFILE CreateNewFile(const std::string& path);
+// Test seam: called with the path just before CreateNewFile creates it, the
+// moment at which another program could plant something of that name.
+// Null (the default) calls nothing.
+void SetBeforeCreateHook(void (*hook)(const std::string& path));
 // Bytes read (0 at end of file), or -1 on error.
 int32_t _lread(HFILE file, void* buffer, uint32_t count);
 // Bytes written, or -1 on error. A count of 0 cuts the file at the current
@@ -73,6 +87,12 @@ bool DeleteFile(const std::string& path);   // true when it was removed
 // Gives an existing file a new name, never over a file that has that name
 // already; true when it was renamed.
 bool RenameFile(const std::string& from, const std::string& to);
+// Exact: something of this very name exists (a dangling link included).
+bool NameTaken(const std::string& path);
+// The name of another entry beside `path` that differs from its last
+// component only in letter case; nullopt when there is none. The first in
+// byte order when there are several.
+std::optional<std::string> OtherCaseOf(const std::string& path);
 
 // DOS file attribute bits, for directory search.
 inline constexpr uint8_t ATTR_READONLY = 0x01;
@@ -97,5 +117,9 @@ struct FoundFile {
 // file nor a directory) and directories match only when their bit is in
 // `attributes`. Results come sorted by name.
 std::vector<FoundFile> FindFiles(const std::string& pattern, uint8_t attributes);
+// Exact: the regular file `path` names (a symbolic link is followed), as
+// FindFiles would describe it, whatever its attributes; nullopt when it is
+// missing or no regular file.
+std::optional<FoundFile> FindExactFile(const std::string& path);
 
 }  // namespace plat

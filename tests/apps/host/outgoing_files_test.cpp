@@ -21,35 +21,25 @@ protected:
             std::ofstream(root_ / name) << name;
     }
     void TearDown() override { fs::remove_all(root_); }
-    std::string P(const char* relative) { return (root_ / relative).string(); }
+    std::string P(const std::string& relative) { return (root_ / relative).string(); }
     fs::path root_;
 };
 
-TEST_F(OutgoingFilesTest, OneDirectoryIsUsedAsItIs) {
-    OutgoingFiles files;
-    std::string error;
-    ASSERT_TRUE(files.Prepare({P("a/*.txt"), P("a/notes.md")}, error)) << error;
-    EXPECT_EQ(files.directory(), (root_ / "a").string());
-    EXPECT_EQ(files.names(), (std::vector<std::string>{"one.txt", "two.txt", "notes.md"}));
+// The module is handed every file's whole path, below the root as its
+// upload directory: files from any directories, exactly as named.
+std::vector<std::string> WholePaths(const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back("/" + name);
+    return paths;
 }
 
-TEST_F(OutgoingFilesTest, SeveralDirectoriesAreStagedAndTheStagingGoes) {
-    std::string staged;
-    {
-        OutgoingFiles files;
-        std::string error;
-        ASSERT_TRUE(files.Prepare({P("a/one.txt"), P("b/three.bin")}, error)) << error;
-        staged = files.directory();
-        EXPECT_NE(staged, (root_ / "a").string());
-        ASSERT_EQ(files.names().size(), 2u);
-        for (const std::string& name : files.names()) {
-            std::ifstream in(fs::path(staged) / name);
-            std::string content;
-            std::getline(in, content);
-            EXPECT_NE(content.find(name), std::string::npos) << name;
-        }
-    }
-    EXPECT_FALSE(fs::exists(staged));
+TEST_F(OutgoingFilesTest, EveryFileGoesByItsWholePathFromAnyDirectory) {
+    OutgoingFiles files;
+    std::string error;
+    ASSERT_TRUE(files.Prepare({P("a/*.txt"), P("b/three.bin"), P("a/../a/notes.md")}, error)) << error;
+    EXPECT_EQ(files.directory(), "");
+    EXPECT_EQ(WholePaths(files.names()), (std::vector<std::string>{P("a/one.txt"), P("a/two.txt"),
+                                                                  P("b/three.bin"), P("a/notes.md")}));
 }
 
 TEST_F(OutgoingFilesTest, RefusesWhatCannotBeSent) {
@@ -91,7 +81,9 @@ TEST_F(OutgoingFilesTest, AStarExtensionTakesNamesWithoutOneAndPatternsPickOnlyF
         OutgoingFiles files;
         std::string error;
         ASSERT_TRUE(files.Prepare({P(c.pattern)}, error)) << c.pattern << ": " << error;
-        EXPECT_EQ(files.names(), c.names) << c.pattern;
+        std::vector<std::string> expected;
+        for (const std::string& name : c.names) expected.push_back(P("a/" + name));
+        EXPECT_EQ(WholePaths(files.names()), expected) << c.pattern;
     }
 }
 
@@ -99,7 +91,7 @@ TEST_F(OutgoingFilesTest, TheSameFileTwiceIsSentOnce) {
     OutgoingFiles files;
     std::string error;
     ASSERT_TRUE(files.Prepare({P("a/one.txt"), P("a/*.txt")}, error)) << error;
-    EXPECT_EQ(files.names(), (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(WholePaths(files.names()), (std::vector<std::string>{P("a/one.txt"), P("a/two.txt")}));
 }
 
 }  // namespace
