@@ -1,6 +1,7 @@
 #include "transfer_loop/outgoing_files.h"
 
 #include <glob.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
