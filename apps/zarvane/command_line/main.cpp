@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
             ->check(TakenBy("BlockSize"))
             ->group(choices);
         auto* window = command->add_option("--window", ackWindow,
-                                           "blocks sent before one is acknowledged: 0 to 1000 (0: one at a time)")
+                                           "blocks sent before one is acknowledged: 0 to 1000 (0: the default window of 8)")
                            ->type_name("BLOCKS")
                            ->check(TakenBy("AckWindow"))
                            ->group(choices);
