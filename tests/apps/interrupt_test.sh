@@ -33,14 +33,11 @@ run_case() {
   "$zarvane" --profile b/p settings --set "KeepAborted=$keep" >/dev/null
   "$zarvane" --profile b/p receive --dir b/in --line "listen:127.0.0.1:$port" 2>b.log &
   local receiver=$! sender
-  # Until the receiver listens; slow to start under a loaded machine or
-  # the sanitizers, so patient.
-  for _ in $(seq 150); do
-    "$zarvane" --profile a/p send "$work/big.bin" --line "tcp:127.0.0.1:$port" 2>a.log &
-    sender=$!
-    sleep 0.2
-    kill -0 "$sender" 2>/dev/null && break
-  done
+  # Until the receiver listens (it says so once its socket is open); slow
+  # to start under a loaded machine or the sanitizers, so patient.
+  for _ in $(seq 300); do grep -q "listening on" b.log && break; sleep 0.1; done
+  "$zarvane" --profile a/p send "$work/big.bin" --line "tcp:127.0.0.1:$port" 2>a.log &
+  sender=$!
   local target=$sender log=a.log progress="^Bytes Sent"
   [ "$side" = receiver ] && { target=$receiver; log=b.log; progress="^Bytes received"; }
   # Data flows, so the receiver holds a partial file: now the signal.
