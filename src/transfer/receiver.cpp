@@ -247,8 +247,9 @@ OtherFile KeepOtherFileAside(Module& m) {
         return OtherFile::Refused;
     }
     ReportMessage(m, "Another file is here as '%s': kept as '%s'\r\n", path, kept);
-    CreateEmptyFile(path);
-    BfOpen(m, r.RxFile, path, m.driver.FileBufferSize, r.RxBlockSize(), kOpenForReceiving);
+    // Made anew in the one step that opens it, as every new incoming file
+    // is: a name planted since the rename is never written into.
+    BfAdopt(m, r.RxFile, plat::CreateNewFile(path), path, m.driver.FileBufferSize, r.RxBlockSize());
     if (!r.RxFile.isOpen()) {
         ReportMessage(m, "Can't open receive file '%s'\r\n", path);
         RefuseIncoming(m, false);
