@@ -93,12 +93,12 @@ for row in "HUP receiving" "TERM idle"; do
      --line $line --dir in-signalled' 2> term.err; echo \$? > term.rc; stty -a > stty.after; sleep 60" ||
     die "tmux cannot start a session"
   if [ "$while" = receiving ]; then
-    for _ in $(seq 50); do
-      "$linesim" --rate 115200 --timeout 60 --quiet --a "tcp:127.0.0.1:$((port + 1))" \
-        --b "exec:$zarvane --profile $work/p-remote send $work/slow.bin --line stdio 2> $work/remote3.log" &
-      sleep 0.2
-      kill -0 $! 2>/dev/null && break
-    done
+    # The remote connects once term says it listens, not after a guess at
+    # how long a refused connection takes (a slow build outlasts any guess).
+    for _ in $(seq 300); do grep -q "listening on" term.err 2>/dev/null && break; sleep 0.1; done
+    grep -q "listening on" term.err || die "term never listened: $(cat term.err)"
+    "$linesim" --rate 115200 --timeout 60 --quiet --a "tcp:127.0.0.1:$((port + 1))" \
+      --b "exec:$zarvane --profile $work/p-remote send $work/slow.bin --line stdio 2> $work/remote3.log" &
     for _ in $(seq 100); do [ -s in-signalled/SLOW.BIN ] && break; sleep 0.1; done
     [ -s in-signalled/SLOW.BIN ] || die "the remote's file never began to arrive"
   else
