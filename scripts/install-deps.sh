@@ -10,6 +10,7 @@ packages=(
   libcli11-dev socat iproute2
   zlib1g-dev
   libncurses-dev tmux picocom
+  libgif-dev libchafa-dev libglib2.0-dev
 )
 
 missing=()

@@ -50,4 +50,6 @@ TerminalColours MapColours(plat::COLORREF fg, plat::COLORREF bg, int count) {
 
 bool ShowsInverted(plat::COLORREF fg, plat::COLORREF bg) { return Luminance(bg) < Luminance(fg); }
 
+plat::COLORREF StandardColour(int index) { return kStandard[static_cast<size_t>(index) % kStandard.size()]; }
+
 }  // namespace zarvane

@@ -19,5 +19,8 @@ TerminalColours MapColours(plat::COLORREF fg, plat::COLORREF bg, int count);
 // background is darker than its text (the filled part of a bar, a
 // highlighted button).
 bool ShowsInverted(plat::COLORREF fg, plat::COLORREF bg);
+// Standard terminal colour number `index` (0 to 15) as RGB: MapColours
+// gives that number back for it.
+plat::COLORREF StandardColour(int index);
 
 }  // namespace zarvane

@@ -244,4 +244,6 @@ bool CursesDisplay::HungUp() const {
     return poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
+int CursesDisplay::Colours() const { return curses_->colours; }
+
 }  // namespace zarvane

@@ -41,6 +41,8 @@ public:
     bool WaitForInput(int milliseconds) const;
     // The terminal went away (its line hung up).
     bool HungUp() const;
+    // The colours cells are shown in: 16, 8, or 0 for none.
+    int Colours() const;
 
 private:
     struct Curses;

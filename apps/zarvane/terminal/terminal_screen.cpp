@@ -1,7 +1,11 @@
 #include "terminal_screen.h"
 
+#include <algorithm>
+
 #include "curses_display.h"
 #include "message_box_dialog.h"
+#include "screen_layout.h"
+#include "side_panel.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
 #include "platform/message_box.h"
@@ -48,13 +52,45 @@ void TerminalScreen::RenderNow() {
     int columns = 0;
     int rows = 0;
     display_->Size(columns, rows);
-    display_->Show(compositor_.Compose(columns, rows));
+    display_->Show(panel_ && panel_->Wanted() ? ComposeWithPanel(columns, rows) : compositor_.Compose(columns, rows));
+}
+
+TerminalFrame TerminalScreen::ComposeWithPanel(int columns, int rows) {
+    const ScreenLayout layout = LayOutWindows(columns, rows);
+    const PanelPlacement place = PlacePanel(columns, rows, layout.neededWidth, layout.neededHeight);
+    if (place.where == PanelPlacement::Where::Nowhere) {
+        panel_->NoRoom();
+        return compositor_.Compose(columns, rows);
+    }
+    const TerminalFrame windows = compositor_.Compose(place.windowsColumns, place.windowsRows);
+    TerminalFrame frame(columns, rows);
+    for (int y = 0; y < windows.height; ++y) {
+        std::copy_n(windows.cells.begin() + y * windows.width, windows.width, frame.cells.begin() + y * columns);
+    }
+    frame.cursorShown = windows.cursorShown;
+    frame.cursorX = windows.cursorX;
+    frame.cursorY = windows.cursorY;
+    panel_->Draw(frame, place.x, place.y, place.columns, place.rows, display_->Colours());
+    return frame;
 }
 
 bool TerminalScreen::HandleInput() {
     while (std::optional<TerminalKey> key = display_->ReadKey()) Act(decoder_.Feed(*key));
     Act(decoder_.Flush());
     return !display_->HungUp();
+}
+
+bool TerminalScreen::WaitForAnyKey(int milliseconds) {
+    display_->WaitForInput(milliseconds);
+    bool pressed = false;
+    while (std::optional<TerminalKey> key = display_->ReadKey()) {
+        if (key->kind == TerminalKey::Kind::Resize || (key->kind == TerminalKey::Kind::Char && key->ch == 0x0C)) {
+            Act(decoder_.Feed(*key));
+        } else {
+            pressed = true;
+        }
+    }
+    return pressed || display_->HungUp();
 }
 
 void TerminalScreen::Act(const std::vector<KeyAction>& actions) {

@@ -39,6 +39,7 @@
 namespace zarvane {
 
 class CursesDisplay;
+class SidePanel;
 
 class TerminalScreen {
 public:
@@ -64,6 +65,14 @@ public:
     // Reads every key waiting and acts on it; never waits for keys to
     // come. False once the terminal has hung up.
     bool HandleInput();
+    // Waits up to `milliseconds` for a key, which no window gets; true
+    // once one came (a resize or Ctrl-L is acted on, and is no key) or the
+    // terminal has hung up.
+    bool WaitForAnyKey(int milliseconds);
+
+    // Shows `panel` (or none, with null) beside the windows, as
+    // side_panel.h says; it must outlive the screen or be removed first.
+    void SetSidePanel(SidePanel* panel) { panel_ = panel; }
 
     // Ctrl-C (the terminal is in raw mode, so no SIGINT comes from the
     // keyboard). The host presses the status window's Cancel.
@@ -78,11 +87,13 @@ private:
     void Act(const std::vector<KeyAction>& actions);
     // One turn of a modal loop; false once nothing more can come.
     bool ModalTurn();
+    TerminalFrame ComposeWithPanel(int columns, int rows);
 
     std::unique_ptr<CursesDisplay> display_;
     WindowCompositor compositor_;
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point lastFrame_{};
+    SidePanel* panel_ = nullptr;
 };
 
 }  // namespace zarvane

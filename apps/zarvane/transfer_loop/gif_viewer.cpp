@@ -168,6 +168,7 @@ void GifViewer::Start(std::string name, std::string directory) {
     width_ = height_ = 0;
     Expect(Stage::Signature, 6);
     active_ = true;
+    ++pictureNumber_;
 }
 
 bool GifViewer::Byte(uint8_t byte) {
@@ -271,7 +272,7 @@ void GifViewer::Finish() {
         Refuse("cannot save it in " + directory_ + ": " + error);
         return;
     }
-    Abandon();   // the picture lives on in its file
+    active_ = false;   // the bytes stay for a window that shows them
     std::string viewed = "Viewed " + ShownText(name_) + ": " + std::to_string(width_) + " x " +
                          std::to_string(height_) + ", saved as " +
                          std::filesystem::path(savedPath_).filename().string();

@@ -58,6 +58,15 @@ public:
     // Where the last completed picture was saved; empty if none was.
     const std::string& savedPath() const { return savedPath_; }
 
+    // For a window that shows the picture while it arrives: the bytes of
+    // the picture in progress, or of the last one completed (kept until the
+    // next Start); empty once a picture was refused or abandoned.
+    const std::vector<uint8_t>& picture() const { return picture_; }
+    // The current picture's name as the remote gave it.
+    const std::string& name() const { return name_; }
+    // Counts the pictures started, so a watcher notices the next one.
+    unsigned pictureNumber() const { return pictureNumber_; }
+
 private:
     // Where the parser is in the GIF stream; each stage takes a known
     // number of bytes.
@@ -84,6 +93,7 @@ private:
     unsigned height_ = 0;
     std::string savedPath_;
     int opened_ = 0;                   // viewers started for this transfer
+    unsigned pictureNumber_ = 0;
 };
 
 }  // namespace zarvane

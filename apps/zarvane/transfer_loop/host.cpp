@@ -168,6 +168,7 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
         transfer[tr::kViewGif] = 1;
         binding.viewer = &viewer;
         binding.viewerDirectory = options.downloadDir;
+        view->ShowPictures(viewer);
     }
     ServiceTable services(std::move(binding));
 
@@ -240,6 +241,7 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
     } else {
         exitCode = ExitCodeOfMessage(services.lastMessage());
     }
+    view->AfterTransfer();
     if (viewer.active()) viewer.Abandon();
     signal(SIGINT, previousHandler);
     view.reset();

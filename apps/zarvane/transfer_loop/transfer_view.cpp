@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "transfer_loop/picture_window.h"
 #include "transfer_loop/plain_progress.h"
+#include "transfer_loop/termination.h"
 #include "shown_text.h"
 #include "terminal_screen.h"
 
@@ -44,12 +46,28 @@ public:
     }
     ~ScreenView() override {
         screen_.reset();
+        if (picture_ && picture_->hadNoRoom()) {
+            messages_.push_back("zarvane: the terminal had no room to show the picture " + picture_->name() +
+                                " (it needs " + std::to_string(kPanelMinColumns + 1) +
+                                " columns beside the windows or " + std::to_string(kPanelMinRows + 1) +
+                                " rows below them)");
+        }
         for (const std::string& text : messages_) PrintMessage(text);
     }
     void Message(const std::string& text) override { messages_.push_back(text); }
     void Update(plat::HWND) override { Serve(); }
     void WhileWaiting() override { Serve(); }
     int InputFd() const override { return hungUp_ ? -1 : screen_->InputFd(); }
+    void ShowPictures(const GifViewer& viewer) override {
+        picture_ = std::make_unique<PictureWindow>(viewer);
+        screen_->SetSidePanel(picture_.get());
+    }
+    void AfterTransfer() override {
+        if (!picture_ || hungUp_ || !picture_->Wanted()) return;
+        picture_->AskForKey();
+        screen_->RenderNow();
+        while (TerminationSignal() == 0 && !screen_->WaitForAnyKey(kKeyWaitMs)) screen_->Render();
+    }
 
 private:
     void Serve() {
@@ -59,6 +77,8 @@ private:
         }
         if (!hungUp_) screen_->Render();
     }
+    static constexpr int kKeyWaitMs = 100;
+    std::unique_ptr<PictureWindow> picture_;   // removed from the screen before it goes
     std::unique_ptr<TerminalScreen> screen_;
     std::vector<std::string> messages_;
     bool hungUp_ = false;

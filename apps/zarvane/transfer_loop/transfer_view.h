@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "transfer_loop/gif_viewer.h"
 
 namespace zarvane {
 
@@ -23,6 +24,12 @@ public:
     virtual void WhileWaiting() {}
     // A descriptor that wakes the host's waits (keys), or -1.
     virtual int InputFd() const { return -1; }
+    // Shows the pictures `viewer` takes while they arrive, where the view
+    // can; `viewer` outlives the view.
+    virtual void ShowPictures(const GifViewer& viewer) { (void)viewer; }
+    // The transfer is over. A view that shows a picture keeps it until a
+    // key is pressed (or the terminal hangs up, or a signal ends the program).
+    virtual void AfterTransfer() {}
 };
 
 // Messages and the module's reports about files on stderr, and unless
@@ -33,6 +40,7 @@ std::unique_ptr<TransferView> MakePlainView(bool progress);
 // Ctrl-C, `serveLine` while a message box waits for an answer. Null with
 // `error` when the terminal cannot be used. The messages are printed on
 // stderr when the view closes, so the transfer leaves its account behind.
+// Pictures are drawn beside the windows (picture_window.h).
 std::unique_ptr<TransferView> MakeScreenView(std::function<void()> pressCancel, std::function<void()> serveLine,
                                              std::string& error);
 
