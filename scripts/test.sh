@@ -28,7 +28,7 @@ echo "== fuzz targets, bounded"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZV_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
 fuzz_runs=${ZV_FUZZ_RUNS:-50000}
-for target in receive telnet ini dupe_check line_spec; do
+for target in receive telnet ini dupe_check line_spec gif_decode; do
   corpus=$(mktemp -d)
   log=$(mktemp)
   if ! build-fuzz/tests/fuzz/${target}_fuzz -runs="$fuzz_runs" -max_len=6000 "$corpus" "tests/fuzz/seeds/$target" >"$log" 2>&1; then
