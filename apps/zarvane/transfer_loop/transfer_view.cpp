@@ -47,7 +47,7 @@ public:
     ~ScreenView() override {
         screen_.reset();
         if (picture_ && picture_->hadNoRoom()) {
-            messages_.push_back("zarvane: the terminal had no room to show the picture " + picture_->name() +
+            messages_.push_back("zarvane: the terminal had no room to show the picture " + ShownText(picture_->name()) +
                                 " (it needs " + std::to_string(kPanelMinColumns + 1) +
                                 " columns beside the windows or " + std::to_string(kPanelMinRows + 1) +
                                 " rows below them)");
