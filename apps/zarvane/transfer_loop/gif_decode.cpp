@@ -24,7 +24,7 @@ struct MemoryInput {
 int ReadMemory(GifFileType* gif, GifByteType* out, int wanted) {
     auto* input = static_cast<MemoryInput*>(gif->UserData);
     size_t count = std::min(static_cast<size_t>(std::max(wanted, 0)), input->size - input->at);
-    std::memcpy(out, input->bytes + input->at, count);
+    if (count > 0) std::memcpy(out, input->bytes + input->at, count);
     input->at += count;
     return static_cast<int>(count);
 }
