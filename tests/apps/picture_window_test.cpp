@@ -108,6 +108,7 @@ TEST(PlacePanelTest, BesideTheWindowsElseBelowElseNowhere) {
         Where where;
         int x, y, panelColumns, panelRows;
     };
+    // The windows get what the panel leaves, the blank column or row included.
     const Case cases[] = {
         {120, 30, 79, 26, Where::Beside, 80, 0, 40, 30},
         {96, 30, 79, 26, Where::Beside, 80, 0, 16, 30},
@@ -124,6 +125,12 @@ TEST(PlacePanelTest, BesideTheWindowsElseBelowElseNowhere) {
         EXPECT_EQ(place.y, c.y);
         EXPECT_EQ(place.columns, c.panelColumns);
         EXPECT_EQ(place.rows, c.panelRows);
+        if (c.where == Where::Beside) {
+            EXPECT_EQ(place.windowsColumns, c.x);
+        }
+        if (c.where == Where::Below) {
+            EXPECT_EQ(place.windowsRows, c.y);
+        }
     }
 }
 

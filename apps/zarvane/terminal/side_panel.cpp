@@ -9,16 +9,16 @@ PanelPlacement PlacePanel(int columns, int rows, int windowsWidth, int windowsHe
     const int rowGap = windowsHeight > 0 ? 1 : 0;
     if (columns - windowsWidth - columnGap >= kPanelMinColumns && rows >= kPanelMinRows) {
         place.where = PanelPlacement::Where::Beside;
-        place.windowsColumns = windowsWidth;
-        place.windowsRows = rows;
         place.x = windowsWidth + columnGap;
+        place.windowsColumns = place.x;
+        place.windowsRows = rows;
         place.columns = columns - place.x;
         place.rows = rows;
     } else if (rows - windowsHeight - rowGap >= kPanelMinRows && columns >= kPanelMinColumns) {
         place.where = PanelPlacement::Where::Below;
-        place.windowsColumns = columns;
-        place.windowsRows = windowsHeight;
         place.y = windowsHeight + rowGap;
+        place.windowsColumns = columns;
+        place.windowsRows = place.y;
         place.columns = columns;
         place.rows = rows - place.y;
     }

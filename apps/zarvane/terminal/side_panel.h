@@ -38,7 +38,8 @@ inline constexpr int kPanelMinRows = 5;
 
 // Where a panel goes on a terminal of `columns` x `rows` whose windows need
 // `windowsWidth` x `windowsHeight` cells (0 x 0: no windows); one blank
-// column or row parts it from them.
+// column or row parts it from them, and belongs to the windows' part (a
+// terminal one larger than a window is what the status window asks for).
 PanelPlacement PlacePanel(int columns, int rows, int windowsWidth, int windowsHeight);
 
 }  // namespace zarvane
