@@ -87,7 +87,7 @@ for row in "HUP receiving" "TERM idle"; do
   session=sig-$signal
   line=exec:cat
   [ "$while" = receiving ] && line=listen:127.0.0.1:$((port + 1))
-  rm -f term.pid term.rc stty.before stty.after
+  rm -f term.pid term.rc term.err stty.before stty.after
   tm new-session -d -x 100 -y 30 -s "$session" -c "$work" \
     "stty -a > stty.before; sh -c 'echo \$\$ > term.pid; exec \"$zarvane\" --profile \"$work/p-term\" term \
      --line $line --dir in-signalled' 2> term.err; echo \$? > term.rc; stty -a > stty.after; sleep 60" ||
