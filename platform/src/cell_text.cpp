@@ -61,4 +61,27 @@ std::string StripMnemonic(std::string_view label) {
     return out;
 }
 
+std::string ShortenMiddle(std::string_view text, int columns) {
+    const std::u32string codes = DecodeUtf8(text);
+    const auto length = static_cast<int>(codes.size());
+    if (length <= columns) return std::string(text);
+    if (columns <= 0) return {};
+    const std::u32string ellipsis = U"\u2026";
+    // A path: its first directory, then as many of its last parts as fit.
+    const size_t headEnd = codes.find(U'/', 1);
+    if (codes.front() == U'/' && headEnd != std::u32string::npos) {
+        const int room = columns - static_cast<int>(headEnd + 1) - 1;
+        for (size_t slash = codes.find(U'/', headEnd + 1); room > 0 && slash != std::u32string::npos;
+             slash = codes.find(U'/', slash + 1)) {
+            if (static_cast<int>(codes.size() - slash) <= room) {
+                return EncodeUtf8(codes.substr(0, headEnd + 1) + ellipsis + codes.substr(slash));
+            }
+        }
+    }
+    const int head = columns / 2;
+    const int tail = columns - head - 1;
+    return EncodeUtf8(codes.substr(0, static_cast<size_t>(head)) + ellipsis +
+                      codes.substr(codes.size() - static_cast<size_t>(tail)));
+}
+
 }  // namespace plat

@@ -11,5 +11,9 @@ namespace plat {
 // The label as drawn: a single '&' marks the next character as the
 // mnemonic and is not shown; "&&" shows one '&'.
 std::string StripMnemonic(std::string_view label);
+// The text in at most `columns` cells: whole when it fits, else with its
+// middle replaced by "…" - for a path, whole directories of its middle
+// (/home/…/incoming/FILE.ZIP), so its start and its file name show.
+std::string ShortenMiddle(std::string_view text, int columns);
 
 }  // namespace plat

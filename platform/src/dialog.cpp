@@ -1,7 +1,9 @@
 #include "platform/dialog.h"
 
 #include "builtin_classes.h"
+#include "dialog_cells.h"
 #include "platform/controls.h"
+#include "platform/dialog_keys.h"
 #include "window_class.h"
 #include "window_record.h"
 
@@ -73,6 +75,8 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& dialogTemplate, HWND 
         if (!firstTabStop && (control.style & WS_TABSTOP)) firstTabStop = child;
     }
     if (!IsWindow(dialog)) return nullptr;
+    LayOutDialogCells(dialog, false);
+    AssignMnemonics(dialog);
     if (SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<uintptr_t>(firstTabStop), initParam) && firstTabStop) {
         SetFocus(firstTabStop);
     }
@@ -118,6 +122,18 @@ bool EndDialog(HWND dialog, intptr_t result) {
     }
     return true;
 }
+
+void SetDialogCompact(HWND dialog, bool compact) {
+    if (!DataOf<DialogData>(dialog) || dialog->compact == compact) return;
+    LayOutDialogCells(dialog, compact);
+}
+
+bool IsModalDialog(HWND dialog) {
+    const DialogData* data = DataOf<DialogData>(dialog);
+    return data && data->modal;
+}
+
+bool IsDialogCompact(HWND dialog) { return IsWindow(dialog) && dialog->compact; }
 
 void SetModalIdleHook(std::function<bool()> hook) { modalIdleHook = std::move(hook); }
 

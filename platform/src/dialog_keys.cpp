@@ -126,7 +126,7 @@ void PressDefault(HWND dialog) {
 char32_t Folded(char32_t ch) { return ch >= U'A' && ch <= U'Z' ? ch + (U'a' - U'A') : ch; }
 
 // The character a single '&' in the text marks; 0 for none.
-char32_t MnemonicOf(HWND control) {
+char32_t MarkedMnemonic(HWND control) {
     if (control->className == "Static" && (control->style & SS_NOPREFIX)) return 0;
     const std::u32string text = DecodeUtf8(control->text);
     for (size_t i = 0; i + 1 < text.size(); ++i) {
@@ -137,9 +137,46 @@ char32_t MnemonicOf(HWND control) {
     return 0;
 }
 
-bool PressMnemonic(HWND dialog, char32_t ch) {
+char32_t MnemonicOf(HWND control) {
+    const char32_t marked = MarkedMnemonic(control);
+    return marked ? marked : control->mnemonic;
+}
+
+bool IsLetterOrDigit(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9'); }
+
+// The letters of the shown label that could name it, first letters of
+// words first.
+std::vector<char32_t> Candidates(HWND control) {
+    const bool literal = control->className == "Static" && (control->style & SS_NOPREFIX);
+    const std::u32string text = DecodeUtf8(literal ? control->text : StripMnemonic(control->text));
+    std::vector<char32_t> initials;
+    std::vector<char32_t> others;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = Folded(text[i]);
+        if (!IsLetterOrDigit(c)) continue;
+        const bool initial = i == 0 || !IsLetterOrDigit(Folded(text[i - 1]));
+        auto& list = initial ? initials : others;
+        if (std::ranges::find(list, c) == list.end()) list.push_back(c);
+    }
+    for (char32_t c : others) {
+        if (std::ranges::find(initials, c) == initials.end()) initials.push_back(c);
+    }
+    return initials;
+}
+
+// Buttons and group boxes, and the labels of controls that take the focus.
+bool WantsMnemonic(HWND dialog, HWND control) {
+    if (control->className == "Button") return true;
+    if (!(DialogCode(control) & DLGC_STATIC) || IsButton(control)) return false;
+    const std::vector<HWND>& children = dialog->children;
+    auto next = std::ranges::find(children, control) + 1;
+    return next != children.end() && !(DialogCode(*next) & DLGC_STATIC);
+}
+
+// `given`: letters the dialog gave count too, not only those the texts mark.
+bool PressMnemonic(HWND dialog, char32_t ch, bool given) {
     const char32_t wanted = Folded(ch);
-    auto marked = [&](HWND c) { return Usable(c) && MnemonicOf(c) == wanted; };
+    auto marked = [&](HWND c) { return Usable(c) && (given ? MnemonicOf(c) : MarkedMnemonic(c)) == wanted; };
     // The next one after the focus; the focus itself when it is the only one.
     HWND focus = GetFocus();
     HWND match = NextAround(dialog->children, focus, false, marked);
@@ -164,6 +201,40 @@ bool PressMnemonic(HWND dialog, char32_t ch) {
 
 }  // namespace
 
+void AssignMnemonics(HWND dialog) {
+    if (!IsWindow(dialog)) return;
+    std::vector<char32_t> taken;
+    std::vector<HWND> waiting;
+    for (HWND child : dialog->children) {
+        child->mnemonic = 0;
+        if (const char32_t marked = MarkedMnemonic(child)) {
+            taken.push_back(marked);
+        } else if (WantsMnemonic(dialog, child)) {
+            waiting.push_back(child);
+        }
+    }
+    // The control with the fewest letters left chooses first, so a short
+    // label is not left without one by a long label that had others.
+    auto free = [&taken](HWND c) {
+        std::vector<char32_t> left;
+        for (char32_t letter : Candidates(c)) {
+            if (std::ranges::find(taken, letter) == taken.end()) left.push_back(letter);
+        }
+        return left;
+    };
+    while (!waiting.empty()) {
+        auto scarcest = std::ranges::min_element(waiting, {}, [&](HWND c) { return free(c).size(); });
+        const std::vector<char32_t> left = free(*scarcest);
+        if (!left.empty()) {
+            (*scarcest)->mnemonic = left.front();
+            taken.push_back(left.front());
+        }
+        waiting.erase(scarcest);
+    }
+}
+
+char32_t GetMnemonic(HWND control) { return IsWindow(control) ? MnemonicOf(control) : 0; }
+
 HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous) {
     if (!IsWindow(dialog)) return nullptr;
     return NextAround(dialog->children, control, previous, IsTabStop);
@@ -180,7 +251,7 @@ bool HandleDialogKey(HWND dialog, const KeyStroke& stroke) {
     HWND focus = GetFocus();
     if (focus == dialog) focus = nullptr;
     const intptr_t code = DialogCode(focus);
-    if (stroke.alt) return stroke.ch && PressMnemonic(dialog, stroke.ch);
+    if (stroke.alt) return stroke.ch && PressMnemonic(dialog, stroke.ch, true);
     switch (stroke.key) {
         case VK_TAB:
             if (code & DLGC_WANTTAB) return false;
@@ -195,7 +266,7 @@ bool HandleDialogKey(HWND dialog, const KeyStroke& stroke) {
             return true;
         case VK_RETURN:
             if (code & DLGC_WANTALLKEYS) return false;
-            if (IsPushButton(focus) || IsCheckOrRadio(focus)) {
+            if (IsPushButton(focus)) {
                 ClickButton(focus);
             } else {
                 PressDefault(dialog);
@@ -213,7 +284,11 @@ bool HandleDialogKey(HWND dialog, const KeyStroke& stroke) {
         default:
             break;
     }
-    if (stroke.key == 0 && stroke.ch > U' ' && !(code & DLGC_WANTCHARS)) return PressMnemonic(dialog, stroke.ch);
+    // Stray typing in a window that stays open beside the work (the status
+    // window) must not press a button whose letter its text does not show.
+    if (stroke.key == 0 && stroke.ch > U' ' && !(code & DLGC_WANTCHARS)) {
+        return PressMnemonic(dialog, stroke.ch, IsModalDialog(dialog));
+    }
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include "platform/controls.h"
 #include "platform/dialog_keys.h"
 #include "window_class.h"
 #include "window_record.h"
@@ -57,6 +58,16 @@ HWND GetActiveWindow() {
         if (Usable(*it) && HasSize(*it)) return *it;
     }
     return nullptr;
+}
+
+bool PressWithMouse(HWND control) {
+    if (!IsWindow(control) || !control->parent || TopLevelOf(control) != GetActiveWindow() || !Usable(control)) {
+        return false;
+    }
+    if (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_STATIC) return false;
+    SetFocus(control);
+    if (control->className == "Button") ClickButton(control);
+    return true;
 }
 
 bool DeliverKeyStroke(const KeyStroke& stroke) {

@@ -25,7 +25,10 @@ void PaintStatic(HWND window) {
     }
     SetTextAlign(dc, align | TA_TOP);
     int row = 0;
-    for (const std::string& line : SplitLines(text)) ExtTextOut(dc, x, row++, ETO_CLIPPED, &client, line);
+    // A line longer than the control keeps its start and its end.
+    for (const std::string& line : SplitLines(text)) {
+        ExtTextOut(dc, x, row++, ETO_CLIPPED, &client, ShortenMiddle(line, client.right));
+    }
     EndPaint(window, paint);
 }
 

@@ -30,9 +30,6 @@ std::vector<HWND>& ZOrder() {
 
 HWND focusWindow = nullptr;
 
-int CellsAcross(int dialogUnits) { return dialogUnits >= 0 ? dialogUnits / 4 : -((-dialogUnits + 3) / 4); }
-int CellsDown(int dialogUnits) { return dialogUnits >= 0 ? dialogUnits / 8 : -((-dialogUnits + 7) / 8); }
-
 HWND NewWindow(const std::string& className, WNDPROC proc, const std::string& text, uint32_t style, HWND parent,
                int id, HINSTANCE instance) {
     auto window = std::make_unique<WindowRecord>();
@@ -83,6 +80,9 @@ bool ValidOffset(HWND window, int offset, int size) {
 
 }  // namespace
 
+int CellsAcross(int dialogUnits) { return dialogUnits >= 0 ? dialogUnits / 4 : -((-dialogUnits + 3) / 4); }
+int CellsDown(int dialogUnits) { return dialogUnits >= 0 ? dialogUnits / 8 : -((-dialogUnits + 7) / 8); }
+
 std::vector<HWND> LiveWindowList() { return {LiveWindows().begin(), LiveWindows().end()}; }
 
 bool HasFrame(HWND window) {
@@ -109,6 +109,7 @@ HWND CreateWindow(const std::string& className, const std::string& text, uint32_
     if (!info || (parent && !IsWindow(parent)) || ((style & WS_CHILD) && !parent)) return nullptr;
     HWND window = NewWindow(info->name, info->proc, text, style, parent, id, instance);
     window->rect = {CellsAcross(x), CellsDown(y), CellsAcross(x + cx), CellsDown(y + cy)};
+    window->units = {x, y, x + cx, y + cy};
     window->extra.assign(static_cast<size_t>(info->windowExtraBytes), 0);
     window->hasBackground = info->hasBackground;
     window->background = GetSysColor(info->backgroundColour);

@@ -30,6 +30,10 @@ struct WindowRecord {
     HINSTANCE instance = nullptr;       // the creating module
     std::vector<HWND> children;         // in drawing order: creation order unless brought to top
     RECT rect;                          // cells, relative to the parent's client origin (screen if top-level)
+    RECT units;                         // the same in dialog units, as created
+    bool compact = false;               // a dialog laid out in its compact form
+    char32_t mnemonic = 0;              // a control: the letter its dialog gave it, when its text marks none
+    int textColumns = -1;               // a control: columns its text needed when its dialog was built
     std::vector<uint8_t> extra;         // the window words
     bool hasBackground = true;          // BeginPaint erases the client area
     COLORREF background = 0;            // the colour it erases with
@@ -48,6 +52,11 @@ template <typename T>
 T* DataOf(HWND window) {
     return IsWindow(window) ? dynamic_cast<T*>(window->data.get()) : nullptr;
 }
+
+// Dialog units to cells, rounding towards minus infinity: 4 units across
+// and 8 down make a cell.
+int CellsAcross(int dialogUnits);
+int CellsDown(int dialogUnits);
 
 // True for a top-level window whose frame takes its outermost cells.
 bool HasFrame(HWND window);

@@ -115,21 +115,22 @@ for side in a b; do
   [ "$(tmx display-message -p -t "$side" '#{alternate_on}')" = 0 ] || fail "$side: the terminal stayed in full-screen mode"
 done
 
-# The settings dialog: the module's page in a framed dialog with OK and
-# Cancel. Alt+M toggles Minimal Blocks; OK saves it, Cancel does not.
+# The settings dialog: the module's page in a framed dialog with Save and
+# Cancel. Alt+M toggles Minimal Blocks; Return (Save) saves it, Cancel does
+# not.
 ini=s/zarvane.INI
 run_in s "sh -c '$zarvane --profile s settings; echo \$? >s.rc'"
 wait_for s 'Zarvane settings' || { fail "settings: no dialog"; show s; }
-for text in 'Crash Recover' 'Block Size' 'Minimal Block' 'About Zarvane' '\[ OK \]' '\[ Cancel \]'; do
+for text in 'Crash Recover' 'Block Size' 'Minimal Block' 'About Zarvane' '\[ Save \]' '\[ Cancel \]'; do
   shows s "$text" || fail "settings: '$text' is not shown"
 done
 wait_for s '\[ \] Minimal Block' || fail "settings: Minimal Blocks starts checked"
 tmx send-keys -t s Escape m
 wait_for s '\[x\] Minimal Block' || { fail "settings: Alt+M did not check Minimal Blocks"; show s; }
-tmx send-keys -t s Escape o
+tmx send-keys -t s Enter
 rc=$(wait_rc s.rc)
-[ "$rc" = 0 ] || fail "settings: OK ended with '$rc'"
-grep -qx 'MinimalBlocks=1' "$ini" || fail "settings: OK did not save MinimalBlocks=1: $(cat "$ini")"
+[ "$rc" = 0 ] || fail "settings: Return ended with '$rc'"
+grep -qx 'MinimalBlocks=1' "$ini" || fail "settings: Return did not save MinimalBlocks=1: $(cat "$ini")"
 tmx kill-session -t s
 
 cp "$ini" saved.INI

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     auto* plainFlag = app.add_flag("--plain", plain,
                                    "plain lines on stderr, never the windows on the terminal (the default when "
                                    "stderr is no terminal, the line is stdio or fd:N, or the terminal is smaller "
-                                   "than 80x27)");
+                                   "than 80x24)");
     app.add_flag("--screen", screen, "the module's windows on the terminal (/dev/tty) even where --plain is the default")
         ->excludes(plainFlag);
 

@@ -22,13 +22,13 @@ namespace {
 // inside the frame as on the page alone.
 constexpr int kCellWidth = 4;
 constexpr int kCellHeight = 8;
-constexpr int kPageLeft = kCellWidth;   // a blank column inside the frame
+constexpr int kPageLeft = 2 * kCellWidth;   // blank columns inside the frame
 constexpr int kButtonWidth = 10 * kCellWidth;
 constexpr int kButtonGap = 2 * kCellWidth;
 
 int RoundUpToCell(int units, int cell) { return (units + cell - 1) / cell * cell; }
 
-// The host's dialog: the module's page moved in from the frame, then OK
+// The host's dialog: the module's page moved in from the frame, then Save
 // and Cancel on a row of their own under it, at its right edge.
 class FramedPage {
 public:
@@ -38,10 +38,10 @@ public:
             moved.x += kPageLeft;
             controls_.push_back(moved);
         }
-        const int clientWidth = kPageLeft + RoundUpToCell(page.cx, kCellWidth) + kCellWidth;
+        const int clientWidth = kPageLeft + RoundUpToCell(page.cx, kCellWidth) + kPageLeft;
         const int buttonsTop = RoundUpToCell(page.cy, kCellHeight);
         const int cancelLeft = kPageLeft + RoundUpToCell(page.cx, kCellWidth) - kButtonWidth;
-        controls_.push_back({"Button", "&OK", plat::IDOK, cancelLeft - kButtonGap - kButtonWidth, buttonsTop,
+        controls_.push_back({"Button", "Save", plat::IDOK, cancelLeft - kButtonGap - kButtonWidth, buttonsTop,
                              kButtonWidth, kCellHeight, plat::BS_DEFPUSHBUTTON | plat::WS_TABSTOP | plat::WS_GROUP});
         controls_.push_back({"Button", "Cancel", plat::IDCANCEL, cancelLeft, buttonsTop, kButtonWidth, kCellHeight,
                              plat::BS_PUSHBUTTON | plat::WS_TABSTOP});
@@ -71,13 +71,13 @@ private:
 
 struct DialogContext {
     LoadedModule* module = nullptr;
-    plat::HWND dialog = nullptr;  // set once the dialog exists
+    plat::HWND* dialog = nullptr;  // set once the dialog exists
 };
 
 intptr_t SettingsDlgProc(plat::HWND dialog, unsigned message, uintptr_t wParam, intptr_t lParam) {
     if (message == plat::WM_INITDIALOG) {
         auto* context = reinterpret_cast<DialogContext*>(lParam);
-        context->dialog = dialog;
+        *context->dialog = dialog;
         plat::SetWindowUserData(dialog, context);
         context->module->initDlgItems(dialog, 0);
         return 1;
@@ -99,6 +99,15 @@ intptr_t SettingsDlgProc(plat::HWND dialog, unsigned message, uintptr_t wParam, 
 }
 
 }  // namespace
+
+intptr_t RunSettingsDialog(LoadedModule& module, plat::HWND& dialog) {
+    DialogContext context{&module, &dialog};
+    const FramedPage framed(zv::SettingsDialogTemplate());
+    const intptr_t answer = plat::DialogBox(module.instance, framed.Template(), nullptr, &SettingsDlgProc,
+                                            reinterpret_cast<intptr_t>(&context));
+    dialog = nullptr;
+    return answer;
+}
 
 bool SettingsDialogWanted(bool plain, bool screen) {
     if (plain) return false;
@@ -125,17 +134,15 @@ int SettingsDialog(const std::string& profileDir) {
             UnloadModule(module);
             return 3;
         }
-        DialogContext context{&module, nullptr};
+        plat::HWND dialog = nullptr;
         // The terminal is raw, so Ctrl-C comes as a key: it leaves without
         // saving, closing the About box first when that is open.
-        screen->onInterrupt = [&context] {
+        screen->onInterrupt = [&dialog] {
             plat::HWND active = plat::GetActiveWindow();
-            if (active && active != context.dialog) plat::SendMessage(active, plat::WM_CLOSE, 0, 0);
-            if (context.dialog) plat::EndDialog(context.dialog, plat::IDCANCEL);
+            if (active && active != dialog) plat::SendMessage(active, plat::WM_CLOSE, 0, 0);
+            if (dialog) plat::EndDialog(dialog, plat::IDCANCEL);
         };
-        const FramedPage framed(zv::SettingsDialogTemplate());
-        answer = plat::DialogBox(module.instance, framed.Template(), nullptr, &SettingsDlgProc,
-                                 reinterpret_cast<intptr_t>(&context));
+        answer = RunSettingsDialog(module, dialog);
     }
     UnloadModule(module);
     const std::string ini = profileDir + "/zarvane.INI";

@@ -258,10 +258,11 @@ volatile sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) { g_interrupted = 1; }
 
-// The module's status window needs 80 x 27 cells.
+// The module's status window needs 80 x 27 cells, or 80 x 24 in its
+// compact form.
 bool FitsStatusWindow(int tty) {
     winsize size{};
-    return ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col >= 80 && size.ws_row >= 27;
+    return ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col >= 80 && size.ws_row >= 24;
 }
 
 // Raw mode has no output processing: every line ends in CR LF here.

@@ -170,6 +170,9 @@ std::unique_ptr<CursesDisplay> CursesDisplay::Open(const std::string& device, st
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     set_escdelay(kEscapeDelayMs);
+    // Clicks where the terminal reports them; a press is a click at once.
+    mousemask(BUTTON1_PRESSED, nullptr);
+    mouseinterval(0);
     curs_set(0);
     if (has_colors() && start_color() == OK) {
         use_default_colors();
@@ -230,6 +233,11 @@ std::optional<TerminalKey> CursesDisplay::ReadKey() {
     wint_t key = 0;
     const int status = wget_wch(stdscr, &key);
     if (status == ERR) return std::nullopt;
+    if (status == KEY_CODE_YES && key == KEY_MOUSE) {
+        MEVENT event{};
+        if (getmouse(&event) != OK || !(event.bstate & BUTTON1_PRESSED)) return TerminalKey{TerminalKey::Kind::Unknown};
+        return TerminalKey{TerminalKey::Kind::Click, 0, event.x, event.y};
+    }
     if (status == KEY_CODE_YES) return TerminalKey{KindOf(key), 0};
     return TerminalKey{TerminalKey::Kind::Char, static_cast<char32_t>(key)};
 }

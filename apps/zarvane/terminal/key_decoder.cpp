@@ -29,6 +29,7 @@ std::vector<KeyAction> Decode(const TerminalKey& key) {
         case Kind::Backspace: return {Key(plat::VK_BACK)};
         case Kind::Enter: return {Key(plat::VK_RETURN)};
         case Kind::Resize: return {{KeyAction::Kind::Resize, {}}};
+        case Kind::Click: return {{KeyAction::Kind::Click, {}, key.x, key.y}};
         case Kind::Unknown: return {};
         case Kind::Char: break;
     }

@@ -13,9 +13,11 @@
 namespace zarvane {
 
 struct TerminalKey {
-    enum class Kind { Char, Up, Down, Left, Right, Home, End, Delete, BackTab, Backspace, Enter, Resize, Unknown };
+    enum class Kind { Char, Up, Down, Left, Right, Home, End, Delete, BackTab, Backspace, Enter, Resize, Click, Unknown };
     Kind kind = Kind::Char;  // what the terminal reported
     char32_t ch = 0;         // Char: the character, control characters included
+    int x = 0;               // Click: the column of the mouse's first button
+    int y = 0;               // Click: its row
 };
 
 struct KeyAction {
@@ -24,9 +26,12 @@ struct KeyAction {
         Interrupt,  // Ctrl-C
         Redraw,     // Ctrl-L: the screen may be garbled, draw it all again
         Resize,     // the terminal changed its size
+        Click,      // the mouse's first button went down at x, y
     };
     Kind kind = Kind::Stroke;
     plat::KeyStroke stroke;  // Stroke only
+    int x = 0;               // Click only: terminal column
+    int y = 0;               // Click only: terminal row
 };
 
 class KeyDecoder {

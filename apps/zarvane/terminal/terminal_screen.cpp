@@ -106,6 +106,13 @@ void TerminalScreen::Act(const std::vector<KeyAction>& actions) {
                 RenderNow();
                 break;
             case KeyAction::Kind::Resize: RenderNow(); break;
+            case KeyAction::Kind::Click: {
+                int columns = 0;
+                int rows = 0;
+                display_->Size(columns, rows);
+                compositor_.Click(columns, rows, action.x, action.y);
+                break;
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/caret.h"
+#include "platform/dialog.h"
+#include "platform/keyboard.h"
 #include "platform/utf8.h"
 #include "screen_layout.h"
 
@@ -84,14 +86,37 @@ std::string TerminalFrame::RowText(int y) const {
 
 plat::WindowSurface& WindowCompositor::SurfaceOf(plat::HWND window) {
     auto& surface = surfaces_[window];
-    // A new window may reuse a dead one's handle.
-    if (!surface || !surface->Attached()) surface = std::make_unique<plat::WindowSurface>(window);
+    const plat::RECT r = plat::GetWindowRect(window);
+    // A new window may reuse a dead one's handle; a window laid out again
+    // may have changed its size.
+    if (!surface || !surface->Attached() || surface->Width() != r.right - r.left ||
+        surface->Height() != r.bottom - r.top) {
+        surface = std::make_unique<plat::WindowSurface>(window);
+    }
     return *surface;
+}
+
+void WindowCompositor::FitDialogs(int columns, int rows) {
+    std::erase_if(fullSizes_, [](const auto& entry) { return !plat::IsWindow(entry.first); });
+    for (plat::HWND window : plat::GetTopLevelWindows()) {
+        const plat::RECT r = plat::GetWindowRect(window);
+        if (!plat::IsDialogCompact(window)) {
+            if (r.right - r.left <= columns && r.bottom - r.top <= rows) continue;
+            // Even where the compact form does not fit, the terminal then
+            // asks for the least it needs.
+            plat::SetDialogCompact(window, true);
+            fullSizes_[window] = {r.right - r.left, r.bottom - r.top};
+        } else if (auto full = fullSizes_.find(window);
+                   full == fullSizes_.end() || (full->second.cx <= columns && full->second.cy <= rows)) {
+            plat::SetDialogCompact(window, false);
+        }
+    }
 }
 
 TerminalFrame WindowCompositor::Compose(int columns, int rows) {
     std::erase_if(surfaces_, [](const auto& entry) { return !entry.second->Attached(); });
     TerminalFrame frame(columns, rows);
+    FitDialogs(columns, rows);
     const ScreenLayout layout = LayOutWindows(columns, rows);
     // Painting goes on even while the terminal is too small, so what the
     // windows show is current when it grows again.
@@ -112,6 +137,28 @@ TerminalFrame WindowCompositor::Compose(int columns, int rows) {
     }
     PlaceCursor(frame, layout);
     return frame;
+}
+
+bool WindowCompositor::Click(int columns, int rows, int x, int y) {
+    const ScreenLayout layout = LayOutWindows(columns, rows);
+    for (auto placed = layout.windows.rbegin(); placed != layout.windows.rend(); ++placed) {
+        if (x < placed->x || y < placed->y || x >= placed->x + placed->width || y >= placed->y + placed->height) continue;
+        // Only the window that takes keys takes clicks: one below a modal
+        // dialog waits for it.
+        if (placed->window != plat::GetActiveWindow()) return false;
+        const plat::RECT top = plat::GetWindowRect(placed->window);
+        const int sx = top.left + x - placed->x;
+        const int sy = top.top + y - placed->y;
+        // The topmost child there; a group box only frames the others.
+        const std::vector<plat::HWND> children = plat::GetChildren(placed->window);
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            const plat::RECT r = plat::GetWindowRect(*child);
+            if (sx < r.left || sy < r.top || sx >= r.right || sy >= r.bottom || !plat::IsWindowVisible(*child)) continue;
+            if (plat::PressWithMouse(*child)) return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 void WindowCompositor::RepaintAll() {

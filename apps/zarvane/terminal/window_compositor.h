@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cell.h"
+#include "platform/paint.h"
 #include "platform/window_surface.h"
 
 namespace zarvane {
@@ -36,15 +37,23 @@ struct TerminalFrame {
 class WindowCompositor {
 public:
     // Draws what the windows invalidated and composes a frame of the given
-    // size. A terminal smaller than the largest window gets a one-line
+    // size. A dialog larger than the terminal takes its compact form while
+    // that fits (and its full form again once the terminal has room); a
+    // terminal smaller than the largest window even so gets a one-line
     // "Terminal too small: need WxH" instead.
     TerminalFrame Compose(int columns, int rows);
     // The next Compose draws every window again from scratch.
     void RepaintAll();
+    // A click at a cell of a terminal of that size: a button or box of the
+    // active window there is pressed (and takes the focus), an edit takes
+    // the focus. False when the click meets nothing it could press.
+    bool Click(int columns, int rows, int x, int y);
 
 private:
     plat::WindowSurface& SurfaceOf(plat::HWND window);
+    void FitDialogs(int columns, int rows);
     std::map<plat::HWND, std::unique_ptr<plat::WindowSurface>> surfaces_;
+    std::map<plat::HWND, plat::SIZE> fullSizes_;  // dialogs in compact form: their full size
 };
 
 }  // namespace zarvane

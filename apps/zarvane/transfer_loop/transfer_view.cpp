@@ -96,10 +96,11 @@ std::unique_ptr<TransferView> MakeScreenView(std::function<void()> pressCancel, 
 }
 
 bool TerminalFitsStatusWindow() {
-    // The status window is 79 x 26 cells inside its frame's screen.
+    // The status window is 79 x 26 cells; below 80 x 27 it takes its
+    // compact form, which fits 80 x 24 (the window tests hold it to that).
     winsize size{};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return false;
-    return size.ws_col >= 80 && size.ws_row >= 27;
+    return size.ws_col >= 80 && size.ws_row >= 24;
 }
 
 }  // namespace zarvane

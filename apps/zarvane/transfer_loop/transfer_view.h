@@ -44,7 +44,8 @@ std::unique_ptr<TransferView> MakePlainView(bool progress);
 std::unique_ptr<TransferView> MakeScreenView(std::function<void()> pressCancel, std::function<void()> serveLine,
                                              std::string& error);
 
-// Whether the terminal on stderr can hold the module's status window.
+// Whether the terminal on stderr can hold the module's status window, in
+// its full form or in its compact one (80 x 24).
 bool TerminalFitsStatusWindow();
 
 }  // namespace zarvane

@@ -62,6 +62,16 @@ intptr_t DialogBox(HINSTANCE instance, const DialogTemplate& dialogTemplate, HWN
 // Marks the dialog ended with `result`. A modal dialog's loop then returns;
 // a modeless dialog is only hidden (DestroyWindow frees it).
 bool EndDialog(HWND dialog, intptr_t result);
+// A dialog's controls take whole cells: each edge of the template becomes
+// a cell edge, in order, every control as large as its text needs and off
+// the borders of its group box, as near the template's proportions as the
+// dialog's size allows (it grows where its texts need more). The compact
+// form drops the blank rows the template leaves, for a screen too low for
+// the dialog: same controls, same columns, fewer rows.
+void SetDialogCompact(HWND dialog, bool compact);
+bool IsDialogCompact(HWND dialog);
+// True while DialogBox runs the dialog.
+bool IsModalDialog(HWND dialog);
 // The interactive host's wait for input: returns true when the queue may
 // have something new, false when nothing more will come. Empty: headless.
 void SetModalIdleHook(std::function<bool()> hook);

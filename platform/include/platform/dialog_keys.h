@@ -10,10 +10,10 @@
 //                   to the next), skipping labels and group boxes; an
 //                   automatic radio button reached is checked. In a group
 //                   with nothing else to go to they move as Tab does.
-//   Return          presses the focused push button or toggles the focused
-//                   check box or radio button; elsewhere it presses the
-//                   default push button (BS_DEFPUSHBUTTON, else the control
-//                   IDOK), or sends WM_COMMAND IDOK when there is none.
+//   Return          presses the focused push button; elsewhere (a check
+//                   box, a radio button, an edit) it presses the default
+//                   push button (BS_DEFPUSHBUTTON, else the control IDOK),
+//                   or sends WM_COMMAND IDOK when there is none.
 //   Space           presses or toggles the focused button.
 //   Escape          WM_COMMAND IDCANCEL to the dialog.
 //   Alt+character   the next control whose text marks the character with
@@ -22,7 +22,11 @@
 //                   clicked, a label or group box hands the focus to the
 //                   tab stop after it, any other control takes the focus.
 //                   A character typed without Alt does the same while the
-//                   focus takes no characters (no DLGC_WANTCHARS).
+//                   focus takes no characters (no DLGC_WANTCHARS); in a
+//                   modeless dialog only for letters the texts mark.
+//                   Every button, group box and label of a focusable
+//                   control has a letter: the one its text marks, else
+//                   one its dialog gives it (see AssignMnemonics).
 //
 // The focused control keeps what its WM_GETDLGCODE asks for: arrows with
 // DLGC_WANTARROWS, Tab with DLGC_WANTTAB, Return and Escape with
@@ -39,6 +43,15 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous);
 // The control after (before) `control` within its group, as the arrows move;
 // `control` itself when the group has no other.
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, bool previous);
+// Gives each button, group box and label of a control that takes the
+// focus whose text marks no mnemonic a letter or digit of its text that no
+// other control of the dialog has: the first letter of a word where it
+// can. Controls with fewer letters left choose first. A text whose letters
+// are all taken gets none. The dialog calls it once its controls exist.
+void AssignMnemonics(HWND dialog);
+// The letter (lower case) that reaches the control, marked or given; 0
+// for none.
+char32_t GetMnemonic(HWND control);
 // True when the dialog used the stroke.
 bool HandleDialogKey(HWND dialog, const KeyStroke& stroke);
 

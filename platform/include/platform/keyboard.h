@@ -45,6 +45,11 @@ struct KeyStroke {
     static KeyStroke Alt(char32_t ch);
 };
 
+// What a click of the mouse on the control does: a button (not a group
+// box) takes the focus and is clicked, an edit or other control that
+// takes keys takes the focus. False for a disabled control, a label or a
+// group box, or one outside the active window.
+bool PressWithMouse(HWND control);
 // Null when no window can take keys.
 HWND GetActiveWindow();
 // Delivers the stroke as described above; false when there is no active

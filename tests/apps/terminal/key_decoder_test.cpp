@@ -18,6 +18,7 @@ std::string Describe(const KeyAction& action) {
         case KeyAction::Kind::Interrupt: return "interrupt";
         case KeyAction::Kind::Redraw: return "redraw";
         case KeyAction::Kind::Resize: return "resize";
+        case KeyAction::Kind::Click: return "click " + std::to_string(action.x) + "," + std::to_string(action.y);
         case KeyAction::Kind::Stroke: break;
     }
     const plat::KeyStroke& s = action.stroke;
@@ -56,6 +57,7 @@ TEST(KeyDecoder, TerminalKeysBecomeStrokes) {
         {"Tab and back-tab", {Ch(U'\t'), Fn(Kind::BackTab)}, {"key 9", "key 9 shift"}},
         {"editing keys", {Fn(Kind::Home), Fn(Kind::End), Fn(Kind::Delete)}, {"key 36", "key 35", "key 46"}},
         {"Ctrl-C, Ctrl-L and a resize", {Ch(3), Ch(12), Fn(Kind::Resize)}, {"interrupt", "redraw", "resize"}},
+        {"a click after a held Escape: both", {Ch(27), {Kind::Click, 0, 12, 5}}, {"key 27", "click 12,5"}},
         {"other control characters and unknown keys do nothing", {Ch(1), Ch(0x1F), Fn(Kind::Unknown)}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Decode(c.keys), c.actions) << c.name;

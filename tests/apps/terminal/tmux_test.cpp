@@ -93,7 +93,7 @@ TEST(TerminalInTmux, APersonSeesTheDialogAndDrivesItWithKeys) {
 
     pane.Run("resize-window -t zv -x 30 -y 8");
     EXPECT_TRUE(pane.WaitFor([](const std::vector<std::string>& shown) {
-        return !shown.empty() && shown[0] == "Terminal too small: need 40x11";
+        return !shown.empty() && shown[0] == "Terminal too small: need 40x5";
     })) << pane.Screen();
     pane.Run("resize-window -t zv -x 100 -y 30");
     ASSERT_TRUE(pane.WaitForText("Terminal Demo")) << pane.Screen();

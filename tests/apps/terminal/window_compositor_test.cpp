@@ -64,8 +64,9 @@ TEST_F(Compositor, RootsAreCentredAndOwnedWindowsFollowTheirOwner) {
 }
 
 TEST_F(Compositor, ATerminalSmallerThanAWindowGetsOneLineInstead) {
+    // The window takes its compact form first, so the least it needs shows.
     const TerminalFrame small = compositor.Compose(39, 30);
-    EXPECT_EQ(small.RowText(0), "Terminal too small: need 40x10");
+    EXPECT_EQ(small.RowText(0), "Terminal too small: need 40x4");
     for (int y = 1; y < small.height; ++y) ASSERT_EQ(small.RowText(y), "") << "row " << y;
     EXPECT_FALSE(small.cursorShown);
 

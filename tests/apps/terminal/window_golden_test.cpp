@@ -1,0 +1,127 @@
+// The module's windows and the message boxes as a person sees them on a
+// terminal, at 80x27, at a larger size and, where they have one, in their
+// compact form at 80x24.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "golden_grid.h"
+
+#include "message_box_dialog.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/keyboard.h"
+#include "resources/dialogs.h"
+#include "ui/percent_bar.h"
+#include "window_compositor.h"
+
+namespace zarvane {
+namespace {
+
+intptr_t Plain(plat::HWND, unsigned message, uintptr_t, intptr_t) { return message == plat::WM_INITDIALOG; }
+
+void SetBar(plat::HWND dialog, int id, int range, int position) {
+    plat::SendDlgItemMessage(dialog, id, zv::kPercentSetRange, static_cast<uintptr_t>(range), 0);
+    plat::SendDlgItemMessage(dialog, id, zv::kPercentSetPosition, static_cast<uintptr_t>(position), 0);
+}
+
+// The status window in the middle of a two-way batch, with a received
+// file's path longer than its line.
+class StatusWindowGrid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zv::RegisterPercentClass(nullptr);
+        status = plat::CreateDialog(nullptr, zv::StatusDialogTemplate(), nullptr, Plain);
+        ASSERT_NE(status, nullptr);
+        plat::SetWindowText(status, "Zarvane 1.15\u00dfB4");
+        const std::pair<int, const char*> texts[] = {
+            {102, "Receiving and sending at 19200 bps"},
+            {104, "1.15\u00dfB4"},
+            {105, "8"},
+            {106, "1024"},
+            {108, "ON"},
+            {109, "ON"},
+            {110, "OFF"},
+            {111, "2 InComing Files, 50000 bytes"},
+            {112, "/home/someone/downloads/zarvane/incoming/PICTURES.ZIP (49 blocks, 50000 bytes)"},
+            {113, "Block 20 of 49, 20480 bytes, 1720 cps"},
+            {114, "Resuming at block 12"},
+            {115, "1 OutGoing File, 60000 bytes"},
+            {116, "report.txt (59 blocks, 60000 bytes)"},
+            {117, "Block 31 of 59, 31744 bytes, 1740 cps"},
+            {118, ""},
+            {121, " 0:17"},
+            {123, " 0:16"},
+            {119, "Total 52224 bytes (of 110000) in 0:31, thruput 1684 cps."},
+            {125, " 0:34 remaining"},
+        };
+        for (auto [id, text] : texts) plat::SetDlgItemText(status, id, text);
+        SetBar(status, 120, 98, 40);
+        SetBar(status, 122, 118, 62);
+        SetBar(status, 124, 110, 52);
+    }
+    void TearDown() override {
+        plat::DestroyWindow(status);
+        zv::UnregisterPercentClass(nullptr);
+    }
+    plat::HWND status = nullptr;
+    WindowCompositor compositor;
+    const std::vector<int> lines = {102, 112, 113, 114, 116, 117, 118, 119};
+};
+
+TEST_F(StatusWindowGrid, FullAndCompactForms) {
+    ExpectGolden("status_80x27", compositor.Compose(80, 27));
+    CheckDialog(status, lines);
+    ExpectGolden("status_100x32", compositor.Compose(100, 32));
+    ExpectGolden("status_80x24", compositor.Compose(80, 24));
+    EXPECT_TRUE(plat::IsDialogCompact(status)) << "80x24 takes the compact form";
+    CheckDialog(status, lines);
+    // Back to a terminal with room: the full form again.
+    compositor.Compose(80, 27);
+    EXPECT_FALSE(plat::IsDialogCompact(status));
+    EXPECT_EQ(compositor.Compose(79, 20).RowText(0), "Terminal too small: need 79x23");
+}
+
+TEST_F(StatusWindowGrid, ChatOverTheStatusWindow) {
+    plat::HWND chat = plat::CreateDialog(nullptr, zv::ChatDialogTemplate(), status, Plain);
+    ASSERT_NE(chat, nullptr);
+    plat::SendDlgItemMessage(chat, 202, plat::EM_REPLACESEL, 0,
+                             reinterpret_cast<intptr_t>("Hello there, the pictures\r\nare on their way"));
+    plat::SendDlgItemMessage(chat, 201, plat::EM_REPLACESEL, 0, reinterpret_cast<intptr_t>("Thanks!"));
+    ExpectGolden("chat_80x27", compositor.Compose(80, 27));
+    CheckDialog(chat);
+    ExpectGolden("chat_80x24", compositor.Compose(80, 24));
+    plat::DestroyWindow(chat);
+}
+
+// Message boxes take the first frame their modal loop shows.
+std::vector<TerminalFrame> boxFrames;
+int boxColumns = 0;
+int boxRows = 0;
+
+bool CaptureAndLeave() {
+    WindowCompositor compositor;
+    boxFrames.push_back(compositor.Compose(boxColumns, boxRows));
+    CheckDialog(plat::GetActiveWindow());
+    return false;
+}
+
+TEST(MessageBoxGrid, AtTwoSizes) {
+    plat::SetModalIdleHook(CaptureAndLeave);
+    const std::pair<int, int> sizes[] = {{80, 27}, {100, 32}};
+    for (auto [columns, rows] : sizes) {
+        boxColumns = columns;
+        boxRows = rows;
+        boxFrames.clear();
+        ShowMessageBoxDialog({nullptr, "File TRANSFER.LOG exists.\nOverwrite it with the new log?", "Zarvane",
+                              plat::MB_YESNOCANCEL});
+        ASSERT_EQ(boxFrames.size(), 1u);
+        ExpectGolden("message_box_" + std::to_string(columns) + "x" + std::to_string(rows), boxFrames.front());
+    }
+    plat::SetModalIdleHook({});
+}
+
+}  // namespace
+}  // namespace zarvane
