@@ -172,10 +172,10 @@ TEST_F(Keyboard, ReturnSpaceAndEscapeActOnTheDialog) {
     SetFocus(Item(kLog));
     Press({KeyStroke::Char(U' '), KeyStroke::Key(VK_RETURN)});
     Press({KeyStroke::Key(VK_ESCAPE)});
-    EXPECT_EQ(commands, (std::vector<int>{IDOK, IDCANCEL, kLog, kLog, IDCANCEL}))
-        << "Return in an edit presses the default button, on a button that button; Space and Return toggle a "
-           "check box; Escape cancels";
-    EXPECT_EQ(IsDlgButtonChecked(dialog, kLog), BST_UNCHECKED);
+    EXPECT_EQ(commands, (std::vector<int>{IDOK, IDCANCEL, kLog, IDOK, IDCANCEL}))
+        << "Return in an edit presses the default button, on a push button that button; Space toggles a "
+           "check box, Return there presses the default button; Escape cancels";
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kLog), BST_CHECKED);
 }
 
 TEST_F(Keyboard, KeysGoToTheTopmostWindowAndTheFocusComesBack) {
