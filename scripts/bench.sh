@@ -12,6 +12,12 @@
 #   unlimited   --rate 0, 64 MiB one way: Zarvane 4096-byte blocks, lrzsz sz -b -8;
 #               MB/s and CPU seconds per MiB of each side
 #   idle        CPU of zarvane receive on a line where nothing comes, 30 s
+#   cpu         receiving CPU per MiB at 115200 (1 MiB, defaults and sz -b -8);
+#               16 and 32 transfers of 128 KiB at once at 115200, each on its
+#               own zvlinesim (CPU of the whole run, simulators included, and
+#               the lowest efficiency of them); --rate 0 with the defaults
+#               (32 MiB: 1024-byte blocks allow no more than 64 MiB) and the
+#               best settings (4096, MinimalBlocks, 64 MiB), CPU per MiB
 #
 # lrzsz streams without a window unless told otherwise, and zvlinesim queues
 # up to 1 MiB per direction: sz is then far ahead of the line, waits for the
@@ -49,7 +55,7 @@ Installs lrzsz, gnuplot-nox and time with apt-get when they are missing.
 EOF
 }
 
-all_sections="one-way,both-ways,ber,unlimited,idle"
+all_sections="one-way,both-ways,ber,unlimited,idle,cpu"
 quick=0
 skip_idle=0
 sections=$all_sections
@@ -132,10 +138,10 @@ KiB=1024
 MiB=$((1024 * 1024))
 if ((quick)); then
   one_way_bytes=$((128 * KiB)); ber_bytes=$((64 * KiB)); unlimited_bytes=$((8 * MiB))
-  seeds=(1); idle_seconds=10
+  seeds=(1); idle_seconds=10; many_bytes=$((32 * KiB)); many_counts=(4 8)
 else
   one_way_bytes=$MiB; ber_bytes=$((256 * KiB)); unlimited_bytes=$((64 * MiB))
-  seeds=(1 2); idle_seconds=30
+  seeds=(1 2); idle_seconds=30; many_bytes=$((128 * KiB)); many_counts=(16 32)
 fi
 rate=115200
 
@@ -147,6 +153,11 @@ make_file one.bin "$one_way_bytes"
 make_file two.bin "$one_way_bytes"
 make_file ber.bin "$ber_bytes"
 section_chosen unlimited && make_file big.bin "$unlimited_bytes"
+if section_chosen cpu; then
+  make_file many.bin "$many_bytes"
+  section_chosen unlimited || make_file big.bin "$unlimited_bytes"
+  make_file half.bin $((unlimited_bytes / 2))
+fi
 mkdir -p "$work/profiles"
 
 # --- one run on the line -----------------------------------------------------
@@ -397,6 +408,76 @@ section_idle() {
   add_row idle zarvane "receive, silent line" "$rate" 0 - 0 "$idle_seconds" "$status" 0 "$cpu" - - - - 0
 }
 
+# Many transfers at once, each on its own line and simulator, all started
+# together: one row with the wall time of the slowest, its status, the
+# bytes that arrived right, the CPU of all sides (A: the senders, B: the
+# receivers, line: the simulators) and the lowest efficiency of them in the
+# variant column's note.
+many_at_once() {  # tool count options...
+  local tool=$1 count=$2
+  shift 2
+  local sent=$work/files/many.bin bytes i
+  bytes=$(stat -c %s "$sent")
+  progress "cpu: $count $tool transfers at once, rate $rate"
+  local dirs=() pids=() first=$run_number
+  for ((i = 0; i < count; i++)); do
+    run_number=$((run_number + 1))
+    local dir=$work/$(printf '%02d' "$run_number")-many-$tool-$i command_a command_b name
+    mkdir -p "$dir/a/in" "$dir/b/in"
+    if [ "$tool" = zarvane ]; then
+      zarvane_profile "$dir/pa" "$@"
+      zarvane_profile "$dir/pb" "$@"
+      command_a=$(zarvane_side "$dir/pa" "$rate" send "$sent")
+      command_b=$(zarvane_side "$dir/pb" "$rate" receive)
+    else
+      printf -v command_a 'sz -q %s %q' "$*" "$sent"
+      command_b="rz -q -b -y"
+    fi
+    local timer="/usr/bin/time -f '%U %S' -o"
+    (cd "$dir" && /usr/bin/time -f '%U %S' -o cpu_line "$linesim" --quiet --rate "$rate" --timeout \
+      "$(timeout_for "$rate" "$bytes")" --report report \
+      --a "exec:cd a/in && $timer ../../cpu_a $command_a 2>../../a.err" \
+      --b "exec:cd b/in && $timer ../../cpu_b $command_b 2>../../b.err"; echo $? > exit) &
+    pids+=($!)
+    dirs+=("$dir")
+  done
+  wait "${pids[@]}"
+  local received_name=many.bin
+  [ "$tool" = zarvane ] && received_name=MANY.BIN
+  local status=ok correct=0 slowest=0 lowest=1000 a=0 b=0 line=0 dir seconds
+  for dir in "${dirs[@]}"; do
+    seconds=$(report_value "$dir/report" elapsed_seconds)
+    local got
+    got=$(correct_bytes "$sent" "$dir/b/in/$received_name")
+    correct=$((correct + got))
+    [ "$(cat "$dir/exit")" = 0 ] && cmp -s "$sent" "$dir/b/in/$received_name" || status=failed
+    slowest=$(awk -v x="$slowest" -v y="${seconds:-0}" 'BEGIN { print (y > x ? y : x) }')
+    lowest=$(awk -v x="$lowest" -v g="$got" -v s="${seconds:-0}" -v r="$rate" \
+      'BEGIN { e = (s > 0 ? 100 * g / s / (r / 10) : 0); print (e < x ? e : x) }')
+    a=$(awk -v x="$a" -v y="$(cpu_of "$dir/cpu_a")" 'BEGIN { print x + y }')
+    b=$(awk -v x="$b" -v y="$(cpu_of "$dir/cpu_b")" 'BEGIN { print x + y }')
+    line=$(awk -v x="$line" -v y="$(cpu_of "$dir/cpu_line")" 'BEGIN { print x + y }')
+  done
+  local variant="$count at once, $( [ "$tool" = zarvane ] && echo "${*:-defaults}" || echo "sz $*"), lowest $(printf '%.1f' "$lowest")%"
+  add_row cpu "$tool" "$variant" "$rate" 0 1 "$((bytes * count))" "$slowest" "$status" "$correct" "$a" "$b" "$line" \
+    - - 0
+}
+
+section_cpu() {
+  # Receiving at 115200: the receiver's CPU per MiB is column B.
+  one_way zarvane cpu "receive, defaults" "$rate" 0 1 one.bin BlockSize=1024
+  one_way lrzsz cpu "receive, sz -b -8" "$rate" 0 1 one.bin -b -8
+  local count
+  for count in "${many_counts[@]}"; do
+    many_at_once zarvane "$count" BlockSize=1024
+    many_at_once lrzsz "$count" -b -8
+  done
+  one_way zarvane cpu "unlimited, defaults" 0 0 1 half.bin BlockSize=1024
+  one_way zarvane cpu "unlimited, block 4096, minimal on" 0 0 1 big.bin BlockSize=4096 MinimalBlocks=1
+  one_way lrzsz cpu "unlimited, sz -b -8, 32 MiB" 0 0 1 half.bin -b -8
+  one_way lrzsz cpu "unlimited, sz -b -8" 0 0 1 big.bin -b -8
+}
+
 start=$(date +%s)
 progress "results go to $results; work directory $work"
 section_chosen one-way && section_one_way
@@ -404,6 +485,7 @@ section_chosen both-ways && section_both_ways
 section_chosen ber && section_ber
 section_chosen unlimited && section_unlimited
 section_chosen idle && section_idle
+section_chosen cpu && section_cpu
 progress "done in $(( $(date +%s) - start ))s"
 
 mkdir -p "$(dirname "$results")"

@@ -197,7 +197,7 @@ void StageFlush(Module& m) {
 std::span<const uint8_t> StagePeek(Module& m) {
     LinkRecord& link = m.link;
     if (link.rxIndex >= link.rxCount) {
-        link.rxCount = ComReadStr(m, link.rxStage.data(), static_cast<int16_t>(kStageSize));
+        link.rxCount = ComReadStr(m, link.rxStage.data(), static_cast<int16_t>(kRxStageSize));
         link.rxIndex = 0;
         if (link.rxCount < 1) return {};
     }

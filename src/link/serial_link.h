@@ -21,6 +21,9 @@ namespace zv {
 struct Module;
 
 inline constexpr size_t kStageSize = 95;
+// Received bytes are fetched from the host in larger pieces: on a fast line
+// a call per 95 bytes is much of the receiver's work.
+inline constexpr size_t kRxStageSize = 4096;
 inline constexpr int32_t kStallSeconds = 60;
 // What the transmitter plans with as the host's transmit queue.
 inline constexpr uint16_t kComQueueSize = 5000;
@@ -29,7 +32,7 @@ struct LinkRecord {
     std::array<uint8_t, 25> portState{};     // device control block read at set-up
     std::array<uint8_t, kStageSize> txStage{};
     int16_t txCount = 0;                      // bytes staged, not yet handed to the host
-    std::array<uint8_t, kStageSize> rxStage{};
+    std::array<uint8_t, kRxStageSize> rxStage{};
     int16_t rxCount = 0;                      // bytes read from the host into rxStage
     int16_t rxIndex = 0;                      // next byte of rxStage to hand out
     bool CarrierLostLatch = false;            // carrier loss seen; stays set for the transfer

@@ -27,6 +27,10 @@ namespace {
 // them, after which the window widens by one.
 constexpr uint16_t kCleanRunToWiden = 16;
 
+// New blocks one step sends at most, so that a step stays a bounded piece
+// of work and reception gets its turn.
+constexpr int16_t kMostBlocksPerStep = 16;
+
 int32_t MillisecondsToTicks(int64_t ms) { return static_cast<int32_t>(ms * 182 / 10000); }
 
 int32_t BytesThrough(const TransmitRecord& t, uint16_t n) {
@@ -137,6 +141,35 @@ void AckTimedOut(Module& m, uint16_t queued) {
     // last block again.
     t.LastSent = t.TxResendCount > t.LastAcked ? t.LastAcked : static_cast<uint16_t>(t.LastSent - 1);
     ++t.TxResendCount;
+}
+
+// Whether a new block may go out with `inFlight` blocks in the window and
+// `queued` bytes in the host's transmit queue.
+bool MayQueueBlock(Module& m, int16_t inFlight, uint16_t queued) {
+    const TransmitRecord& t = m.transmit;
+    const Settings& s = m.options();
+    bool windowOpen = s.DisableAck || inFlight <= static_cast<int16_t>(s.AckWindow);
+    return t.LastSent < t.blockCount && windowOpen && !t.AwaitingRecovery && queued < t.QueueLimit;
+}
+
+// Sends the next new block; `queued` is the host's transmit queue before it.
+void QueueNewBlock(Module& m, uint16_t queued) {
+    TransmitRecord& t = m.transmit;
+    const Settings& s = m.options();
+    ++t.LastSent;
+    if (s.DisableAck) {
+        m.counters.TxCps = RateCps(m.counters.TxStartTick, BytesThrough(t, static_cast<uint16_t>(t.LastSent - 1)) -
+                                                               queued - static_cast<int32_t>(t.TxResumeOffset));
+    }
+    CountRepeatedError(m, error_code::kBlockSent);
+    ShowBlockProgress(m);
+    if (s.DisableAck) {
+        m.counters.TxFilePosition = BytesThrough(t, t.LastSent);
+        ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
+    }
+    if (SendDataBlock(m, t.LastSent) != 0) m.batchEnd.RestartRequested = true;
+    MarkOwnBytes(m);
+    ArmAckDeadline(t);
 }
 
 int SendingStep(Module& m) {
@@ -264,22 +297,17 @@ int SendingStep(Module& m) {
         t.AckDeadline.Arm(static_cast<int32_t>((static_cast<int64_t>(t.AckTimeout) * 182 + 10920000) / 10000));
     }
     uint16_t queued = ComWritePending(m);
-    bool windowOpen = s.DisableAck || inFlight <= static_cast<int16_t>(s.AckWindow);
-    if (t.LastSent < t.blockCount && windowOpen && !t.AwaitingRecovery && queued < t.QueueLimit) {
-        ++t.LastSent;
-        if (s.DisableAck) {
-            m.counters.TxCps = RateCps(m.counters.TxStartTick, BytesThrough(t, static_cast<uint16_t>(t.LastSent - 1)) -
-                                                                   queued - static_cast<int32_t>(t.TxResumeOffset));
-        }
-        CountRepeatedError(m, error_code::kBlockSent);
-        ShowBlockProgress(m);
-        if (s.DisableAck) {
-            m.counters.TxFilePosition = BytesThrough(t, t.LastSent);
-            ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
-        }
-        if (SendDataBlock(m, t.LastSent) != 0) control.RestartRequested = true;
-        MarkOwnBytes(m);
-        ArmAckDeadline(t);
+    if (MayQueueBlock(m, inFlight, queued)) {
+        // Several blocks in one step while the window and the queue allow:
+        // on a fast line one block a slice leaves the line idle between
+        // the slices.
+        int16_t sent = 0;
+        do {
+            QueueNewBlock(m, queued);
+            ++sent;
+            queued = ComWritePending(m);
+        } while (sent < kMostBlocksPerStep && !control.RestartRequested && m.driver.ExitCode == 0 &&
+                 MayQueueBlock(m, static_cast<int16_t>(inFlight + sent), queued));
         // A line that drains at once never shows a changing queue, so chat
         // typed while a file goes out also rides between the blocks.
         ChatSend(m);

@@ -92,6 +92,27 @@ TEST(Transmitter, TheTransmitQueueStaysBelowItsLimitPlusOneBlock) {
     EXPECT_LE(deepest, 9600u / 16 + 1024 + 100);
 }
 
+TEST(Transmitter, OneStepSendsSeveralBlocksInOrderWithinTheQueueLimitAndTheWindow) {
+    SenderFixture f;
+    f.stub.ackEveryBlock = false;
+    size_t deepest = 0;
+    f.h.host.onService = [&](ServiceSlot) { deepest = std::max(deepest, f.h.host.txQueue.size()); };
+    f.Start({f.AddFile("BIG.BIN", RandomBytes(20 * 1024, 5))});
+    uint16_t mostInOneSlice = 0;
+    for (int i = 0; i < 20000 && f.h.module.transmit.LastSent < 8; ++i) {
+        uint16_t before = f.h.module.transmit.LastSent;
+        f.h.Slice();
+        mostInOneSlice = std::max<uint16_t>(mostInOneSlice, f.h.module.transmit.LastSent - before);
+        f.Step(1);
+    }
+    f.RunUntil([] { return false; }, 10000);
+    // At 115200 the queue limit (5000 - 1024 - 100) lets three blocks
+    // follow the first before the queue is full; the window stops at 8.
+    EXPECT_EQ(mostInOneSlice, 4);
+    EXPECT_LE(deepest, f.h.module.transmit.QueueLimit + 1024u + 100u);
+    EXPECT_THAT(f.stub.dataBlocks, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
+}
+
 TEST(Transmitter, StreamingSendsEverythingAndFinishesOnTheFinalAck) {
     SenderFixture f;
     f.h.SetSetting("DisableAck", "1");

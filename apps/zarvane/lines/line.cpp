@@ -63,7 +63,7 @@ Line::Line(int readFd, int writeFd, pid_t child) : readFd_(readFd), writeFd_(wri
 Line::Line(Line&& other) noexcept
     : comBuffer(other.comBuffer), readFd_(other.readFd_), writeFd_(other.writeFd_), child_(other.child_),
       lost_(other.lost_), socket_(other.socket_), device_(other.device_), local_(other.local_), rtsCts_(other.rtsCts_), ctsHeld_(other.ctsHeld_),
-      deviceRate_(other.deviceRate_), kernelCounts_(other.kernelCounts_), rxBuffer_(std::move(other.rxBuffer_)), txQueue_(std::move(other.txQueue_)),
+      deviceRate_(other.deviceRate_), receivedTotal_(other.receivedTotal_), kernelCounts_(other.kernelCounts_), rxBuffer_(std::move(other.rxBuffer_)), txQueue_(std::move(other.txQueue_)),
       telnet_(std::move(other.telnet_)), wire_(std::move(other.wire_)) {
     other.readFd_ = other.writeFd_ = -1;
     other.child_ = -1;
@@ -180,6 +180,7 @@ bool Line::ReadSome() {
 }
 
 void Line::Received(const uint8_t* data, size_t count) {
+    receivedTotal_ += count;
     if (!telnet_) {
         rxBuffer_.Append(data, count);
         return;
@@ -223,7 +224,15 @@ bool Line::WriteSome() {
 
 void Line::Wait(int milliseconds, int extraFd) { WaitMicroseconds(milliseconds * 1000, extraFd); }
 
-void Line::WaitMicroseconds(int microseconds, int extraFd) {
+void Line::WaitMicroseconds(int microseconds, int extraFd) { Poll(microseconds, extraFd, true); }
+
+void Line::Gather(int microseconds, int extraFd) {
+    Poll(microseconds, extraFd, false);
+    // Not looked at, but bytes are expected: the next read is not put off.
+    readable_ = true;
+}
+
+void Line::Poll(int microseconds, int extraFd, bool watchInput) {
     pollfd fds[3];
     nfds_t count = 0;
     if (!lost_) {
@@ -239,7 +248,7 @@ void Line::WaitMicroseconds(int microseconds, int extraFd) {
         auto out = static_cast<short>(pending && !held ? POLLOUT : 0);
         // A full receive buffer is not added to: only the module taking
         // from it, or the wait's end, matters then.
-        auto in = static_cast<short>(ReceiveRoom() > 0 ? POLLIN : 0);
+        auto in = static_cast<short>(watchInput && ReceiveRoom() > 0 ? POLLIN : 0);
         if (writeFd_ == readFd_) {
             fds[count++] = {readFd_, static_cast<short>(in | out), 0};
         } else {

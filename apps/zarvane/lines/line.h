@@ -48,6 +48,10 @@ public:
     // while bytes wait to go; `extraFd` (>= 0) wakes it too.
     void Wait(int milliseconds, int extraFd = -1);
     void WaitMicroseconds(int microseconds, int extraFd = -1);
+    // Sleeps for `microseconds` while received bytes gather, woken only by
+    // `extraFd` or by the line taking held-back output; the next read then
+    // reads what gathered.
+    void Gather(int microseconds, int extraFd = -1);
 
     size_t Take(uint8_t* buffer, size_t count);        // from the receive buffer
     // Puts bytes back at the front of the receive buffer: the next Take
@@ -64,6 +68,8 @@ public:
     // telnet escape half sent, say) still go.
     void FlushQueue() { txQueue_.Clear(); }
     size_t received() const { return rxBuffer_.size(); }
+    // Bytes read from the line since it opened.
+    uint64_t receivedTotal() const { return receivedTotal_; }
     // What waits to go: the host's queue and what the kernel holds unsent.
     size_t unsent() const;
     size_t queued() const { return txQueue_.size(); }
@@ -94,6 +100,7 @@ private:
     bool WriteSome();
     bool ReadSome();
     bool ReadIfDue(std::chrono::steady_clock::time_point now);
+    void Poll(int microseconds, int extraFd, bool watchInput);
     size_t ReceiveRoom() const;
     size_t KernelUnsent() const;
 
@@ -111,6 +118,7 @@ private:
     std::chrono::steady_clock::time_point nextReadAt_{};
     std::chrono::steady_clock::time_point holdUntil_{};
     bool readable_ = true;   // a wait saw bytes (or the end) since the last read
+    uint64_t receivedTotal_ = 0;
     // Whether the kernel answers how much of the output it still holds
     // (ttys and sockets); a pipe does not, and is not asked again.
     mutable bool kernelCounts_ = true;

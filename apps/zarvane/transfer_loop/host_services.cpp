@@ -6,6 +6,7 @@
 
 #include "host/driver_record.h"
 #include "host/host_records.h"
+#include "transfer_loop/input_pacing.h"
 
 namespace zarvane {
 
@@ -25,6 +26,11 @@ struct Active {
     int slicesAfterEnd = 0;    // slices since the module took the last byte of an ended line
     bool done = false;
     std::string lastMessage;
+    // Gathering of received bytes on a line of known speed, and what it
+    // has been told of so far.
+    InputPacer pacer{0};
+    uint64_t inputSeen = 0;
+    std::chrono::steady_clock::time_point inputSeenAt{};
 };
 Active g_active;
 
@@ -75,15 +81,38 @@ void NoteDriverState() {
     if (TheLine().lost() && TheLine().received() == 0) ++g_active.slicesAfterEnd;
 }
 
+// Tells the pacer what came in since it was last told.
+void NoteInput(bool gathered) {
+    auto now = std::chrono::steady_clock::now();
+    uint64_t total = TheLine().receivedTotal();
+    auto over = std::chrono::duration_cast<std::chrono::microseconds>(now - g_active.inputSeenAt);
+    g_active.pacer.Arrived(static_cast<size_t>(total - g_active.inputSeen), over, gathered);
+    g_active.inputSeen = total;
+    g_active.inputSeenAt = now;
+}
+
 void WaitQuietly() {
-    // Each wait on a quiet line is twice the last, from 50 us up to 20 ms:
-    // a silent line wakes the process about 50 times a second, a busy one
-    // is back at work within microseconds of the module's own timers, and
-    // any byte in or out ends a wait at once.
     int wakeFd = g_active.binding.wakeFd ? g_active.binding.wakeFd() : -1;
-    TheLine().WaitMicroseconds(std::min(20000, 50 << std::min(g_active.quietWaits, 9)), wakeFd);
+    // While bytes stream in at the line's speed, they gather for a while
+    // and the module takes them in one go (see InputPacer).
+    if (auto gather = g_active.pacer.Gather(); gather.count() > 0) {
+        TheLine().Gather(static_cast<int>(gather.count()), wakeFd);
+        TheLine().Pump();
+        NoteInput(true);
+        g_active.quietWaits = 0;
+        return;
+    }
+    // Otherwise each wait on a quiet line is twice the last, from 50 us up
+    // to 20 ms (on a paced line: from the first gathering up to the
+    // longest): a silent line wakes the process 20 to 50 times a second, a
+    // busy one is back at work within microseconds of the module's own
+    // timers, and any byte in or out ends a wait at once.
+    int64_t first = g_active.pacer.QuietStart().count();
+    int64_t wait = std::min<int64_t>(g_active.pacer.QuietLongest().count(), first << std::min(g_active.quietWaits, 9));
+    TheLine().WaitMicroseconds(static_cast<int>(wait), wakeFd);
     ++g_active.quietWaits;
     if (TheLine().Pump()) g_active.quietWaits = 0;
+    if (g_active.pacer.paced()) NoteInput(false);
 }
 
 void Moved() {
@@ -205,6 +234,9 @@ int ViewerByte(uint8_t byte) {
 ServiceTable::ServiceTable(ServiceBinding binding) : slots_(zv::kServiceSlotCount * 4, 0) {
     g_active = Active{};
     g_active.binding = std::move(binding);
+    g_active.pacer = InputPacer(g_active.binding.bitsPerSecond);
+    g_active.inputSeen = g_active.binding.line->receivedTotal();
+    g_active.inputSeenAt = std::chrono::steady_clock::now();
     auto service = [&](zv::ServiceSlot slot, auto* function) {
         handles_.push_back(plat::RegisterFunction(reinterpret_cast<plat::FarFunction>(function)));
         zv::WriteLong(slots_.data(), static_cast<size_t>(slot) * 4, handles_.back());
