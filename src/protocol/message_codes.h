@@ -12,6 +12,7 @@ inline constexpr uint8_t kDataBare = 'F';     // DATA without header
 inline constexpr uint8_t kChat = 'H';
 inline constexpr uint8_t kSkip = 'K';
 inline constexpr uint8_t kNakLong = 'M';      // accepted, never sent
+inline constexpr uint8_t kNamesFrame = 'L';   // the extension's names frame, sent only when in force
 inline constexpr uint8_t kNak = 'N';
 inline constexpr uint8_t kHeader = 'O';
 inline constexpr uint8_t kRestart = 'P';
@@ -27,7 +28,7 @@ namespace zv {
 // Layout of the READY payload.
 inline constexpr uint16_t kReadySize = 41;
 inline constexpr size_t kReadyVersion = 0;        // 16 bytes, zero-terminated
-// 16: 4 bytes, sent as zero (kept free for a later use)
+// 16: 4 bytes, the extension's announcement (protocol/extension.h)
 inline constexpr size_t kReadyWindow = 20;        // word; bit 15 ignored on receipt
 inline constexpr size_t kReadyBlockSize = 22;     // word
 // 24: 2 bytes, sent as zero
