@@ -175,6 +175,33 @@ bool SetFileDosTime(HFILE file, uint16_t date, uint16_t time) {
     return futimens(file, times) == 0;
 }
 
+bool GetFileStamp(HFILE file, int64_t& mtime, uint32_t& mode) {
+    struct stat st {};
+    if (fstat(file, &st) != 0) return false;
+    mtime = st.st_mtim.tv_sec;
+    mode = st.st_mode & 07777;
+    return true;
+}
+
+bool SetFileUnixTime(HFILE file, int64_t mtime) {
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(mtime);
+    times[1].tv_nsec = 0;
+    return futimens(file, times) == 0;
+}
+
+uint32_t CurrentUmask() {
+    // Reading the umask means setting it; it is put back at once.
+    mode_t mask = umask(077);
+    umask(mask);
+    return mask;
+}
+
+bool SetFilePermissions(HFILE file, uint32_t mode) {
+    return fchmod(file, static_cast<mode_t>(mode & 0777 & ~CurrentUmask())) == 0;
+}
+
 bool FileExists(const std::string& path) {
     std::optional<std::string> resolved = detail::ResolveExisting(path);
     struct stat st {};

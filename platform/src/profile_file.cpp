@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/files.h"
+
 namespace plat::detail {
 
 namespace {
@@ -47,13 +49,6 @@ bool WriteAll(int fd, const std::string& bytes) {
 std::string FollowLinks(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
     return real ? std::string(real.get()) : path;
-}
-
-// Reading the umask means setting it; it is put back at once.
-mode_t CurrentUmask() {
-    mode_t mask = umask(077);
-    umask(mask);
-    return mask;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -100,7 +95,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
     // An existing file keeps its mode; a new one gets what the umask
     // leaves of 0666, as if open() had made it (the temporary file is 0600
     // whatever the umask).
-    mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
+    mode_t mode = stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~plat::CurrentUmask());
 
     std::string temp = target + ".XXXXXX";
     Descriptor fd(mkostemp(temp.data(), O_CLOEXEC));

@@ -214,14 +214,18 @@ void BfClose(BufferedFile& file) {
     Release(file);
 }
 
-void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, uint16_t dosDate) {
+void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, uint16_t dosDate,
+              const int64_t* exactTime) {
     if (file.handle <= 0) return;
     BfFlush(file);
     plat::_llseek(file.handle, length, plat::SEEK_BEGIN);
     // A write of no bytes cuts the file at the position.
     static constexpr uint8_t kNothing = 0;
     plat::_lwrite(file.handle, &kNothing, 0);
-    if (m.options().StampTime) plat::SetFileDosTime(file.handle, dosDate, dosTime);
+    if (m.options().StampTime) {
+        if (exactTime) plat::SetFileUnixTime(file.handle, *exactTime);
+        else plat::SetFileDosTime(file.handle, dosDate, dosTime);
+    }
     Release(file);
 }
 

@@ -75,9 +75,11 @@ void BfWriteRecord(BufferedFile& file, const uint8_t* source);
 void BfSeek(BufferedFile& file, uint16_t record);
 void BfFlush(BufferedFile& file);
 void BfClose(BufferedFile& file);
-// Flushes, cuts the file to `length`, gives it the DOS time and date when
+// Flushes, cuts the file to `length`, gives it the DOS time and date (or,
+// when `exactTime` is given, that time in seconds since 1970) when
 // StampTime is on, and closes it.
-void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, uint16_t dosDate);
+void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, uint16_t dosDate,
+              const int64_t* exactTime = nullptr);
 // One line of a text file opened with record size 1 (CR LF or LF ends a
 // line, Ctrl-Z ends the text), at most `most` characters: 1 at the end of
 // the data with nothing read, 0 otherwise.

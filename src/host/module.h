@@ -10,6 +10,7 @@
 #include "host/driver_record.h"
 #include "link/serial_link.h"
 #include "protocol/batch_end.h"
+#include "protocol/extension.h"
 #include "protocol/handshake.h"
 #include "protocol/reception.h"
 #include "settings/settings.h"
@@ -31,6 +32,7 @@ struct Module {
     OutgoingRecord outgoing;
     ReceptionRecord reception;
     HandshakeRecord handshake;
+    ExtensionRecord extension;
     BatchEndRecord batchEnd;
     TransmitRecord transmit;
     ReceiveRecord receive;

@@ -1,5 +1,8 @@
 #include "protocol/extension.h"
 
+#include "host/module.h"
+#include "protocol/message_codes.h"
+
 namespace zv {
 
 void PutExtensionWord(std::span<uint8_t> ready, uint8_t bits) {
@@ -22,6 +25,34 @@ uint8_t CapabilitiesInForce(uint8_t local, uint8_t remote) {
     uint8_t both = local & remote & capability::kAll;
     if (!(both & capability::kNames)) both &= static_cast<uint8_t>(~(capability::kSegments | capability::kTrees));
     return both;
+}
+
+uint8_t LocalCapabilities(const Module& m) { return m.options().Extensions ? capability::kImplemented : 0; }
+
+void NoteReadySent(Module& m, const uint8_t* ready) {
+    if (ready[kReadyOptionFlags] & kOptPastHello) m.extension.sentPastHello = true;
+}
+
+void NoteReadyReceived(Module& m, const uint8_t* ready) {
+    ExtensionRecord& e = m.extension;
+    const uint8_t bits = AnnouncedCapabilities(std::span<const uint8_t>(ready, kReadySize));
+    e.remoteAnnounced |= bits;
+    if (ready[kReadyOptionFlags] & kOptPastHello) e.remoteInForce = bits;
+}
+
+bool ExtensionInForce(const Module& m, uint8_t bit) {
+    const ExtensionRecord& e = m.extension;
+    if (!e.sentPastHello) return false;
+    uint8_t remote = e.remoteInForce;
+    // A frame with the CRC over its code shows that the remote has both
+    // announced it and taken our announcement, even when its non-hello
+    // READY has not come through.
+    if (e.codeCrcSeen) remote |= capability::kCodeCrc;
+    return (CapabilitiesInForce(LocalCapabilities(m), remote) & bit) != 0;
+}
+
+bool RemoteMaySendCodeCrc(const Module& m) {
+    return (LocalCapabilities(m) & m.extension.remoteAnnounced & capability::kCodeCrc) != 0;
 }
 
 }  // namespace zv

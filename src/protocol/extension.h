@@ -8,6 +8,8 @@
 
 namespace zv {
 
+struct Module;
+
 // READY offsets of the announcement.
 inline constexpr size_t kReadyExtensionTag = 16;       // 2 bytes: 'Z', 'x'
 inline constexpr size_t kReadyExtensionVersion = 18;   // byte: 1
@@ -23,7 +25,23 @@ inline constexpr uint8_t kSegments = 0x02;   // files of more than 65535 blocks,
 inline constexpr uint8_t kTrees = 0x04;      // directory trees
 inline constexpr uint8_t kCodeCrc = 0x08;    // the frame CRC covers the message code too
 inline constexpr uint8_t kAll = kNames | kSegments | kTrees | kCodeCrc;
+// What this build announces when the Extensions setting is on. Segments and
+// trees are announced once their sending and receiving are in place.
+inline constexpr uint8_t kImplemented = kNames | kCodeCrc;
 }  // namespace capability
+
+// What this side knows of the extension in the current transfer. A
+// capability is in force when this side has sent a non-hello READY that
+// announces it and the remote's latest non-hello READY does too: until
+// both sides are past their hellos nothing on the line changes.
+struct ExtensionRecord {
+    bool sentPastHello = false;       // a non-hello READY of ours (carrying our announcement) went out
+    uint8_t remoteInForce = 0;        // the bits of the remote's latest non-hello READY
+    uint8_t remoteAnnounced = 0;      // the bits of any READY of the remote in this transfer
+    // A good frame with the CRC over its code came from the remote: it has
+    // switched, and frames without that CRC are damaged from now on.
+    bool codeCrcSeen = false;
+};
 
 // Writes the announcement of `bits` into a READY payload (at least 20
 // bytes); bits 0 writes the four zeros a READY has always carried.
@@ -36,5 +54,17 @@ uint8_t AnnouncedCapabilities(std::span<const uint8_t> ready);
 // segments and trees when the names frame is not among them (both travel in
 // it).
 uint8_t CapabilitiesInForce(uint8_t local, uint8_t remote);
+
+// The bits this side announces: none with Extensions=0.
+uint8_t LocalCapabilities(const Module& m);
+// Called with each READY payload this side sends, and with each good READY
+// of the remote.
+void NoteReadySent(Module& m, const uint8_t* ready);
+void NoteReadyReceived(Module& m, const uint8_t* ready);
+// True when `bit` is in force for what this side sends now.
+bool ExtensionInForce(const Module& m, uint8_t bit);
+// The frames of the remote may carry the CRC over their code: both sides
+// announce it. Whether they do is told frame by frame (see framing.h).
+bool RemoteMaySendCodeCrc(const Module& m);
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include "link/serial_link.h"
 #include "protocol/crc32.h"
 #include "protocol/escaping.h"
+#include "protocol/extension.h"
 #include "protocol/message_codes.h"
 
 namespace zv {
@@ -53,6 +54,23 @@ void StageBytes(Module& m, std::span<const uint8_t> data) {
     }
 }
 
+namespace {
+
+// The CRC of a frame: over its payload, or, with the extension in force,
+// over its code and then its payload (so that a frame without payload has
+// one too).
+uint32_t FrameCrc(uint8_t code, std::span<const uint8_t> payload, bool overCode) {
+    uint32_t crc = overCode ? CrcUpdate(0xFFFFFFFFu, &code, 1) : 0xFFFFFFFFu;
+    return CrcUpdate(crc, payload.data(), payload.size());
+}
+
+bool CrcMatches(uint32_t value, const uint8_t received[3]) {
+    return static_cast<uint8_t>(value) == received[0] && static_cast<uint8_t>(value >> 8) == received[1] &&
+           static_cast<uint8_t>(value >> 16) == received[2];
+}
+
+}  // namespace
+
 void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload) {
     if (ComCarrierLost(m)) return;
     if (m.output.TxErrorLineCount != 0 && code != message::kReadyNoFiles && code != message::kReadyWithFiles) {
@@ -60,8 +78,9 @@ void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload) {
     }
     StagePut(m, kStx);
     StagePut(m, code);
-    if (!payload.empty()) {
-        uint32_t crc = Crc32(payload.data(), payload.size());
+    const bool overCode = ExtensionInForce(m, capability::kCodeCrc);
+    if (!payload.empty() || overCode) {
+        uint32_t crc = FrameCrc(code, payload, overCode);
         const uint8_t crcBytes[3] = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
                                      static_cast<uint8_t>(crc >> 16)};
         StageBytes(m, crcBytes);
@@ -112,41 +131,59 @@ UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count) {
 }
 
 int TakePayload(Module& m, uint8_t* destination, uint16_t maxLength) {
+    ReceptionRecord& r = m.reception;
+    ExtensionRecord& e = m.extension;
+    // Which forms may come: the plain one until the remote's first good
+    // frame with the CRC over its code, that one once both sides announce
+    // it. Frames the remote sent before it switched are still on their way
+    // when its first switched one is checked; none comes after it.
+    const bool plainAllowed = !e.codeCrcSeen;
+    const bool overCodeAllowed = RemoteMaySendCodeCrc(m);
+    int result = 1;
     if (maxLength == 0) {
-        // A message without payload carries no CRC either: the frame must
-        // really be empty, or one bit flipped in the code of an ACK would
-        // read as a CLOSE.
-        ReceptionRecord& r = m.reception;
+        // A message without payload carries no CRC in the plain form: the
+        // frame must really be empty, or one bit flipped in the code of an
+        // ACK would read as a CLOSE. With the CRC over the code it carries
+        // three CRC bytes and nothing else.
         bool empty = r.RxRead >= r.RxFill || r.RxBuffer[static_cast<size_t>(r.RxRead)] == kEsc;
-        if (!empty) m.reception.sequenceInDoubt = true;
-        return empty ? 0 : 1;
+        if (empty) {
+            result = plainAllowed ? 0 : 1;
+        } else if (overCodeAllowed) {
+            uint8_t received[4];
+            UnescapeResult crc = UnescapeBytes(m, received, 4);
+            if (crc.delivered == 3 && crc.ended && CrcMatches(FrameCrc(r.code, {}, true), received)) {
+                e.codeCrcSeen = true;
+                result = 0;
+            }
+        }
+        if (result != 0) r.sequenceInDoubt = true;
+        return result;
     }
     uint8_t received[3];
     UnescapeResult crc = UnescapeBytes(m, received, 3);
     if (crc.ended || crc.delivered < 3) {
-        m.reception.sequenceInDoubt = true;
+        r.sequenceInDoubt = true;
         return 1;
     }
     UnescapeResult body = UnescapeBytes(m, destination, maxLength);
-    m.reception.PayloadLength = body.delivered;
+    r.PayloadLength = body.delivered;
     // A payload that fills maxLength without its ESC is longer than the
     // handler allows: it fails the check.
     if (!body.ended) {
         uint8_t next;
         if (UnescapeBytes(m, &next, 1).delivered != 0) {
-            m.reception.sequenceInDoubt = true;
+            r.sequenceInDoubt = true;
             return 1;
         }
     }
-    uint32_t value = Crc32(destination, body.delivered);
-    for (int i = 0; i < 3; ++i) {
-        auto computed = static_cast<uint8_t>(value >> (8 * i));
-        if (computed != received[i]) {
-            m.reception.sequenceInDoubt = true;
-            return computed - received[i];
-        }
+    std::span<const uint8_t> payload(destination, body.delivered);
+    if (overCodeAllowed && CrcMatches(FrameCrc(r.code, payload, true), received)) {
+        e.codeCrcSeen = true;
+        return 0;
     }
-    return 0;
+    if (plainAllowed && CrcMatches(FrameCrc(r.code, payload, false), received)) return 0;
+    r.sequenceInDoubt = true;
+    return 1;
 }
 
 }  // namespace zv

@@ -8,6 +8,7 @@
 #include "link/serial_link.h"
 #include "protocol/batch_end.h"
 #include "protocol/escaping.h"
+#include "protocol/extension.h"
 #include "protocol/framing.h"
 #include "protocol/reception.h"
 #include "transfer/receiver.h"
@@ -99,6 +100,7 @@ void BuildReady(Module& m, ReadyType type, uint8_t* ready) {
     ready[kReadyLinkFlags] = kLinkAltEncoding;
     WriteWord(ready, kReadyFileCount, m.outgoing.OutgoingCount);
     WriteLong(ready, kReadyByteCount, m.outgoing.OutgoingBytes);
+    PutExtensionWord(std::span<uint8_t>(ready, kReadySize), LocalCapabilities(m));
 }
 
 void SendReady(Module& m, ReadyType type) {
@@ -107,6 +109,9 @@ void SendReady(Module& m, ReadyType type) {
     if (type == ReadyType::Hello) ComWriteStr(m, kStartSequence, sizeof kStartSequence);
     SendPacket(m, m.outgoing.OutgoingCount ? message::kReadyWithFiles : message::kReadyNoFiles, ready);
     ComWriteChar(m, kCr);
+    // Noted after it went out: this READY itself still goes in the form
+    // that was in force before it.
+    NoteReadySent(m, ready);
 }
 
 void HandleReady(Module& m) {
@@ -138,6 +143,7 @@ void HandleReady(Module& m) {
         return;
     }
     std::memcpy(h.RemoteReady.data(), area, kReadySize);
+    NoteReadyReceived(m, area);
     s.AltEncoding = (area[kReadyLinkFlags] & kLinkAltEncoding) ? 1 : 0;
     uint8_t flags = area[kReadyOptionFlags];
     if (flags & kOptRecoveryAnswer) {

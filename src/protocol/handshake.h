@@ -13,6 +13,9 @@
 // tie-break) is lower gives way, so both end with the same options. A READY
 // that carries this side's own number is its own, come back: the line
 // echoes, and there is no remote to talk to.
+//
+// Every READY also carries this side's announcement of the extension
+// (protocol/extension.h) in another of those fields.
 #pragma once
 
 #include <array>

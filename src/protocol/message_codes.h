@@ -66,6 +66,7 @@ inline constexpr int16_t kBadReady = 111;
 inline constexpr int16_t kBadHeader = 112;
 inline constexpr int16_t kDataOtherFile = 114;
 inline constexpr int16_t kDataOutOfSequence = 115;
+inline constexpr int16_t kBadNamesFrame = 116;
 inline constexpr int16_t kResentAfterNak = 201;
 inline constexpr int16_t kFlowReleased = 202;
 inline constexpr int16_t kCtsLockup = 203;

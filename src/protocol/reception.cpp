@@ -8,10 +8,12 @@
 #include "link/serial_link.h"
 #include "protocol/batch_end.h"
 #include "protocol/escaping.h"
+#include "protocol/extension.h"
 #include "protocol/framing.h"
 #include "protocol/handshake.h"
 #include "protocol/message_codes.h"
 #include "transfer/acknowledgement.h"
+#include "transfer/real_names.h"
 #include "transfer/receiver.h"
 #include "transfer/verify.h"
 #include "ui/chat.h"
@@ -171,6 +173,7 @@ void DispatchPacket(Module& m) {
         code = r.RxBuffer[static_cast<size_t>(r.RxRead++)];
         if (code != kStx) break;
     }
+    r.code = code;
     using namespace message;
     switch (code) {
         case kAck: OnAck(m); break;
@@ -192,6 +195,12 @@ void DispatchPacket(Module& m) {
         case kSeek: OnSeek(m); break;
         case kVerify: OnVerify(m); break;
         case kEnd: OnBatchEnd(m); break;
+        case kNamesFrame:
+            // Only a side that announced it knows the frame; for the other
+            // it is an unknown code, as it always was.
+            if (LocalCapabilities(m) & capability::kNames) OnNamesFrame(m);
+            else ReportBadMessageCode(m, code);
+            break;
         case kEsc: break;   // an empty frame
         default:
             ReportBadMessageCode(m, code);

@@ -28,6 +28,7 @@ struct ReceptionRecord {
     int16_t RxFill = 0;              // bytes held; 0: no frame open
     int16_t RxRead = 0;              // read index of the handlers
     uint16_t PayloadLength = 0;      // bytes the last TakePayload delivered
+    uint8_t code = 0;                // message code of the frame being dispatched
     Deadline ReceiveDeadline;        // receive time-out
     uint8_t previous = 0;            // the last byte taken from the link
     bool busy = false;               // ReceivePump is running

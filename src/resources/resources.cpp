@@ -54,6 +54,7 @@ constexpr plat::StringResource kStrings[] = {
     {string_id::kCodeSubstitution, "CodeSubstitution"},
     {string_id::kMaxError, "MaxError"},
     {string_id::kAutoDl, "AutoDL"},
+    {string_id::kExtensions, "Extensions"},
 };
 
 const plat::ResourceTable kTable{kResources, kStrings};

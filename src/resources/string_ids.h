@@ -24,4 +24,5 @@ inline constexpr uint16_t kDebug = 118;
 inline constexpr uint16_t kCodeSubstitution = 119;
 inline constexpr uint16_t kMaxError = 120;
 inline constexpr uint16_t kAutoDl = 121;
+inline constexpr uint16_t kExtensions = 122;
 }  // namespace zv::string_id

@@ -72,6 +72,7 @@ void LoadSettings(Module& m, bool saveAfter) {
     s.BlockUpload = ReadByteKey(m, file, kBlockUpload, s.BlockUpload);
     s.AllowOverwrite = ReadByteKey(m, file, kAllowOverwrite, s.AllowOverwrite);
     s.KeepAborted = ReadByteKey(m, file, kKeepAborted, s.KeepAborted);
+    s.Extensions = ReadByteKey(m, file, kExtensions, s.Extensions);
 
     if (saveAfter) SaveSettings(m);
 }
@@ -103,6 +104,7 @@ void SaveSettings(Module& m) {
                                          number(kDebug, s.Debug),
                                          number(kCodeSubstitution, s.CodeSubstitution),
                                          number(kMaxError, s.MaxError),
+                                         number(kExtensions, s.Extensions),
                                      },
                                      SettingsFileName(m));
 }

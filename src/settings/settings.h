@@ -1,6 +1,6 @@
 // The settings record and its INI file beside the module.
 //
-// Eighteen options persist in section "Settings" of the INI file; the rest
+// Nineteen options persist in section "Settings" of the INI file; the rest
 // are protocol options that every load puts back to fixed values and that
 // only the negotiation with the remote or a result code changes afterwards.
 // Fields carry the names of their INI keys.
@@ -37,6 +37,7 @@ struct Settings {
     uint8_t Debug = 0;               // trace level 0 to 3
     uint8_t CodeSubstitution = 1;    // code substitution of data blocks
     uint16_t MaxError = 20;          // repetitions of one error that end the transfer
+    uint8_t Extensions = 1;          // announce the extension two Zarvanes agree on (real names, CRC over the code)
 
     // Not stored; every load puts them back to these values.
     uint8_t XonHandshake = 0;        // XON/XOFF escaped on sending, dropped on reception
@@ -58,7 +59,7 @@ std::string SettingsFileName(const Module& m);
 
 // Fills the record from the INI file; with `saveAfter` writes it back at once.
 void LoadSettings(Module& m, bool saveAfter);
-// Writes the eighteen keys.
+// Writes the nineteen keys.
 void SaveSettings(Module& m);
 // A window of 0 holds no block: without streaming it stands for the default
 // window (the settings dialog saves 0 when streaming is chosen, and a remote

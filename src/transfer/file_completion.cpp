@@ -30,8 +30,7 @@ void CloseReceiveFile(Module& m) {
         if (!m.options().KeepAborted) plat::DeleteFile(r.destinationPath);
         else r.keptIncomplete.insert(r.destinationPath);
         UseReceiveLine(m);
-        std::string name(reinterpret_cast<const char*>(r.RxHeader.data()));
-        ReportMessage(m, "%s was incomplete! (%u %u)\r\n", name, r.CurrentBlock, r.FirstMissing);
+        ReportMessage(m, "%s was incomplete! (%u %u)\r\n", r.rxName, r.CurrentBlock, r.FirstMissing);
         lastGood = r.FirstMissing != 0 ? static_cast<uint16_t>(r.FirstMissing - 1) : r.CurrentBlock;
         r.CurrentBlock = 0;
         r.lastClosedIncomplete = true;
@@ -50,8 +49,16 @@ void CloseReceiveFile(Module& m) {
                           DurationText(static_cast<uint16_t>(TicksSince(c.RxStartTick) * 10 / 182)));
         }
         ++m.driver.FilesReceived;
+        // A names frame brings the time to the second, and the permission
+        // bits (the owner keeps reading and writing it: it is the user's
+        // file now, and a later transfer may resume or replace it).
+        const int64_t* exactTime = nullptr;
+        if (r.rxNames) {
+            plat::SetFilePermissions(r.RxFile.handle, r.rxNames->mode | 0600);
+            exactTime = &r.rxNames->mtime;
+        }
         BfFinish(m, r.RxFile, static_cast<int32_t>(size), ReadWord(r.RxHeader.data(), kHeaderTime),
-                 ReadWord(r.RxHeader.data(), kHeaderDate));
+                 ReadWord(r.RxHeader.data(), kHeaderDate), exactTime);
         r.CurrentBlock = 0;
     }
     c.RxFilePosition = RxBytesThrough(m, lastGood);

@@ -16,6 +16,7 @@
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
+#include "transfer/real_names.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
 
@@ -296,24 +297,31 @@ void OnFileHeader(Module& m) {
     r.refusedHighest = 0;
     const bool setAside = SetAsideForRestart(m, number, empty);
     r.lastHeaderNumber = number;
-    if (setAside) return;
+    if (setAside) {
+        DropPendingNames(m);
+        return;
+    }
     r.restartSent = false;
     std::memcpy(r.RxHeader.data() + kHeaderSize, incoming.data() + kHeaderSize, 4);
+    std::string dosLeaf = LastComponent(name);
+    // No DOS name is empty or begins with a dot; here such a name would be
+    // the directory itself or a hidden configuration file.
+    const bool dosNameGood = !dosLeaf.empty() && dosLeaf.front() != '.' && !HasControlCharacter(dosLeaf);
+    IncomingName taken = TakeIncomingName(m, number, dosNameGood ? dosLeaf : Printable(name));
     if (s.BlockUpload) {
         UseReceiveLine(m);
-        ReportMessage(m, "Upload request blocked: %s (BlockUpload=0 allows uploads)\r\n", Printable(name));
+        ReportMessage(m, "Upload request blocked: %s (BlockUpload=0 allows uploads)\r\n",
+                      taken.frame ? taken.leaf : Printable(name));
         RefuseIncoming(m, empty);
         return;
     }
-    std::string leaf = LastComponent(name);
-    // No DOS name is empty or begins with a dot; here such a name would be
-    // the directory itself or a hidden configuration file.
-    if (leaf.empty() || leaf.front() == '.' || HasControlCharacter(leaf)) {
+    if (!taken.frame && !dosNameGood) {
         UseReceiveLine(m);
         ReportMessage(m, "Refused file name: '%s'\r\n", Printable(name));
         RefuseIncoming(m, empty);
         return;
     }
+    std::string leaf = taken.leaf;
     // A header whose figures do not agree could make blocks land anywhere.
     if (blockSize == 0 || blockSize > kMaxBlockSize || blocks != BlockCountFor(size, blockSize)) {
         UseReceiveLine(m);
@@ -333,7 +341,9 @@ void OnFileHeader(Module& m) {
         }
     }
     m.counters.RxStartTick = TicksNow();
-    std::optional<std::string> conflict = DupeCheck(m, destination, leaf);
+    // The checklist compares in upper case; messages show the name as it came.
+    std::string checked = leaf;
+    std::optional<std::string> conflict = DupeCheck(m, destination, checked);
     // An empty file that is here already, empty too, is that very file:
     // taking it again overwrites nothing.
     if (conflict && empty && *conflict == destination && IsEmptyFile(destination)) conflict.reset();
@@ -350,7 +360,7 @@ void OnFileHeader(Module& m) {
                           *conflict, s.CrashRecovery ? "; crash recovery then resumes it" : "");
         } else {
             ReportMessage(m, "Not allowed to receive %s again: the dupe list has '%s' (AllowOverwrite=1 allows it)\r\n",
-                          leaf, *conflict);
+                          taken.frame ? leaf : checked, *conflict);
         }
         RefuseIncoming(m, empty);
         return;
@@ -368,6 +378,8 @@ void OnFileHeader(Module& m) {
     if (s.CrashRecovery && !empty) SendReady(m, isNew ? ReadyType::RecoveryNew : ReadyType::RecoveryRuns);
     r.RxHeader = incoming;
     r.destinationPath = destination;
+    r.rxName = taken.frame ? leaf : name;
+    r.rxNames = std::move(taken.frame);
     UseReceiveLine(m);
     AnnounceFile(m, "Receiving", destination, r.RxBlockCount(), static_cast<int32_t>(r.RxSize()));
     if (!s.CrashRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(r.RxSize()), 0);

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <set>
 #include <cstdint>
 #include <string>
 
 #include "files/buffered_file.h"
+#include "protocol/names_frame.h"
 #include "transfer/blocks.h"
 #include "transfer/transmitter.h"
 
@@ -27,6 +29,10 @@ struct ReceiveRecord {
     std::array<uint8_t, kFileHeaderSize> RxHeader{};         // the header of the current incoming file
     BufferedFile RxFile;                                     // open while an incoming file is current
     std::string destinationPath;                             // where it is written
+    std::string rxName;                                      // its name there, as shown and reported
+    std::optional<NamesFrame> rxNames;                       // the names frame it came with, if any
+    std::optional<NamesFrame> pendingNames;                  // a names frame waiting for its HEADER
+    bool namesFramesCome = false;                            // the remote has sent names frames
     std::array<uint16_t, kReceivedMapSlots> ReceivedMap{};   // block b present when slot b % 500 holds b
     uint16_t CurrentBlock = 0;    // the block just taken (for a damaged packet: the one believed lost)
     uint16_t PreviousBlock = 0;   // CurrentBlock before the last good packet

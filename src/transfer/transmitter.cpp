@@ -13,6 +13,7 @@
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/blocks.h"
+#include "transfer/real_names.h"
 #include "transfer/verify.h"
 #include "ui/chat.h"
 #include "ui/output.h"
@@ -396,11 +397,14 @@ int OpenTransmitFile(Module& m, const OutgoingEntry& file) {
     WriteLong(header.data(), kHeaderSize, t.fileSize);
     WriteWord(header.data(), kHeaderBlocks, t.blockCount);
     std::memcpy(header.data() + kHeaderName, file.wireName.data(), std::min<size_t>(file.wireName.size(), 13));
+    // The real name goes first, when the remote takes it; the HEADER keeps
+    // the DOS name for a receiver that cannot use it.
+    const bool named = SendNamesFrame(m, NamesFrameFor(file, t.TxFile.handle, t.TxFileNumber, t.fileSize));
     SendPacket(m, message::kHeader, header);
     UseTransmitLine(m);
-    // Shown in lower case: the wire name is a DOS name, not a path here.
-    std::string announced = file.wireName;
-    plat::AnsiLower(announced);
+    // A DOS name is shown in lower case: it is not a path here.
+    std::string announced = named ? RealBaseName(file.path) : file.wireName;
+    if (!named) plat::AnsiLower(announced);
     AnnounceFile(m, "Transmitting", announced, t.blockCount, static_cast<int32_t>(t.fileSize));
     return 0;
 }

@@ -299,19 +299,23 @@ TEST_F(ScriptedPeer, ADamagedReadyInTheOtherModeSwitchesModeQuietly) {
     EXPECT_THAT(h.errorLog(), ::testing::Not(HasSubstr("Bad ready packet CRC")));
 }
 
-// The number goes at offset 26 of every READY; offsets 16 to 19 stay zero.
-TEST_F(ScriptedPeer, EveryReadyCarriesTheTransferNumberAtOffset26) {
+// The number goes at offset 26 of every READY; offsets 16 to 19 carry the
+// extension's announcement, or zeros with Extensions=0.
+TEST_F(ScriptedPeer, EveryReadyCarriesTheTransferNumberAndTheAnnouncement) {
     h.module.handshake.TransferNumber = 0xA1B2C3D4;
-    h.host.fromModule.clear();
-    for (ReadyType type : {ReadyType::Hello, ReadyType::Reply, ReadyType::RecoveryRuns, ReadyType::RecoveryNew}) {
-        SendReady(h.module, type);
-    }
-    auto frames = DecodeFrames(h.host.fromModule);
-    ASSERT_EQ(frames.size(), 4u);
-    for (const DecodedFrame& f : frames) {
-        ASSERT_EQ(f.payload.size(), kReadySize);
-        EXPECT_EQ(ReadLong(f.payload.data(), 26), 0xA1B2C3D4u);
-        EXPECT_EQ(ReadLong(f.payload.data(), 16), 0u);
+    for (uint8_t extensions : {1, 0}) {
+        h.module.options().Extensions = extensions;
+        h.host.fromModule.clear();
+        for (ReadyType type : {ReadyType::Hello, ReadyType::Reply, ReadyType::RecoveryRuns, ReadyType::RecoveryNew}) {
+            SendReady(h.module, type);
+        }
+        auto frames = DecodeFrames(h.host.fromModule);
+        ASSERT_EQ(frames.size(), 4u);
+        for (const DecodedFrame& f : frames) {
+            ASSERT_EQ(f.payload.size(), kReadySize);
+            EXPECT_EQ(ReadLong(f.payload.data(), 26), 0xA1B2C3D4u);
+            EXPECT_EQ(ReadLong(f.payload.data(), 16), extensions ? 0x0901785Au : 0u);
+        }
     }
 }
 

@@ -42,7 +42,8 @@ TEST(StatusWindow, ShowsBothDirectionsWhileABidirectionalTransferRuns) {
     EXPECT_EQ(a.control(108), "OFF");
     EXPECT_EQ(a.control(115), "1 OutGoing File, 60000 bytes");
     EXPECT_EQ(a.control(111), "1 InComing File, 50000 bytes");
-    EXPECT_EQ(a.control(116), "out.bin (59 blocks, 60000 bytes)");
+    // Between two Zarvanes the real name goes with the file, and is shown.
+    EXPECT_EQ(a.control(116), "OUT.BIN (59 blocks, 60000 bytes)");
     EXPECT_EQ(a.control(112), a.downDir() + "/IN.BIN (49 blocks, 50000 bytes)");
     EXPECT_THAT(a.control(117), StartsWith("Block "));
     EXPECT_THAT(a.control(113), StartsWith("Block "));

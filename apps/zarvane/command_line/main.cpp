@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     bool overwrite = false;
     bool stream = false;
     bool minimal = false;
+    bool noExtensions = false;
     std::string blockSize;
     std::string ackWindow;
     auto addTransferOptions = [&](CLI::App* command) {
@@ -168,6 +169,10 @@ int main(int argc, char** argv) {
             ->excludes(window)
             ->group(choices);
         command->add_flag("--minimal", minimal, "minimal blocks: fewer escapes and shorter block headers")
+            ->group(choices);
+        command->add_flag("--no-extensions", noExtensions,
+                          "announce nothing beyond the plain protocol: DOS names only, CRC over the payload only "
+                          "(for a remote that misbehaves on the announcement)")
             ->group(choices);
     };
     auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns, from any directories; "
@@ -270,6 +275,7 @@ int main(int argc, char** argv) {
     }
     if (stream) options.runChoices.push_back({"DisableAck", "1"});
     if (minimal) options.runChoices.push_back({"MinimalBlocks", "1"});
+    if (noExtensions) options.runChoices.push_back({"Extensions", "0"});
     // In term mode a remote may start a transfer at any moment: without
     // --dir it goes to the user's download directory, never to whatever
     // directory the session was started in.

@@ -37,6 +37,7 @@ constexpr SettingKey kKeys[] = {
     {"Debug", "0", "0 to 3", 0, 3, {}},
     {"CodeSubstitution", "1", "0 or 1", 0, 1, {}},
     {"MaxError", "20", "1 to 255", 1, 255, {}},
+    {"Extensions", "1", "0 or 1", 0, 1, {}},
 };
 
 bool Takes(const SettingKey& key, const std::string& value) {

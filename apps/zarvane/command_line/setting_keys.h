@@ -1,4 +1,4 @@
-// The eighteen keys of the profile's settings and the values each takes.
+// The nineteen keys of the profile's settings and the values each takes.
 // `zarvane settings --set` and the per-run choices of a transfer check
 // their values here, so what the command line accepts is what the
 // settings dialog can show and what the README says.

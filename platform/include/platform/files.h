@@ -77,6 +77,16 @@ bool IsCharacterDevice(HFILE file);
 // Both map to the file's modification time in local time.
 bool GetFileDosTime(HFILE file, uint16_t& date, uint16_t& time);
 bool SetFileDosTime(HFILE file, uint16_t date, uint16_t time);
+// The open file's modification time (seconds since 1970, UTC) and its
+// permission bits (07777); false when the handle cannot be examined.
+bool GetFileStamp(HFILE file, int64_t& mtime, uint32_t& mode);
+// Sets the modification time to the second.
+bool SetFileUnixTime(HFILE file, int64_t mtime);
+// The user's umask: the permission bits new files do not get.
+uint32_t CurrentUmask();
+// Gives the open file these permission bits, less what the user's umask
+// takes away from new files, and never setuid, setgid or sticky.
+bool SetFilePermissions(HFILE file, uint32_t mode);
 
 // The existing path that `path` names, after case-insensitive resolution;
 // nullopt when nothing matches.

@@ -1,0 +1,164 @@
+#include "transfer/real_names.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "files/outgoing_list.h"
+#include "host/module.h"
+#include "protocol/extension.h"
+#include "protocol/framing.h"
+#include "protocol/message_codes.h"
+#include "protocol/reception.h"
+#include "ui/output.h"
+
+namespace zv {
+
+namespace {
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF),
+// as the C library's converter reads it.
+bool IsValidUtf8(std::string_view text) {
+    iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    bool good = true;
+    while (good && inLeft > 0) {
+        char out[256];
+        char* outPointer = out;
+        size_t outLeft = sizeof out;
+        if (iconv(converter, &in, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1) && errno != E2BIG) {
+            good = false;
+        }
+    }
+    iconv_close(converter);
+    return good;
+}
+
+// Control characters reach the user's terminal wherever a name is shown:
+// the ASCII ones and the C1 controls (U+0080 to U+009F, C2 80 to C2 9F).
+bool HasControl(std::string_view name) {
+    for (size_t at = 0; at < name.size(); ++at) {
+        auto byte = static_cast<uint8_t>(name[at]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        if (byte == 0xC2 && at + 1 < name.size()) {
+            auto next = static_cast<uint8_t>(name[at + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
+// The name as it may be shown in a refusal: bytes that could drive a
+// terminal become '?'.
+std::string Shown(std::string_view name) {
+    std::string shown;
+    for (char c : name) shown += (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    if (!IsValidUtf8(shown) || HasControl(shown)) {
+        for (char& c : shown) {
+            if (static_cast<uint8_t>(c) >= 0x80) c = '?';
+        }
+    }
+    return shown;
+}
+
+// Directory entries, paths inside a tree and segments of a large file are
+// announced only with capabilities of their own; this side refuses them
+// here and the entry comes under its DOS name. Empty when the frame
+// describes a plain file in one piece.
+std::string UnsupportedEntry(const NamesFrame& frame) {
+    if (frame.flags & kNamesFlagDirectory) return "a directory";
+    if (frame.flags & kNamesFlagRelativePath) return "a path in a directory tree";
+    if (frame.segmentOffset != 0) return "a later segment of a large file";
+    return {};
+}
+
+}  // namespace
+
+std::string RealBaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+NamesFrame NamesFrameFor(const OutgoingEntry& file, plat::HFILE handle, uint8_t number, uint64_t size) {
+    NamesFrame frame;
+    frame.fileNumber = number;
+    frame.size = size;
+    int64_t mtime = 0;
+    uint32_t mode = 0;
+    if (plat::GetFileStamp(handle, mtime, mode)) {
+        frame.mtime = mtime;
+        frame.mode = mode;
+    }
+    frame.path = RealBaseName(file.path);
+    return frame;
+}
+
+bool SendNamesFrame(Module& m, const NamesFrame& frame) {
+    if (!ExtensionInForce(m, capability::kNames)) return false;
+    // A name the frame cannot hold goes under its DOS name alone.
+    if (frame.path.empty() || frame.path.size() > kNamesMaxPath) return false;
+    SendPacket(m, message::kNamesFrame, EncodeNamesFrame(frame));
+    return true;
+}
+
+std::string RealNameProblem(std::string_view name) {
+    if (name.empty()) return "empty";
+    if (name.size() > kNamesMaxComponent) return "longer than 255 bytes";
+    if (name.find('\0') != std::string_view::npos) return "holds a NUL byte";
+    if (name.find_first_of("/\\") != std::string_view::npos) return "not a single name";
+    if (name.front() == '.') return "begins with a dot";
+    if (!IsValidUtf8(name)) return "not UTF-8";
+    if (HasControl(name)) return "holds a control character";
+    return {};
+}
+
+void OnNamesFrame(Module& m) {
+    ReceiveRecord& r = m.receive;
+    uint8_t payload[kNamesMaxPayload];
+    r.pendingNames.reset();
+    if (TakePayload(m, payload, sizeof payload) != 0) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Bad names frame CRC\r\n");
+        CountRepeatedError(m, error_code::kBadNamesFrame);
+        return;
+    }
+    r.namesFramesCome = true;
+    std::optional<NamesFrame> frame = DecodeNamesFrame({payload, m.reception.PayloadLength});
+    if (!frame) {
+        // A layout this side does not know: its file comes under its DOS name.
+        UseReceiveLine(m);
+        ReportMessage(m, "Names frame not understood (version %u, %u bytes)\r\n",
+                      m.reception.PayloadLength > 0 ? payload[0] : 0u, m.reception.PayloadLength);
+        return;
+    }
+    r.pendingNames = std::move(frame);
+}
+
+void DropPendingNames(Module& m) { m.receive.pendingNames.reset(); }
+
+IncomingName TakeIncomingName(Module& m, uint8_t number, const std::string& dosLeaf) {
+    ReceiveRecord& r = m.receive;
+    std::optional<NamesFrame> frame = std::move(r.pendingNames);
+    r.pendingNames.reset();
+    if (!frame || frame->fileNumber != number) {
+        // Only when one was to come: the remote sends them once both sides
+        // are past their hellos, or has sent them before.
+        if (ExtensionInForce(m, capability::kNames) || r.namesFramesCome) {
+            UseReceiveLine(m);
+            ReportMessage(m, "The real name of %s did not come: receiving it under that name\r\n", dosLeaf);
+        }
+        return {dosLeaf, std::nullopt};
+    }
+    std::string problem = UnsupportedEntry(*frame);
+    if (problem.empty()) problem = RealNameProblem(frame->path);
+    if (!problem.empty()) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Real name '%s' refused (%s): receiving it as %s\r\n", Shown(frame->path), problem, dosLeaf);
+        return {dosLeaf, std::nullopt};
+    }
+    return {frame->path, std::move(frame)};
+}
+
+}  // namespace zv
