@@ -44,10 +44,10 @@ bool ExtensionInForce(const Module& m, uint8_t bit) {
     const ExtensionRecord& e = m.extension;
     if (!e.sentPastHello) return false;
     uint8_t remote = e.remoteInForce;
-    // A frame with the CRC over its code shows that the remote has both
-    // announced it and taken our announcement, even when its non-hello
-    // READY has not come through.
-    if (e.codeCrcSeen) remote |= capability::kCodeCrc;
+    // A frame with the CRC over its code shows that the remote is past its
+    // hello with our announcement in hand, even when its non-hello READY
+    // has not come through: what it announced is in force on its side.
+    if (e.codeCrcSeen) remote |= e.remoteAnnounced;
     return (CapabilitiesInForce(LocalCapabilities(m), remote) & bit) != 0;
 }
 

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "files/outgoing_list.h"
 #include "host/module.h"
@@ -51,8 +52,15 @@ bool HasControl(std::string_view name) {
 }
 
 // The name as it may be shown in a refusal: bytes that could drive a
-// terminal become '?'.
+// terminal become '?', and a long one is cut (at the start of a character).
 std::string Shown(std::string_view name) {
+    constexpr size_t kShownMost = 64;
+    bool cut = name.size() > kShownMost;
+    if (cut) {
+        size_t end = kShownMost;
+        while (end > 0 && (static_cast<uint8_t>(name[end]) & 0xC0) == 0x80) --end;
+        name = name.substr(0, end);
+    }
     std::string shown;
     for (char c : name) shown += (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) ? '?' : c;
     if (!IsValidUtf8(shown) || HasControl(shown)) {
@@ -60,7 +68,7 @@ std::string Shown(std::string_view name) {
             if (static_cast<uint8_t>(c) >= 0x80) c = '?';
         }
     }
-    return shown;
+    return cut ? shown + "..." : shown;
 }
 
 // Directory entries, paths inside a tree and segments of a large file are
@@ -119,6 +127,7 @@ void OnNamesFrame(Module& m) {
     uint8_t payload[kNamesMaxPayload];
     r.pendingNames.reset();
     if (TakePayload(m, payload, sizeof payload) != 0) {
+        r.namesFrameDamaged = true;
         UseReceiveLine(m);
         ReportMessage(m, "Bad names frame CRC\r\n");
         CountRepeatedError(m, error_code::kBadNamesFrame);
@@ -136,16 +145,20 @@ void OnNamesFrame(Module& m) {
     r.pendingNames = std::move(frame);
 }
 
-void DropPendingNames(Module& m) { m.receive.pendingNames.reset(); }
+void DropPendingNames(Module& m) {
+    m.receive.pendingNames.reset();
+    m.receive.namesFrameDamaged = false;
+}
 
 IncomingName TakeIncomingName(Module& m, uint8_t number, const std::string& dosLeaf) {
     ReceiveRecord& r = m.receive;
     std::optional<NamesFrame> frame = std::move(r.pendingNames);
     r.pendingNames.reset();
+    const bool damaged = std::exchange(r.namesFrameDamaged, false);
     if (!frame || frame->fileNumber != number) {
         // Only when one was to come: the remote sends them once both sides
         // are past their hellos, or has sent them before.
-        if (ExtensionInForce(m, capability::kNames) || r.namesFramesCome) {
+        if (damaged || ExtensionInForce(m, capability::kNames) || r.namesFramesCome) {
             UseReceiveLine(m);
             ReportMessage(m, "The real name of %s did not come: receiving it under that name\r\n", dosLeaf);
         }

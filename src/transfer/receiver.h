@@ -33,6 +33,7 @@ struct ReceiveRecord {
     std::optional<NamesFrame> rxNames;                       // the names frame it came with, if any
     std::optional<NamesFrame> pendingNames;                  // a names frame waiting for its HEADER
     bool namesFramesCome = false;                            // the remote has sent names frames
+    bool namesFrameDamaged = false;                          // the last one failed its CRC
     std::array<uint16_t, kReceivedMapSlots> ReceivedMap{};   // block b present when slot b % 500 holds b
     uint16_t CurrentBlock = 0;    // the block just taken (for a damaged packet: the one believed lost)
     uint16_t PreviousBlock = 0;   // CurrentBlock before the last good packet

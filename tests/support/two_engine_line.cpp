@@ -81,6 +81,7 @@ void TwoEngineLine::Carry(Direction& d, double bytes) {
             continue;
         }
         if (LoseFrameByte(d, byte)) continue;
+        byte = HitCode(d, byte);
         if (f.lostByteRate > 0 && chance(random_) < f.lostByteRate) {
             ++d.stats.bytesLost;
             continue;
@@ -109,6 +110,24 @@ void TwoEngineLine::Carry(Direction& d, double bytes) {
     }
     // An idle line saves up no capacity.
     if (d.from->txQueue.empty()) d.credit = std::min(d.credit, 1.0);
+}
+
+uint8_t TwoEngineLine::HitCode(Direction& d, uint8_t byte) {
+    const LineFaults& f = d.faults;
+    if (f.codeHits.empty()) return byte;
+    if (d.nextHit != 0) {
+        byte ^= d.nextHit;
+        d.nextHit = 0;
+        ++d.stats.codesHit;
+        return byte;
+    }
+    if (byte != 0x02 || d.from->txQueue.empty()) return byte;
+    uint8_t code = d.from->txQueue.front();
+    int seen = ++d.hitCount[code];
+    for (const LineFaults::CodeHit& hit : f.codeHits) {
+        if (static_cast<uint8_t>(hit.code) == code && hit.nth == seen) d.nextHit = hit.flip;
+    }
+    return byte;
 }
 
 bool TwoEngineLine::LoseFrameByte(Direction& d, uint8_t byte) {

@@ -45,6 +45,14 @@ struct LineFaults {
     std::vector<std::pair<char, int>> framesLost;
     // Every frame with one of these codes is lost.
     std::string codesLost;
+    // Message codes hit on purpose: the code byte of this direction's
+    // `nth` frame with code `code` arrives XORed with `flip`.
+    struct CodeHit {
+        char code;
+        int nth;
+        uint8_t flip;
+    };
+    std::vector<CodeHit> codeHits;
 };
 
 struct LineOptions {
@@ -67,6 +75,7 @@ struct LineStats {
     uint64_t noiseBytes = 0;
     uint64_t framingHits = 0;
     uint64_t framesLost = 0;      // frames lost whole on purpose
+    uint64_t codesHit = 0;        // message codes hit on purpose
 };
 
 class TwoEngineLine {
@@ -107,6 +116,8 @@ private:
         // The frame being carried, for losing chosen frames whole.
         bool dropping = false;        // the frame's bytes are lost up to its ESC
         std::vector<int> codeCount = std::vector<int>(256, 0);   // frames seen per code
+        std::vector<int> hitCount = std::vector<int>(256, 0);    // the same, for code hits
+        uint8_t nextHit = 0;          // XORed into the next byte: the code of a frame hit
     };
 
     void Advance(int64_t milliseconds);
@@ -114,6 +125,9 @@ private:
     void Deliver(Direction& d);
     // Whether this byte belongs to a frame that is to be lost.
     bool LoseFrameByte(Direction& d, uint8_t byte);
+    // Applies a chosen code hit to this byte, and arms one for the code
+    // that follows it when it is an STX.
+    uint8_t HitCode(Direction& d, uint8_t byte);
     void WhileWaiting();
     void DropCarrier();
 

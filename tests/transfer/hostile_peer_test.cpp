@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "host/driver_record.h"
 #include "host/host_records.h"
+#include "protocol/names_frame.h"
 #include "protocol/reception.h"
 #include "platform/files.h"
 #include "support/frames.h"
@@ -147,6 +149,108 @@ TEST(HostilePeer, NamesLandStraightInsideTheDownloadDirectoryOrAreRefused) {
             EXPECT_EQ(peer.h.Received(c.written), kContent) << c.name;
             EXPECT_EQ(peer.Answers(), "A") << c.name;
         }
+    }
+}
+
+// The same through the names frame of two Zarvanes: a real name is taken
+// only when it is one harmless name; anything else leaves the file under
+// the DOS name of its HEADER, and the user is told why.
+TEST(HostilePeer, RealNamesAreTakenOnlyWhenHarmless) {
+    struct Case {
+        std::string path;       // as the names frame carries it
+        std::string written;    // the file under down/
+        std::string message;    // in the error log
+        uint8_t flags = 0;
+        uint64_t offset = 0;
+        uint8_t fileNumber = 1;
+    };
+    const std::string tooLong(256, 'x');
+    const Case cases[] = {
+        {"R\xc3\xa9sum\xc3\xa9 2026 (final).pdf", "R\xc3\xa9sum\xc3\xa9 2026 (final).pdf", "(1 blocks, 10 bytes)"},
+        {std::string(255, 'y'), std::string(255, 'y'), "(1 blocks"},
+        {"a:b c", "a:b c", "(1 blocks"},   // a colon is a letter of a name here
+        {"../x", "X.TXT", "Real name '../x' refused (not a single name): receiving it as X.TXT"},
+        {"a/b", "X.TXT", "Real name 'a/b' refused (not a single name)"},
+        {"/etc/passwd", "X.TXT", "Real name '/etc/passwd' refused (not a single name)"},
+        {"..\\a.ini", "X.TXT", "refused (not a single name)"},
+        {"..", "X.TXT", "Real name '..' refused (begins with a dot)"},
+        {".", "X.TXT", "Real name '.' refused (begins with a dot)"},
+        {".bashrc", "X.TXT", "Real name '.bashrc' refused (begins with a dot)"},
+        {tooLong, "X.TXT", "refused (longer than 255 bytes)"},
+        {std::string("a\0b", 3), "X.TXT", "Real name 'a?b' refused (holds a NUL byte)"},
+        {"a\x1b]2;x\x07.b", "X.TXT", "Real name 'a?]2;x?.b' refused (holds a control character)"},
+        {"a\xc2\x9b" "2J.b", "X.TXT", "Real name 'a??2J.b' refused (holds a control character)"},
+        {"bad\xff\xfe", "X.TXT", "Real name 'bad??' refused (not UTF-8)"},
+        {"over\xc0\xaflong", "X.TXT", "refused (not UTF-8)"},
+        {"surrogate\xed\xa0\x80", "X.TXT", "refused (not UTF-8)"},
+        // What a tree or a large file sends, to a side that did not announce them.
+        {"sub", "X.TXT", "Real name 'sub' refused (a directory)", kNamesFlagDirectory},
+        {"sub/y", "X.TXT", "Real name 'sub/y' refused (a path in a directory tree)", kNamesFlagRelativePath},
+        {"big", "X.TXT", "Real name 'big' refused (a later segment of a large file)", 0, 65536},
+        // A frame for another file is not this file's name.
+        {"other", "X.TXT", "The real name of X.TXT did not come", 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        Peer peer;
+        NamesFrame frame;
+        frame.fileNumber = c.fileNumber;
+        frame.flags = c.flags;
+        frame.segmentOffset = c.offset;
+        frame.size = kContent.size();
+        frame.path = c.path;
+        frame.mode = 0644;
+        peer.Send(Frame('L', EncodeNamesFrame(frame)));
+        peer.SendFile("X.TXT");
+        std::string log = peer.h.errorLog();
+        EXPECT_THAT(log, HasSubstr(c.message)) << c.path;
+        EXPECT_THAT(peer.NewEntries(), ElementsAre("down/" + c.written)) << c.path;
+        EXPECT_EQ(peer.h.Received(c.written), kContent) << c.path;
+        EXPECT_EQ(peer.Answers(), "A") << c.path;
+    }
+}
+
+// The permission bits come without setuid, setgid and sticky, within the
+// umask, and the owner may always read and write the file.
+TEST(HostilePeer, ARealNameBringsOnlyHarmlessPermissionBits) {
+    const mode_t mask = ::umask(022);
+    for (const auto& [sent, kept] : {std::pair{07777u, 0755u}, {0000u, 0600u}, {04711u, 0711u}}) {
+        Peer peer;
+        NamesFrame frame;
+        frame.fileNumber = 1;
+        frame.path = "tool";
+        frame.mode = sent;
+        frame.mtime = 1234567891;
+        peer.Send(Frame('L', EncodeNamesFrame(frame)));
+        peer.SendFile("TOOL");
+        struct stat st {};
+        ASSERT_EQ(::stat((peer.h.downDir() + "/tool").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, kept) << std::oct << sent;
+        EXPECT_EQ(st.st_mtim.tv_sec, 1234567891);
+    }
+    ::umask(mask);
+}
+
+// A names frame that fails its CRC or whose layout is unknown is reported;
+// its file comes under its DOS name.
+TEST(HostilePeer, ADamagedOrUnknownNamesFrameLeavesTheDosName) {
+    NamesFrame frame;
+    frame.fileNumber = 1;
+    frame.path = "Real name.txt";
+    Bytes damaged = Frame('L', EncodeNamesFrame(frame));
+    damaged[8] ^= 0x01;   // a byte of the payload
+    Bytes unknown = EncodeNamesFrame(frame);
+    unknown[0] = 2;
+    const std::pair<Bytes, std::string> cases[] = {
+        {damaged, "Bad names frame CRC"},
+        {Frame('L', unknown), "Names frame not understood (version 2, 46 bytes)"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        Peer peer;
+        peer.Send(bytes);
+        peer.SendFile("X.TXT");
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr(message));
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr("The real name of X.TXT did not come"));
+        EXPECT_EQ(peer.h.Received("X.TXT"), kContent);
     }
 }
 
