@@ -4,7 +4,7 @@
 // The first input byte picks the module (bit 0) and how the rest is cut
 // into reads (bits 1 to 7: 0 all at once, else that many bytes a read), so
 // frames split at every point are exercised too. Whatever names the input
-// announces, an incoming file is only ever written straight inside the
+// announces, in a HEADER or in a names frame before it, an incoming file is only ever written straight inside the
 // download directory.
 
 #include <cstddef>
@@ -26,7 +26,13 @@ using namespace zv::test;
 // Settled state of a module, without its files: what each input starts from.
 struct Snapshot {
     explicit Snapshot(const Module& m)
-        : driver(m.driver), link(m.link), settings(m.settings), output(m.output), handshake(m.handshake) {}
+        : driver(m.driver), link(m.link), settings(m.settings), output(m.output), handshake(m.handshake),
+          extension(m.extension) {
+        // Frames with the plain CRC (the only ones a fuzzer makes) are
+        // taken as during the change-over, so they reach every handler, the
+        // names frame's included.
+        extension.codeCrcSeen = false;
+    }
     void RestoreInto(Module& m) const {
         BfClose(m.receive.RxFile);
         BfClose(m.transmit.TxFile);
@@ -38,6 +44,7 @@ struct Snapshot {
         m.settings = settings;
         m.output = output;
         m.handshake = handshake;
+        m.extension = extension;
         m.reception = ReceptionRecord{};
         m.batchEnd = BatchEndRecord{};
         m.transmit = TransmitRecord{};
@@ -49,6 +56,7 @@ struct Snapshot {
     SettingsRecord settings;
     OutputRecord output;
     HandshakeRecord handshake;
+    ExtensionRecord extension;
 };
 
 bool DirectlyInside(const std::string& path, const std::string& directory) {
