@@ -81,7 +81,7 @@ for i in $(seq 50); do
 done
 rc_receiver=0; wait "$receiver" || rc_receiver=$?
 if [ "$rc" -ne 6 ] || [ "$rc_receiver" -ne 6 ] || ! grep -q "Disk write failure!" fd/b.log ||
-   ! grep -q "File skipped by remote!" fd/a.log || ! cmp -s fd/out/small.bin fd/in/SMALL.BIN || [ -e fd/in/BIG.BIN ]; then
+   ! grep -q "File skipped by remote!" fd/a.log || ! cmp -s fd/out/small.bin fd/in/small.bin || [ -e fd/in/big.bin ]; then
   echo "FAIL: full disk: sender $rc, receiver $rc_receiver"; cat fd/a.log fd/b.log; failed=$((failed + 1))
 fi
 # A line that only echoes is no remote: exit 5, said in plain words, and

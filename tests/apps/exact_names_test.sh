@@ -22,9 +22,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 "$zarvane" --profile a send shared/notes.txt 'shared/a\*.txt' --dir back \
   --line "exec:$zarvane --profile b receive --dir in --line stdio 2>$work/b.err" 2> a.err ||
   fail "send ended with $?: $(cat a.err)"
-[ "$(ls in | sort | tr '\n' ' ')" = "A_.TXT NOTES.TXT " ] || fail "received: $(ls in | tr '\n' ' ')"
-[ "$(cat in/NOTES.TXT 2>/dev/null)" = mine ] || fail "NOTES.TXT is not the named file"
-[ "$(cat in/A_.TXT 2>/dev/null)" = star ] || fail "A_.TXT is not the named file"
+[ "$(ls in | sort | tr '\n' ' ')" = "a*.txt notes.txt " ] || fail "received: $(ls in | tr '\n' ' ')"
+[ "$(cat in/notes.txt 2>/dev/null)" = mine ] || fail "notes.txt is not the named file"
+[ "$(cat in/a*.txt 2>/dev/null)" = star ] || fail "a*.txt is not the named file"
 grep -q "other users can create files in the download directory $work/in" b.err ||
   fail "no warning of the shared directory: $(cat b.err)"
 grep -q "other users can create files" a.err && fail "a private directory was warned of"

@@ -32,6 +32,6 @@ head -c 40000 /dev/urandom > "$work/a/x.bin"
 "$zarvane" --quiet send "$work/a/x.bin" --dir "$work/a" \
   --line "exec:$zarvane --quiet --profile $work/bprofile receive --dir $work/b --line stdio 2>/dev/null" 2>/dev/null ||
   fail "transfer with the installed program: exit $?"
-cmp -s "$work/a/x.bin" "$work/b/X.BIN" || fail "the file did not arrive identical"
+cmp -s "$work/a/x.bin" "$work/b/x.bin" || fail "the file did not arrive identical"
 [ "$failures" -eq 0 ] && echo "installed tree works"
 exit "$failures"

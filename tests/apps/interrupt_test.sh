@@ -60,9 +60,9 @@ run_case() {
     [ -z "$(ls b/in)" ] || fail "a partial file was left: $(ls -l b/in)"
   else
     local kept
-    kept=$(stat -c %s b/in/BIG.BIN 2>/dev/null || echo none)
+    kept=$(stat -c %s b/in/big.bin 2>/dev/null || echo none)
     [ "$kept" != none ] && [ "$kept" -gt 0 ] && [ "$kept" -lt "$size" ] ||
-      fail "no partial file was kept (BIG.BIN: $kept bytes)"
+      fail "no partial file was kept (big.bin: $kept bytes)"
   fi
   [ "$failures" -eq 0 ] || { echo "--- a.log:"; cat a.log; echo "--- b.log:"; cat b.log; return 1; }
 }

@@ -30,12 +30,12 @@ check() {
   local what=$1
   for f in out/one out/tiny out/empty more/ffff; do
     local name=${f#*/}
-    cmp -s "a/$f.bin" "b/in/${name^^}.BIN" || fail "$what: $name.bin"
+    cmp -s "a/$f.bin" "b/in/$name.bin" || fail "$what: $name.bin"
   done
-  cmp -s b/out/back.bin a/in/BACK.BIN || fail "$what: back.bin"
-  same_time a/out/one.bin b/in/ONE.BIN
-  same_time a/more/ffff.bin b/in/FFFF.BIN
-  same_time b/out/back.bin a/in/BACK.BIN
+  cmp -s b/out/back.bin a/in/back.bin || fail "$what: back.bin"
+  same_time a/out/one.bin b/in/one.bin
+  same_time a/more/ffff.bin b/in/ffff.bin
+  same_time b/out/back.bin a/in/back.bin
   rm -f a/in/* b/in/*
   echo "$what: checked"
 }
@@ -80,7 +80,7 @@ for i in $(seq 50); do
 done
 [ "$rc" -eq 0 ] || fail "one way: sender exit $rc"
 wait "$listener" || fail "one way: receiver exit $?"
-cmp -s a/out/one.bin b/in/ONE.BIN || fail "one way: one.bin"
+cmp -s a/out/one.bin b/in/one.bin || fail "one way: one.bin"
 rm -f b/in/*
 echo "one way: checked"
 

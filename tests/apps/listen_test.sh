@@ -46,13 +46,13 @@ listening "$port" >/dev/null || fail "nothing listens on $port"
 rc=0
 timeout 20 "$zarvane" --quiet --profile a send out/x.bin --line "tcp:127.0.0.1:$port" 2>refused.log || rc=$?
 [ "$rc" -eq 0 ] && fail "a caller --allow does not name was let in"
-[ -e in/X.BIN ] && fail "a refused caller's file arrived"
+[ -e in/x.bin ] && fail "a refused caller's file arrived"
 grep -q "refused a connection from 127.0.0.1:" allow.log || fail "no message names the refused address"
 timeout 20 "$zarvane" --quiet --profile a send out/x.bin \
   --line "exec:socat - TCP:127.0.0.1:$port,bind=127.0.0.2" 2>/dev/null ||
   fail "the allowed caller: exit $?"
 wait "$receiver" || fail "listener with --allow: exit $?"
-cmp -s out/x.bin in/X.BIN || fail "the allowed caller's file did not arrive"
+cmp -s out/x.bin in/x.bin || fail "the allowed caller's file did not arrive"
 grep -q "listening on 0.0.0.0:$port, open beyond this machine" allow.log || fail "no word that the line is open"
 grep -q "connection from 127.0.0.2:" allow.log || fail "the connecting address is not shown"
 

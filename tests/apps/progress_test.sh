@@ -74,7 +74,7 @@ for size in 60M 250M; do
   [ "$(grep -c 'Bytes received:' fast-b.log)" -ge 2 ] && break
 done
 rate_check unlimited fast-b.log
-rm -f fast.bin b/in/FAST.BIN
+rm -f fast.bin b/in/fast.bin
 
 # On a terminal: each direction's line is drawn over with carriage returns.
 script -qfec "$linesim --rate 19200 --quiet --a 'exec:$zarvane --profile a/p send slow.bin --dir a/in --line stdio' \
@@ -86,13 +86,13 @@ rm -f b/in/*
 
 # A refused file: the receiver says why and how to allow it, the sender
 # names the file the remote refused. Each side ends with one result line.
-cp slow.bin b/in/SLOW.BIN
+cp slow.bin b/in/slow.bin
 echo more > more.txt
 rc=0
 "$zarvane" --profile a/p send slow.bin more.txt --dir a/in \
   --line "exec:$zarvane --profile b/p receive --dir b/in --line stdio 2>b.log" 2>a.log || rc=$?
 [ "$rc" -eq 6 ] || fail "refused: exit $rc"
-grep -q "Not allowed to overwrite existing file '.*/b/in/SLOW.BIN' (AllowOverwrite=1 allows it)" b.log ||
+grep -q "Not allowed to overwrite existing file '.*/b/in/slow.bin' (AllowOverwrite=1 allows it)" b.log ||
   fail "refused: the receiver does not say why: $(cat b.log)"
 grep -q "It refused slow.bin" a.log || fail "refused: the sender does not name the file: $(cat a.log)"
 for log in a.log b.log slow-a.log slow-b.log; do

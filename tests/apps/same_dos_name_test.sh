@@ -2,7 +2,9 @@
 # Crash recovery between two zarvane processes, with two long names that
 # shorten to the same DOS name, sent one transfer after the other: the file
 # that arrived first is no part of the second, so it is kept under the
-# numbered DOS name and the second arrives whole beside it.
+# numbered DOS name and the second arrives whole beside it. Both sides keep
+# to the plain protocol (Extensions=0): between two zarvanes the real names
+# would never clash.
 set -euo pipefail
 zarvane=$1
 work=$(mktemp -d)
@@ -12,7 +14,7 @@ mkdir -p a/out a/in b/in
 head -c 30000 /dev/urandom > a/out/longname_alpha.txt
 head -c 20000 /dev/urandom > a/out/longname_beta.txt
 for side in a b; do
-  "$zarvane" --profile "$side/profile" settings --set CrashRecovery=1 "ErrorLogFile=$work/$side/error.log" >/dev/null
+  "$zarvane" --profile "$side/profile" settings --set CrashRecovery=1 Extensions=0 "ErrorLogFile=$work/$side/error.log" >/dev/null
 done
 
 failures=0

@@ -44,7 +44,7 @@ wait_pane "terminal on listen:"
 "$zarvane" --profile "$work/p-remote" send remote/upload.bin --line-fd 3 --dir remote/in 2> remote.log ||
   die "the remote's send ended with $?"
 wait_pane "receive: transfer complete"
-cmp -s remote/upload.bin in/UPLOAD.BIN || die "the received file differs"
+cmp -s remote/upload.bin in/upload.bin || die "the received file differs"
 
 # A terminal again, both ways, with the protocol gone.
 printf 'READY-FOR-TEXT\r\n' >&3
@@ -68,7 +68,7 @@ wait_pane "OutGoing Files"
 "$zarvane" --profile "$work/p-remote" receive --line-fd 3 --dir remote/in 2> remote2.log ||
   die "the remote's receive ended with $?"
 wait_pane "send: transfer complete"
-cmp -s back.bin remote/in/BACK.BIN || die "the sent file differs"
+cmp -s back.bin remote/in/back.bin || die "the sent file differs"
 
 # Ctrl-A q quits and puts the terminal back as it was.
 tm send-keys -t term C-a q
@@ -99,8 +99,8 @@ for row in "HUP receiving" "TERM idle"; do
     grep -q "listening on" term.err || die "term never listened: $(cat term.err)"
     "$linesim" --rate 115200 --timeout 60 --quiet --a "tcp:127.0.0.1:$((port + 1))" \
       --b "exec:$zarvane --profile $work/p-remote send $work/slow.bin --line stdio 2> $work/remote3.log" &
-    for _ in $(seq 100); do [ -s in-signalled/SLOW.BIN ] && break; sleep 0.1; done
-    [ -s in-signalled/SLOW.BIN ] || die "the remote's file never began to arrive"
+    for _ in $(seq 100); do [ -s in-signalled/slow.bin ] && break; sleep 0.1; done
+    [ -s in-signalled/slow.bin ] || die "the remote's file never began to arrive"
   else
     wait_pane "terminal on exec:cat"
   fi
@@ -142,7 +142,7 @@ asked 2
 tm send-keys -t ask y
 wait $! || die "an accepted send ended with $?"
 wait_pane "receive: transfer complete"
-cmp -s remote/upload.bin home/Downloads/UPLOAD.BIN || die "the file accepted is not in the download directory"
+cmp -s remote/upload.bin home/Downloads/upload.bin || die "the file accepted is not in the download directory"
 [ "$(stat -c %a home/Downloads)" = 700 ] || die "the download directory was made $(stat -c %a home/Downloads)"
-[ ! -e UPLOAD.BIN ] || die "the file landed in the session's directory"
+[ ! -e upload.bin ] || die "the file landed in the session's directory"
 echo "term: received, typed both ways, sent, quit; ended by SIGHUP while receiving and by SIGTERM; asked first"

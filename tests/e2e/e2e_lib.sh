@@ -159,9 +159,22 @@ faults_injected() {
   echo "$total"
 }
 
-# wire_name FILE: the name a file arrives under (names travel upper-cased).
+# wire_name FILE: the name a file arrives under: between two zarvanes its
+# real name goes with it.
 wire_name() {
-  basename "$1" | tr '[:lower:]' '[:upper:]'
+  basename "$1"
+}
+
+# dos_copy FILE DIR: the copy of FILE in DIR under a DOS name (upper case,
+# at most 8.3), which is where it arrives when its real name was lost on the
+# way; fails when there is none. Only a whole copy is recognised.
+dos_copy() {
+  local got
+  for got in "$2"/*; do
+    [[ "$(basename "$got")" =~ ^[A-Z0-9_~]{1,8}(\.[A-Z0-9_~]{1,3})?$ ]] || continue
+    cmp -s "$1" "$got" && { echo "$got"; return 0; }
+  done
+  return 1
 }
 
 # consistent_partial SOURCE KEPT BLOCKSIZE: true when a file kept after an
@@ -191,7 +204,7 @@ consistent_partial() {
 # its name was never sent, or when the transfer log calls it received
 # completely although it differs.
 check_received() {
-  local from=$RUN_DIR/$1 to=$RUN_DIR/$2 keep=$3 bs=$4 source name got path
+  local from=$RUN_DIR/$1 to=$RUN_DIR/$2 keep=$3 bs=$4 source name got path fallback
   IDENTICAL=0 MISSING=0 PARTIAL=0 WRONG=0
   local -A sources=()
   for source in "$from"/out/*; do
@@ -199,6 +212,10 @@ check_received() {
     name=$(wire_name "$source")
     sources[$name]=$source
     got=$to/in/$name
+    if [ ! -e "$got" ] && fallback=$(dos_copy "$source" "$to/in"); then
+      got=$fallback
+      sources[$(basename "$got")]=$source
+    fi
     if [ ! -e "$got" ]; then
       MISSING=$((MISSING + 1))
     elif cmp -s "$source" "$got"; then

@@ -22,8 +22,8 @@ run() {
   random_file "$RUN_DIR/a/out/f.bin" "$size" 7
   case ${4:-} in
     "") ;;
-    old) random_file "$RUN_DIR/b/in/F.BIN" 1000 8 ;;
-    *) head -c "$4" "$RUN_DIR/a/out/f.bin" > "$RUN_DIR/b/in/F.BIN" ;;
+    old) random_file "$RUN_DIR/b/in/f.bin" 1000 8 ;;
+    *) head -c "$4" "$RUN_DIR/a/out/f.bin" > "$RUN_DIR/b/in/f.bin" ;;
   esac
   for side in a b; do
     # Every key is in the INI already, so a run without choices leaves it
@@ -42,7 +42,7 @@ run() {
   done
   [ -z "$(ls -A "$TMPDIR")" ] || e2e_fail "$1: left behind in TMPDIR: $(ls -A "$TMPDIR")"
   [ "$(side_exit a)/$(side_exit b)" = 0/0 ] || e2e_fail "$1: ended $(side_exit a)/$(side_exit b)"
-  cmp -s "$RUN_DIR/a/out/f.bin" "$RUN_DIR/b/in/F.BIN" || e2e_fail "$1: the file did not arrive whole"
+  cmp -s "$RUN_DIR/a/out/f.bin" "$RUN_DIR/b/in/f.bin" || e2e_fail "$1: the file did not arrive whole"
   AB=$(report_value ab.bytes_out) BA=$(report_value ba.bytes_out)
 }
 

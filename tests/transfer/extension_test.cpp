@@ -42,7 +42,9 @@ std::string Codes(const std::vector<DecodedFrame>& frames) {
 void ExpectPlainFrames(const std::vector<DecodedFrame>& frames) {
     for (const DecodedFrame& f : frames) {
         EXPECT_TRUE(f.crcOk) << "code " << f.code;
-        if (f.code == 'C' || f.code == 'K' || f.code == 'Z') EXPECT_TRUE(f.payload.empty()) << "code " << f.code;
+        if (f.code == 'C' || f.code == 'K' || f.code == 'Z') {
+            EXPECT_TRUE(f.payload.empty()) << "code " << f.code;
+        }
     }
 }
 
@@ -122,7 +124,9 @@ TEST(Extension, OneSideWithoutItSeesOnlyThePlainProtocol) {
         }
         const auto& quietFrames = aQuiet ? frames.aToB : frames.bToA;
         for (const DecodedFrame& f : quietFrames) {
-            if (IsReady(f)) EXPECT_EQ(ReadLong(f.payload.data(), 16), 0u);
+            if (IsReady(f)) {
+                EXPECT_EQ(ReadLong(f.payload.data(), 16), 0u);
+            }
         }
     }
 }
@@ -206,7 +210,9 @@ TEST(Extension, TheChangeOverSurvivesRetriedHellosAndLostReadys) {
         // The DATA went in the new form: the plain CRC does not check.
         Frames frames = OnTheLine(line);
         for (const DecodedFrame& f : frames.aToB) {
-            if (f.code == 'D') EXPECT_FALSE(f.crcOk);
+            if (f.code == 'D') {
+                EXPECT_FALSE(f.crcOk);
+            }
         }
     }
 }

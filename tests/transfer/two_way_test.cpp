@@ -135,15 +135,15 @@ struct Faulty {
 
 TEST(TwoWay, FaultsNeverYieldAWrongFile) {
     const Faulty cases[] = {
-        {"bit errors 1e-5", {1e-5, 0, 0, 16, -1, 0, {}, {}}, "0", "1024"},
-        {"bit errors 1e-5, minimal", {1e-5, 0, 0, 16, -1, 0, {}, {}}, "1", "1024"},
-        {"bit errors 1e-4", {1e-4, 0, 0, 16, -1, 0, {}, {}}, "0", "512"},
-        {"bit errors 1e-4, minimal", {1e-4, 0, 0, 16, -1, 0, {}, {}}, "1", "512"},
-        {"lost bytes", {0, 2e-5, 0, 16, -1, 0, {}, {}}, "1", "1024"},
-        {"noise bursts", {0, 0, 2e-5, 16, -1, 0, {}, {}}, "1", "1024"},
-        {"STX and ESC hit", {0, 0, 0, 16, -1, 0.01, {}, {}}, "1", "1024"},
-        {"STX and ESC hit, full blocks", {0, 0, 0, 16, -1, 0.01, {}, {}}, "0", "1024"},
-        {"everything", {3e-5, 1e-5, 1e-5, 32, -1, 0.002, {}, {}}, "1", "1024"},
+        {"bit errors 1e-5", {1e-5, 0, 0, 16, -1, 0, {}, {}, {}}, "0", "1024"},
+        {"bit errors 1e-5, minimal", {1e-5, 0, 0, 16, -1, 0, {}, {}, {}}, "1", "1024"},
+        {"bit errors 1e-4", {1e-4, 0, 0, 16, -1, 0, {}, {}, {}}, "0", "512"},
+        {"bit errors 1e-4, minimal", {1e-4, 0, 0, 16, -1, 0, {}, {}, {}}, "1", "512"},
+        {"lost bytes", {0, 2e-5, 0, 16, -1, 0, {}, {}, {}}, "1", "1024"},
+        {"noise bursts", {0, 0, 2e-5, 16, -1, 0, {}, {}, {}}, "1", "1024"},
+        {"STX and ESC hit", {0, 0, 0, 16, -1, 0.01, {}, {}, {}}, "1", "1024"},
+        {"STX and ESC hit, full blocks", {0, 0, 0, 16, -1, 0.01, {}, {}, {}}, "0", "1024"},
+        {"everything", {3e-5, 1e-5, 1e-5, 32, -1, 0.002, {}, {}, {}}, "1", "1024"},
     };
     for (const Faulty& c : cases) {
         // Two seeds each here; ZV_SEEDS=N runs N for a deeper sweep.

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -127,10 +126,8 @@ int RunDemo(uint32_t bitsPerSecond) {
     bool same = true;
     for (auto [from, to] : {std::pair{"alice", "bob"}, std::pair{"bob", "alice"}}) {
         for (const auto& entry : fs::directory_iterator(root / from / "outbox")) {
-            // Names travel as DOS names: upper case.
-            std::string wire = entry.path().filename().string();
-            for (char& c : wire) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            bool ok = SameContents(entry.path(), root / to / "inbox" / wire);
+            // Between two zarvanes the real name goes with the file.
+            bool ok = SameContents(entry.path(), root / to / "inbox" / entry.path().filename());
             same = same && ok;
             std::fprintf(stderr, "  %s -> %s: %s %s\n", from, to, entry.path().filename().c_str(),
                          ok ? "identical" : "DIFFERS OR MISSING");
