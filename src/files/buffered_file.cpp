@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/module.h"
+#include "platform/beneath.h"
 
 namespace zv {
 
@@ -18,15 +19,13 @@ constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kEndOfText = 26;
 
-// Record positions are 16-bit record numbers times 16-bit record sizes; the
-// product is handed on as the 32-bit offset of the file call.
-int32_t OffsetOf(uint16_t record, uint16_t recordSize) {
-    return static_cast<int32_t>(static_cast<uint32_t>(record) * recordSize);
+// Record positions are 16-bit record numbers times 16-bit record sizes past
+// the origin: a segment of a large file lies beyond what 32 bits reach.
+int64_t OffsetOf(const BufferedFile& file, uint16_t record) {
+    return file.origin + static_cast<int64_t>(static_cast<uint32_t>(record) * file.recordSize);
 }
 
-void SeekToRecord(BufferedFile& file, uint16_t record) {
-    plat::_llseek(file.handle, OffsetOf(record, file.recordSize), plat::SEEK_BEGIN);
-}
+void SeekToRecord(BufferedFile& file, uint16_t record) { plat::SeekFromStart(file.handle, OffsetOf(file, record)); }
 
 // Closes the handle and drops the window; the record then reads as not open.
 void Release(BufferedFile& file) {
@@ -56,17 +55,18 @@ void CreateEmptyFile(const std::string& path) {
 }
 
 void BfOpen(Module& m, BufferedFile& file, const std::string& path, uint16_t wantedBytes, uint16_t recordSize,
-            int16_t mode) {
+            int16_t mode, int64_t origin) {
     plat::HFILE handle = plat::_lopen(path, mode);
     // Some file systems refuse sharing modes; the plain access mode is the
     // part that matters.
     if (handle < 1 && (mode & ~kKeptModeBits) != 0) handle = plat::_lopen(path, mode & kKeptModeBits);
-    BfAdopt(m, file, handle, path, wantedBytes, recordSize);
+    BfAdopt(m, file, handle, path, wantedBytes, recordSize, origin);
 }
 
 void BfAdopt(Module& m, BufferedFile& file, plat::HFILE handle, const std::string& path, uint16_t wantedBytes,
-             uint16_t recordSize) {
+             uint16_t recordSize, int64_t origin) {
     file = BufferedFile{};
+    file.origin = origin;
     if (handle > 0 && plat::IsCharacterDevice(handle)) {
         plat::_lclose(handle);
         handle = -1;
@@ -104,9 +104,9 @@ void BfAdopt(Module& m, BufferedFile& file, plat::HFILE handle, const std::strin
         }
     }
 
-    int32_t length = plat::_llseek(handle, 0, plat::SEEK_END_OF_FILE);
-    file.fileRecords = length > 0 ? static_cast<uint16_t>(static_cast<uint32_t>(length) / recordSize) : 0;
-    plat::_llseek(handle, 0, plat::SEEK_BEGIN);
+    int64_t past = plat::FileLength(handle) - origin;
+    file.fileRecords = past > 0 ? static_cast<uint16_t>(std::min<int64_t>(past / recordSize, 65535)) : 0;
+    SeekToRecord(file, 0);
     BfFill(file);
 }
 
@@ -218,7 +218,7 @@ void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, u
               const int64_t* exactTime) {
     if (file.handle <= 0) return;
     BfFlush(file);
-    plat::_llseek(file.handle, length, plat::SEEK_BEGIN);
+    plat::SeekFromStart(file.handle, file.origin + length);
     // A write of no bytes cuts the file at the position.
     static constexpr uint8_t kNothing = 0;
     plat::_lwrite(file.handle, &kNothing, 0);

@@ -5,8 +5,9 @@
 // consecutive records is kept in one buffer of at most MaxFileBuffer bytes:
 // re-reading a recent block, or writing one that falls inside the window,
 // needs no disk access. With FileBuffering off every record goes straight
-// to the disk. Record numbers are 16-bit, so a file is addressed up to
-// 65535 records.
+// to the disk. Record numbers are 16-bit, so one record file addresses up to
+// 65535 records; a larger file is read and written in segments, each opened
+// with the byte offset of its record 0 (its origin).
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,8 @@ struct BufferedFile {
     uint16_t bufferRecords = 0;        // capacity of the window in records; 0: unbuffered
     uint16_t recordSize = 0;           // bytes per record
     uint16_t bufferBytes = 0;          // bufferRecords x recordSize
-    uint16_t fileRecords = 0;          // whole records in the file when it was opened (low 16 bits)
+    uint16_t fileRecords = 0;          // whole records past the origin when it was opened (at most 65535)
+    int64_t origin = 0;                // byte offset of record 0 in the file
     std::unique_ptr<uint8_t[]> buffer; // the window, or null when unbuffered
     uint16_t baseRecord = 0;           // record number of the window's first record
     uint16_t index = 0;                // next record within the window
@@ -58,13 +60,14 @@ std::unique_ptr<uint8_t[]> AllocZeroed(Module& m, uint16_t size);
 // other end.
 void CreateEmptyFile(const std::string& path);
 
+// `origin` is the byte offset in the file of record 0.
 void BfOpen(Module& m, BufferedFile& file, const std::string& path, uint16_t wantedBytes, uint16_t recordSize,
-            int16_t mode);
+            int16_t mode, int64_t origin = 0);
 // As BfOpen, for a file already open as `handle` (a new file created in the
 // same step, so nothing can come between its creation and its use). The
 // record takes the handle over, also when it refuses it.
 void BfAdopt(Module& m, BufferedFile& file, plat::HFILE handle, const std::string& path, uint16_t wantedBytes,
-             uint16_t recordSize);
+             uint16_t recordSize, int64_t origin = 0);
 // 1 when no record is available, 0 otherwise.
 int BfFill(BufferedFile& file);
 // Reads the record at the current position; `error` set when nothing came.
@@ -75,8 +78,9 @@ void BfWriteRecord(BufferedFile& file, const uint8_t* source);
 void BfSeek(BufferedFile& file, uint16_t record);
 void BfFlush(BufferedFile& file);
 void BfClose(BufferedFile& file);
-// Flushes, cuts the file to `length`, gives it the DOS time and date (or,
-// when `exactTime` is given, that time in seconds since 1970) when
+// Flushes, cuts the file `length` bytes past its origin, gives it the DOS
+// time and date (or, when `exactTime` is given, that time in seconds since
+// 1970) when
 // StampTime is on, and closes it.
 void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, uint16_t dosDate,
               const int64_t* exactTime = nullptr);

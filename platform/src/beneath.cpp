@@ -1,0 +1,143 @@
+#include "platform/beneath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos_time.h"
+
+namespace plat {
+
+namespace {
+
+// Handles of 0 or less read as "not open" to every caller.
+int AboveZero(int fd) {
+    if (fd != 0) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+}
+
+// A failed O_NOFOLLOW open of a link reports ELOOP or ENOTDIR depending on
+// the flags; the caller is told "a symbolic link" either way.
+void BlameLink(int directory, const std::string& name) {
+    int saved = errno;
+    struct stat st {};
+    errno = fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : saved;
+}
+
+int OpenSubdirectory(int directory, const std::string& name) {
+    int fd;
+    do {
+        fd = ::openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) BlameLink(directory, name);
+    return fd;
+}
+
+}  // namespace
+
+std::vector<std::string> RelativeComponents(const std::string& relative) {
+    std::vector<std::string> components;
+    if (relative.empty() || relative.front() == '/') return {};
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t slash = relative.find('/', start);
+        if (slash == std::string::npos) slash = relative.size();
+        std::string component = relative.substr(start, slash - start);
+        if (component.empty() || component == "." || component == "..") return {};
+        components.push_back(std::move(component));
+        start = slash + 1;
+    }
+    return components;
+}
+
+HFILE OpenDirectoryBeneath(const std::string& base, const std::vector<std::string>& components, bool make,
+                           uint32_t madeMode) {
+    int current = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0) return HFILE_ERROR;
+    for (const std::string& name : components) {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+            ::close(current);
+            errno = EINVAL;
+            return HFILE_ERROR;
+        }
+        int next = OpenSubdirectory(current, name);
+        if (next < 0 && errno == ENOENT && make) {
+            // Made, then opened as any other: should something else take
+            // the name in between, the open refuses it as it would have.
+            if (::mkdirat(current, name.c_str(), static_cast<mode_t>(madeMode & 0777)) == 0 || errno == EEXIST) {
+                next = OpenSubdirectory(current, name);
+            }
+        }
+        int saved = errno;
+        ::close(current);
+        errno = saved;
+        if (next < 0) return HFILE_ERROR;
+        current = next;
+    }
+    current = AboveZero(current);
+    return current < 0 ? HFILE_ERROR : current;
+}
+
+HFILE CreateNewFileAt(HFILE directory, const std::string& name) {
+    int fd;
+    do {
+        fd = ::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                      0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return HFILE_ERROR;
+    fd = AboveZero(fd);
+    if (fd < 0) return HFILE_ERROR;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+HFILE OpenFileAt(HFILE directory, const std::string& name, int mode) {
+    int flags = (mode & 0x03) == OF_READWRITE ? O_RDWR : (mode & 0x03) == OF_WRITE ? O_WRONLY : O_RDONLY;
+    int fd;
+    do {
+        // Non-blocking for the open only: a fifo planted under the name
+        // must not hang it (the caller then refuses it as a device).
+        fd = ::openat(directory, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        BlameLink(directory, name);
+        return HFILE_ERROR;
+    }
+    fd = AboveZero(fd);
+    if (fd < 0) return HFILE_ERROR;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool NameTakenAt(HFILE directory, const std::string& name) {
+    struct stat st {};
+    return fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool SetModeOf(HFILE handle, uint32_t mode) { return fchmod(handle, static_cast<mode_t>(mode & 07777)) == 0; }
+
+bool GetDirectoryDosTime(const std::string& path, uint16_t& date, uint16_t& time) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    detail::DosDateTime stamp = detail::ToDosDateTime(st.st_mtim.tv_sec);
+    date = stamp.date;
+    time = stamp.time;
+    return true;
+}
+
+int64_t SeekFromStart(HFILE file, int64_t offset) {
+    off_t at = lseek(file, static_cast<off_t>(offset), SEEK_SET);
+    return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
+int64_t FileLength(HFILE file) {
+    struct stat st {};
+    if (fstat(file, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+}  // namespace plat
