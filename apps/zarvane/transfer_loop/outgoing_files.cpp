@@ -53,6 +53,39 @@ bool Expand(const std::string& argument, std::vector<fs::path>& files, std::stri
     return files.size() > before;
 }
 
+// A tree's entries below `directory`, each as `prefix` and its path from
+// the tree's parent; files sorted by name, a directory after its contents.
+bool WalkTree(const fs::path& directory, const std::string& prefix, bool hidden, std::vector<std::string>& names,
+              std::string& error) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    if (ec) {
+        error = "cannot read the directory " + directory.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry& entry : entries) {
+        std::string name = entry.path().filename().string();
+        if (!hidden && name.front() == '.') continue;
+        std::string below = prefix + "/" + name;
+        // A link inside the tree is not followed: it could lead anywhere,
+        // the tree itself included.
+        if (entry.is_symlink(ec)) continue;
+        if (entry.is_directory(ec)) {
+            if (!WalkTree(entry.path(), below, hidden, names, error)) return false;
+        } else if (entry.is_regular_file(ec)) {
+            if (access(entry.path().c_str(), R_OK) != 0) {
+                error = "cannot read " + entry.path().string() + ": " + std::strerror(errno);
+                return false;
+            }
+            names.push_back(below.substr(1));
+        }
+    }
+    names.push_back(prefix.substr(1));
+    return true;
+}
+
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -60,7 +93,8 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-bool OutgoingFiles::Prepare(const std::vector<std::string>& arguments, std::string& error) {
+bool OutgoingFiles::Prepare(const std::vector<std::string>& arguments, std::string& error, bool recursive,
+                            bool hidden) {
     std::vector<fs::path> files;
     for (const std::string& argument : arguments) {
         if (!Expand(argument, files, error)) return false;
@@ -73,8 +107,30 @@ bool OutgoingFiles::Prepare(const std::vector<std::string>& arguments, std::stri
         if (fs::is_directory(file, ec)) {
             std::string given = file.string();
             while (given.size() > 1 && given.back() == '/') given.pop_back();
-            error = "'" + given + "' is a directory: send '" + given + "/*' for the files in it";
-            return false;
+            if (!recursive) {
+                error = "'" + given + "' is a directory: send '" + given + "/*' for the files in it, or -r " + given +
+                        " for the whole tree";
+                return false;
+            }
+            fs::path tree = fs::absolute(given, ec).lexically_normal();
+            if (tree.filename().empty() || tree == tree.root_path()) {
+                error = "'" + given + "' has no name to send the tree under";
+                return false;
+            }
+            // The tree arrives as a directory of its name, beside the
+            // batch's files.
+            auto [at, added] = byName.emplace(Upper(tree.filename().string()), tree);
+            if (!added && at->second != tree) {
+                error = "two entries named " + tree.filename().string() + " in one batch: " + at->second.string() +
+                        " and " + tree.string();
+                return false;
+            }
+            if (!added) continue;
+            std::string prefix = tree.parent_path().string();
+            if (prefix.size() > 1) prefix += "/";
+            std::string marked = prefix + "./" + tree.filename().string();
+            if (!WalkTree(tree, marked, hidden, names_, error)) return false;
+            continue;
         }
         if (!fs::is_regular_file(file, ec)) {
             error = (fs::exists(file, ec) ? "not a regular file: " : "no such file: ") + file.string();

@@ -3,6 +3,12 @@
 // module is handed the exact path of every file, which it opens as it is,
 // so a name is never matched again (a case variant beside it, a link, a
 // name holding '*'). Files may come from any directories.
+//
+// A directory named with `recursive` is sent as a tree: every file and
+// directory below it, each named to the module as the directory's parent,
+// "/./" and the path from there ("home/me/./project/src/main.c"), so the
+// module knows which part is the path the remote recreates. Directories
+// come after what they hold, so a mode that forbids writing is set last.
 #pragma once
 
 #include <string>
@@ -14,13 +20,17 @@ class OutgoingFiles {
 public:
     // Expands patterns (shell-style, quoted so the shell left them) and
     // checks every file; false with `error` saying what is wrong.
-    bool Prepare(const std::vector<std::string>& arguments, std::string& error);
+    // With `recursive`, a directory is sent as a tree; with `hidden` the
+    // tree takes names beginning with a dot too.
+    bool Prepare(const std::vector<std::string>& arguments, std::string& error, bool recursive = false,
+                 bool hidden = false);
 
     // The directory the module puts before each name: the root, as the
     // names are whole paths (so no directory can be too long for the
     // host's record).
     std::string directory() const { return {}; }
-    // Each file's absolute path without its leading '/'.
+    // Each file's absolute path without its leading '/' (a tree's entries
+    // with the "/./" mark).
     const std::vector<std::string>& names() const { return names_; }
 
 private:

@@ -94,5 +94,40 @@ TEST_F(OutgoingFilesTest, TheSameFileTwiceIsSentOnce) {
     EXPECT_EQ(WholePaths(files.names()), (std::vector<std::string>{P("a/one.txt"), P("a/two.txt")}));
 }
 
+// A tree goes whole, each entry marked where its path starts, every
+// directory after what it holds (an empty one too); hidden names only when
+// asked, links never.
+TEST_F(OutgoingFilesTest, ATreeGoesWithItsPathsDirectoriesLast) {
+    fs::create_directories(root_ / "a/sub/empty");
+    std::ofstream(root_ / "a/sub/deep.txt") << "deep";
+    std::ofstream(root_ / "a/.hidden") << "h";
+    fs::create_symlink(root_ / "b", root_ / "a/link");
+    std::string marked = root_.string() + "/./a";
+    struct Case {
+        bool hidden;
+        std::vector<std::string> relative;
+    };
+    for (const Case& c : {Case{false, {"/notes.md", "/one.txt", "/sub/deep.txt", "/sub/empty", "/sub", "/two.txt", ""}},
+                          Case{true, {"/.hidden", "/notes.md", "/one.txt", "/sub/deep.txt", "/sub/empty", "/sub",
+                                      "/two.txt", ""}}}) {
+        OutgoingFiles files;
+        std::string error;
+        ASSERT_TRUE(files.Prepare({P("a") + "/", P("b/three.bin")}, error, true, c.hidden)) << error;
+        std::vector<std::string> expected;
+        for (const std::string& r : c.relative) expected.push_back(marked + r);
+        expected.push_back(P("b/three.bin"));
+        EXPECT_EQ(WholePaths(files.names()), expected) << c.hidden;
+    }
+    // Without -r a directory is refused, saying how to send it.
+    OutgoingFiles files;
+    std::string error;
+    EXPECT_FALSE(files.Prepare({P("a")}, error));
+    EXPECT_NE(error.find("or -r "), std::string::npos) << error;
+    // Two trees of one name would arrive as one.
+    fs::create_directories(root_ / "b/a");
+    EXPECT_FALSE(files.Prepare({P("a"), P("b/a")}, error, true));
+    EXPECT_NE(error.find("two entries named a"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace zarvane
