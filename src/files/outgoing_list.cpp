@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -9,13 +10,14 @@
 #include "host/module.h"
 #include "platform/charset.h"
 #include "platform/files.h"
+#include "files/outgoing_capabilities.h"
+#include "protocol/extension.h"
+#include "transfer/blocks.h"
 
 namespace zv {
 
 namespace {
 
-// Blocks of at most 4096 bytes, counted in 16 bits.
-constexpr uint32_t kLargestSendable = 65535u * 4096u;
 constexpr size_t kBaseLength = 8;
 constexpr size_t kExtensionLength = 3;
 
@@ -116,6 +118,39 @@ bool HasWildcard(const std::string& name) { return LastComponent(name).find_firs
 
 // What `name` adds: the very file it names, when there is one, else (only
 // for a pattern) what the directory search finds.
+// The size of a file in 64 bits (the directory search saturates at 4 GiB).
+uint64_t SizeOf(const std::string& path, uint64_t found) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : found;
+}
+
+// A tree entry the host names as "parent/./tree/path": the entry itself,
+// or nothing when it is neither a file nor a directory (a link inside a
+// tree is never followed).
+std::optional<OutgoingEntry> TreeEntry(const std::string& name, size_t mark) {
+    OutgoingEntry entry;
+    entry.treePath = name.substr(mark + std::strlen(kTreeMark));
+    entry.path = name.substr(0, mark + 1) + entry.treePath;
+    struct stat st {};
+    if (entry.treePath.empty() || ::lstat(entry.path.c_str(), &st) != 0) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) {
+        entry.directory = true;
+    } else if (S_ISREG(st.st_mode)) {
+        entry.size = static_cast<uint64_t>(st.st_size);
+    } else {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+uint8_t WantedCapabilities(const Module& m) { return OfferedCapabilities(m); }
+
+// Why `what` cannot go, given what is in force.
+std::string WhyNot(const Module& m, const char* what) {
+    if (WantedCapabilities(m) == 0) return std::string(what) + " need the extension, and Extensions=0 turns it off";
+    return "the remote does not take " + std::string(what);
+}
+
 std::vector<plat::FoundFile> FilesNamed(const std::string& name) {
     if (std::optional<plat::FoundFile> exact = plat::FindExactFile(name)) return {*exact};
     if (!HasWildcard(name)) return {};
@@ -133,39 +168,85 @@ std::string NumberedDosName(const std::string& name, int number) {
 
 void AddOutgoing(Module& m, const std::string& name) {
     if (m.driver.ExitCode != 0) return;
-    std::vector<plat::FoundFile> found = FilesNamed(name);
+    OutgoingRecord& list = m.outgoing;
+    std::vector<OutgoingEntry> found;
+    size_t mark = name.find(kTreeMark);
+    if (mark != std::string::npos) {
+        if (std::optional<OutgoingEntry> entry = TreeEntry(name, mark)) found.push_back(*entry);
+    } else {
+        std::string directory = SearchDirectory(name);
+        for (const plat::FoundFile& file : FilesNamed(name)) {
+            OutgoingEntry entry;
+            entry.path = directory + file.name;
+            entry.size = SizeOf(entry.path, file.size);
+            found.push_back(std::move(entry));
+        }
+    }
     if (found.empty()) {
         UseTransmitLine(m);
         ReportMessage(m, "Warning: No files matching '%s'\r\n", name);
         return;
     }
-    std::string directory = SearchDirectory(name);
-    OutgoingRecord& list = m.outgoing;
-    for (const plat::FoundFile& file : found) {
+    const uint8_t wanted = WantedCapabilities(m);
+    for (OutgoingEntry& entry : found) {
         if (m.driver.ExitCode != 0) break;
-        std::string path = directory + file.name;
-        if (file.size > kLargestSendable) {
-            UseTransmitLine(m);
-            ReportMessage(m, "File too large to send: '%s'\r\n", path);
-            continue;
-        }
-        DosName plain = SplitDosName(LastComponent(file.name));
-        std::optional<std::string> wireName = ChooseWireName(list, path, plain);
+        if (!Sendable(m, entry, wanted, UsableBlockSize(m.options().BlockSize))) continue;
+        std::string leaf = LastComponent(entry.path);
+        DosName plain = SplitDosName(leaf);
+        std::optional<std::string> wireName = ChooseWireName(list, entry.path, plain);
         if (!wireName) {
             UseTransmitLine(m);
-            ReportMessage(m, "No free name to send '%s' under\r\n", path);
+            ReportMessage(m, "No free name to send '%s' under\r\n", entry.path);
             continue;
         }
-        std::string ownName = file.name;
+        // The name as found, which may hold what DOS takes for a separator.
+        std::string ownName = entry.path.substr(entry.path.rfind('/') + 1);
         plat::AnsiUpper(ownName);
-        if (*wireName != plain.text() || plain.text() != ownName) {
+        // A tree's entries go by their paths; the DOS name is only a
+        // fallback no one reads.
+        if (entry.treePath.empty() && (*wireName != plain.text() || plain.text() != ownName)) {
             UseTransmitLine(m);
-            ReportMessage(m, "Sending '%s' as %s\r\n", path, *wireName);
+            ReportMessage(m, "Sending '%s' as %s\r\n", entry.path, *wireName);
         }
-        list.entries.push_back(OutgoingEntry{path, *wireName, file.size});
-        ++list.OutgoingCount;
-        list.OutgoingBytes += file.size;
+        entry.wireName = *wireName;
+        list.entries.push_back(std::move(entry));
     }
+    CountOutgoing(m, wanted, UsableBlockSize(m.options().BlockSize));
+}
+
+bool Sendable(Module& m, const OutgoingEntry& entry, uint8_t capabilities, uint16_t blockSize) {
+    if (!entry.treePath.empty() && (capabilities & capability::kTrees) == 0) {
+        UseTransmitLine(m);
+        ReportMessage(m, "Not sending '%s': %s\r\n", entry.path, WhyNot(m, "directory trees"));
+        return false;
+    }
+    if (SegmentCount(entry.size, blockSize) > 1 && (capabilities & capability::kSegments) == 0) {
+        UseTransmitLine(m);
+        ReportMessage(m, "File too large to send: '%s' (more than %lu blocks of %u bytes: %s)\r\n", entry.path,
+                      kMaxBlockCount, blockSize, WhyNot(m, "files in segments"));
+        return false;
+    }
+    return true;
+}
+
+void CountOutgoing(Module& m, uint8_t capabilities, uint16_t blockSize) {
+    OutgoingRecord& list = m.outgoing;
+    uint64_t headers = 0;
+    uint64_t bytes = 0;
+    for (const OutgoingEntry& entry : list.entries) {
+        headers += (capabilities & capability::kSegments) ? SegmentCount(entry.size, blockSize) : 1;
+        bytes += entry.size;
+    }
+    list.OutgoingCount = static_cast<uint16_t>(std::min<uint64_t>(headers, 0xFFFF));
+    list.OutgoingBytes = static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFF));
+}
+
+void SettleOutgoingList(Module& m, uint8_t capabilities) {
+    OutgoingRecord& list = m.outgoing;
+    uint16_t blockSize = UsableBlockSize(m.options().BlockSize);
+    std::erase_if(list.entries,
+                  [&](const OutgoingEntry& entry) { return !Sendable(m, entry, capabilities, blockSize); });
+    CountOutgoing(m, capabilities, blockSize);
 }
 
 std::string DirectoryPart(const std::string& path) {

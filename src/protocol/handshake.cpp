@@ -3,6 +3,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "files/outgoing_capabilities.h"
 #include "host/driver.h"
 #include "host/module.h"
 #include "link/serial_link.h"
@@ -236,6 +237,9 @@ int HandshakeStep(Module& m) {
         case kHandshakeDone:
         default:
             ShowOptionSummary(m);
+            // What the remote cannot take leaves the list before the last
+            // READY, which then announces what is sent.
+            SettleOutgoingList(m, AgreedCapabilities(m));
             if (RemotePastHello(m)) SendReady(m, ReadyType::Reply);
             if (m.outgoing.OutgoingCount != 0 && h.RemoteFileCount != 0) m.driver.FileBufferSize /= 2;
             h.HandshakeState = kHandshakeStart;

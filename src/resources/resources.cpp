@@ -55,6 +55,7 @@ constexpr plat::StringResource kStrings[] = {
     {string_id::kMaxError, "MaxError"},
     {string_id::kAutoDl, "AutoDL"},
     {string_id::kExtensions, "Extensions"},
+    {string_id::kHiddenFiles, "HiddenFiles"},
 };
 
 const plat::ResourceTable kTable{kResources, kStrings};

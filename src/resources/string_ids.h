@@ -25,4 +25,6 @@ inline constexpr uint16_t kCodeSubstitution = 119;
 inline constexpr uint16_t kMaxError = 120;
 inline constexpr uint16_t kAutoDl = 121;
 inline constexpr uint16_t kExtensions = 122;
+// Read for a run, never written back.
+inline constexpr uint16_t kHiddenFiles = 130;
 }  // namespace zv::string_id

@@ -73,6 +73,7 @@ void LoadSettings(Module& m, bool saveAfter) {
     s.AllowOverwrite = ReadByteKey(m, file, kAllowOverwrite, s.AllowOverwrite);
     s.KeepAborted = ReadByteKey(m, file, kKeepAborted, s.KeepAborted);
     s.Extensions = ReadByteKey(m, file, kExtensions, s.Extensions);
+    s.HiddenFiles = ReadByteKey(m, file, kHiddenFiles, s.HiddenFiles);
 
     if (saveAfter) SaveSettings(m);
 }

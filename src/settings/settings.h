@@ -47,6 +47,9 @@ struct Settings {
     uint8_t AltEncoding = 1;         // alternate code-substitution encoding
     uint32_t LinkRate = 0;           // the connection's speed, bits per second
     std::string ReceiveDirectory;    // where incoming files are written
+    // Read from the INI for a run (zarvane --hidden) and never written
+    // back: a directory tree received may hold names beginning with a dot.
+    uint8_t HiddenFiles = 0;
 };
 
 struct SettingsRecord {

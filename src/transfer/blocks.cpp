@@ -22,6 +22,11 @@ int32_t BytesThrough(uint32_t size, uint16_t blockSize, uint16_t blocks, uint16_
     return static_cast<int32_t>((n - 1u) * blockSize + BlockLength(size, blockSize, blocks, n));
 }
 
+uint32_t SegmentCount(uint64_t size, uint16_t blockSize) {
+    uint64_t whole = SegmentBytes(UsableBlockSize(blockSize));
+    return size <= whole ? 1 : static_cast<uint32_t>((size + whole - 1) / whole);
+}
+
 bool IsLaterFile(uint8_t packet, uint8_t current) {
     auto ahead = static_cast<uint8_t>(packet - current);
     return ahead != 0 && ahead < 128;

@@ -22,6 +22,13 @@ uint32_t BlockCountFor(uint32_t size, uint16_t blockSize);
 uint16_t BlockLength(uint32_t size, uint16_t blockSize, uint16_t blocks, uint16_t n);
 // Bytes of blocks 1 to n; 0 for n = 0.
 int32_t BytesThrough(uint32_t size, uint16_t blockSize, uint16_t blocks, uint16_t n);
+// A file of more than kMaxBlockCount blocks goes, where the remote agreed,
+// as consecutive segments of at most that many blocks, each announced as a
+// file of its own.
+// Bytes of one full segment.
+inline uint64_t SegmentBytes(uint16_t blockSize) { return uint64_t{kMaxBlockCount} * blockSize; }
+// HEADERs a file of `size` bytes takes: 1, or its segments.
+uint32_t SegmentCount(uint64_t size, uint16_t blockSize);
 // Whether file number `packet` names a file after `current`. Numbers are 8
 // bits and wrap after 255 to 0, so "after" means up to half the circle
 // ahead: a late answer for file 255 is not taken for a file after 0.

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/outgoing_capabilities.h"
 #include "host/driver.h"
 #include "host/module.h"
 #include "link/serial_link.h"
 #include "link/tick_clock.h"
+#include "platform/beneath.h"
 #include "platform/charset.h"
 #include "protocol/batch_end.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
+#include "protocol/extension.h"
 #include "protocol/reception.h"
 #include "transfer/blocks.h"
 #include "transfer/real_names.h"
@@ -60,6 +63,11 @@ void ShowBlockProgress(Module& m) {
 int StartFile(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
     if (m.driver.ExitCode != 0) return 0;
+    // A restart sends the same segment again; a new file starts at its
+    // first.
+    if (t.TxState == kTxOpen) t.segmentOffset = 0;
+    if (t.TxState == kTxNextSegment) t.segmentOffset += t.fileSize;
+    t.skippedByRemote = false;
     m.counters.TxFilePosition = 0;
     t.TxResumeOffset = 0;
     m.output.TxErrorLineCount = 0;
@@ -196,6 +204,7 @@ int SendingStep(Module& m) {
                          strnlen(reinterpret_cast<const char*>(t.FileHeader.data() + kHeaderName), 13));
         plat::AnsiLower(name);
         ReportMessage(m, "File skipped by remote! It refused %s (the remote says why).\r\n", name);
+        t.skippedByRemote = true;
         return finish('e');
     }
     if (control.RestartRequested) {
@@ -355,6 +364,13 @@ int FinishingStep(Module& m, const OutgoingEntry& file) {
     c.TxSkippedBytes += static_cast<int32_t>(t.fileSize) - c.TxFilePosition;
     c.TxDoneBytes += static_cast<int32_t>(t.fileSize);
     c.TxFilePosition = 0;
+    // The next segment follows one sent, and, with crash recovery, one the
+    // receiver skipped: its copy of that part was found whole.
+    bool goesOn = t.TxResult == 'h' || (t.skippedByRemote && m.options().CrashRecovery);
+    if (goesOn && m.driver.ExitCode == 0 && t.segmentOffset + t.fileSize < t.totalSize) {
+        t.TxState = kTxNextSegment;
+        return kTxNextSegment;
+    }
     t.TxState = kTxOpen;
     return 0;
 }
@@ -370,30 +386,43 @@ int OpenTransmitFile(Module& m, const OutgoingEntry& file) {
     header[kHeaderFileNumber] = t.TxFileNumber;
     t.HeaderBlockSize = UsableBlockSize(m.options().BlockSize);
     WriteWord(header.data(), kHeaderBlockSize, t.HeaderBlockSize);
-    BfOpen(m, t.TxFile, file.path, m.driver.FileBufferSize, t.HeaderBlockSize, kOpenForSending);
-    if (!t.TxFile.isOpen()) {
-        UseTransmitLine(m);
-        ReportMessage(m, "Can't open transmit file '%s'\r\n", file.path);
-        return 1;
-    }
     uint16_t time = 0;
     uint16_t date = 0;
-    plat::GetFileDosTime(t.TxFile.handle, date, time);
+    int64_t size = 0;
+    if (file.directory) {
+        // A directory of a tree goes as an empty file: nothing is opened.
+        if (!plat::GetDirectoryDosTime(file.path, date, time)) {
+            UseTransmitLine(m);
+            ReportMessage(m, "Can't open transmit file '%s'\r\n", file.path);
+            return 1;
+        }
+        t.segmentOffset = 0;
+    } else {
+        BfOpen(m, t.TxFile, file.path, m.driver.FileBufferSize, t.HeaderBlockSize, kOpenForSending,
+               static_cast<int64_t>(t.segmentOffset));
+        if (!t.TxFile.isOpen()) {
+            UseTransmitLine(m);
+            ReportMessage(m, "Can't open transmit file '%s'\r\n", file.path);
+            return 1;
+        }
+        plat::GetFileDosTime(t.TxFile.handle, date, time);
+        size = plat::FileLength(t.TxFile.handle);
+    }
     WriteWord(header.data(), kHeaderTime, time);
     WriteWord(header.data(), kHeaderDate, date);
-    int32_t position = plat::_llseek(t.TxFile.handle, 0, plat::SEEK_CURRENT);
-    int32_t size = plat::_llseek(t.TxFile.handle, 0, plat::SEEK_END_OF_FILE);
-    plat::_llseek(t.TxFile.handle, position, plat::SEEK_BEGIN);
-    uint32_t blocks = size < 0 ? 0 : BlockCountFor(static_cast<uint32_t>(size), t.HeaderBlockSize);
-    if (size < 0 || blocks > kMaxBlockCount) {
+    const uint64_t segment = SegmentBytes(t.HeaderBlockSize);
+    const bool inSegments = (AgreedCapabilities(m) & capability::kSegments) != 0;
+    if (size < 0 || (size > static_cast<int64_t>(segment) && !inSegments) ||
+        static_cast<uint64_t>(size) < t.segmentOffset) {
         // A count that does not fit 16 bits would announce a different file.
         BfClose(t.TxFile);
         UseTransmitLine(m);
         ReportMessage(m, "File too large to send with %u-byte blocks: '%s'\r\n", t.HeaderBlockSize, file.path);
         return 1;
     }
-    t.fileSize = static_cast<uint32_t>(size);
-    t.blockCount = static_cast<uint16_t>(blocks);
+    t.totalSize = static_cast<uint64_t>(size);
+    t.fileSize = static_cast<uint32_t>(std::min(t.totalSize - t.segmentOffset, segment));
+    t.blockCount = static_cast<uint16_t>(BlockCountFor(t.fileSize, t.HeaderBlockSize));
     WriteLong(header.data(), kHeaderSize, t.fileSize);
     WriteWord(header.data(), kHeaderBlocks, t.blockCount);
     std::memcpy(header.data() + kHeaderName, file.wireName.data(), std::min<size_t>(file.wireName.size(), 13));
@@ -459,6 +488,7 @@ int TransmitStep(Module& m, const OutgoingEntry& file) {
     switch (t.TxState) {
         case kTxOpen:
         case kTxReopen:
+        case kTxNextSegment:
             return StartFile(m, file);
         case kTxSending:
             return SendingStep(m);

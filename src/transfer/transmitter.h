@@ -28,6 +28,7 @@ inline constexpr int16_t kTxOpen = 0;        // no file open; the next call star
 inline constexpr int16_t kTxReopen = 1;      // abandoned for a restart; the next call starts it again
 inline constexpr int16_t kTxSending = 2;
 inline constexpr int16_t kTxFinishing = 3;   // the file is over; the next call finishes it
+inline constexpr int16_t kTxNextSegment = 4; // a segment is over and the file goes on; the next call starts the next
 
 inline constexpr size_t kFileHeaderSize = 46;
 // Offsets in the HEADER payload.
@@ -56,6 +57,11 @@ struct TransmitRecord {
     uint32_t fileSize = 0;
     uint16_t blockCount = 0;
     uint16_t HeaderBlockSize = 0;
+    // A file of more than 65535 blocks goes in segments, each a HEADER of
+    // its own; fileSize and blockCount are then the segment's.
+    uint64_t segmentOffset = 0;          // byte offset in the file of this HEADER's block 1
+    uint64_t totalSize = 0;              // the whole file's size
+    bool skippedByRemote = false;        // the file ended with the receiver's SKIP
 
     uint16_t LastSent = 0;               // last block sent in this pass
     uint16_t LastAcked = 0;              // last acknowledgement acted on

@@ -58,11 +58,21 @@ TEST_F(BufferedFileTest, TheWindowHoldsWholeRecordsOfTheWantedBytesUpToTheLimit)
     EXPECT_EQ(h.module.options().FileBuffering, 1);
 }
 
-TEST_F(BufferedFileTest, TheRecordCountOfAHugeFileKeepsItsLow16Bits) {
+// A count cut to its low 16 bits would end an unbuffered read of a large
+// file's first segment early; past the origin, it is the segment's records.
+TEST_F(BufferedFileTest, TheRecordCountOfAHugeFileStopsAt65535AndCountsFromTheOrigin) {
     WriteFile(h.dir / "huge", "");
     std::filesystem::resize_file(h.dir / "huge", 65536 + 5);
     Open("huge", 100, 1);
-    EXPECT_EQ(file.fileRecords, 5);
+    EXPECT_EQ(file.fileRecords, 65535);
+    BfClose(file);
+    WriteFile(h.dir / "parts", "0123456789");
+    BfOpen(h.module, file, h.dir / "parts", 0, 3, kOpenForReading, 4);
+    EXPECT_EQ(file.fileRecords, 2);
+    uint8_t record[3] = {};
+    BfSeek(file, 1);
+    BfReadRecord(file, record);
+    EXPECT_EQ(std::string(record, record + 3), "789");
 }
 
 TEST_F(BufferedFileTest, ARecordLargerThanTheWindowTurnsBufferingOffForLaterFilesToo) {

@@ -62,7 +62,12 @@ protected:
         for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++times;
         return times;
     }
-    void ExpectEntries(const std::vector<OutgoingEntry>& expected) const {
+    struct Expected {
+        std::string path;
+        std::string wireName;
+        uint64_t size;
+    };
+    void ExpectEntries(const std::vector<Expected>& expected) const {
         const OutgoingRecord& list = h.module.outgoing;
         ASSERT_EQ(list.entries.size(), expected.size());
         uint32_t bytes = 0;
@@ -71,7 +76,7 @@ protected:
             EXPECT_EQ(list.entries[i].path, expected[i].path);
             EXPECT_EQ(list.entries[i].wireName, expected[i].wireName);
             EXPECT_EQ(list.entries[i].size, expected[i].size);
-            bytes += expected[i].size;
+            bytes += static_cast<uint32_t>(expected[i].size);
         }
         EXPECT_EQ(list.OutgoingCount, expected.size());
         EXPECT_EQ(list.OutgoingBytes, bytes);
@@ -145,7 +150,7 @@ TEST_F(OutgoingListTest, TheSameFileTwiceIsSentTwiceUnderOneName) {
 }
 
 TEST_F(OutgoingListTest, DifferentFilesNeverShareAWireName) {
-    std::vector<OutgoingEntry> expected;
+    std::vector<Expected> expected;
     const char* wireNames[] = {"LONGNAME.TXT", "LONGNA~1.TXT", "LONGNA~2.TXT", "LONGNA~3.TXT",
                                "LONGNA~4.TXT", "LONGNA~5.TXT", "LONGNA~6.TXT", "LONGNA~7.TXT",
                                "LONGNA~8.TXT", "LONGNA~9.TXT", "LONGN~10.TXT", "LONGN~11.TXT"};
@@ -178,15 +183,23 @@ TEST_F(OutgoingListTest, ANameWithASeparatorCharacterStillNamesTheFileFound) {
     EXPECT_EQ(Told("Sending '" + up("odd:name.txt") + "' as NAME.TXT\r\n"), 1u);
 }
 
+// Listed, as the remote may take them in segments; refused, before any
+// file moves, once it turns out not to.
 TEST_F(OutgoingListTest, FilesBeyondTheLargestSendableSizeAreRefused) {
     constexpr uint64_t largest = 65535ull * 4096;
     WriteFile(up("fits.bin"), "");
     WriteFile(up("huge.bin"), "");
     std::filesystem::resize_file(up("fits.bin"), largest);
     std::filesystem::resize_file(up("huge.bin"), largest + 1);
+    h.module.options().BlockSize = 4096;
     Add("*.bin");
-    ExpectEntries({{up("fits.bin"), "FITS.BIN", static_cast<uint32_t>(largest)}});
-    EXPECT_EQ(Told("File too large to send: '" + up("huge.bin") + "'\r\n"), 1u);
+    // Each segment is a file on the wire: huge.bin is two.
+    EXPECT_EQ(h.module.outgoing.OutgoingCount, 3);
+    SettleOutgoingList(h.module, 0);
+    ExpectEntries({{up("fits.bin"), "FITS.BIN", largest}});
+    EXPECT_EQ(Told("File too large to send: '" + up("huge.bin") +
+                   "' (more than 65535 blocks of 4096 bytes: the remote does not take files in segments)\r\n"),
+              1u);
 }
 
 TEST_F(OutgoingListTest, NothingIsListedOnceTheTransferHasAnExitCode) {

@@ -312,13 +312,15 @@ TEST(Transmitter, AFileThatCannotBeOpenedStillUsesUpItsNumber) {
     EXPECT_THAT(f.h.errorLog(), HasSubstr("Can't open transmit file '"));
 }
 
+// Before any file moves: a remote that takes no segments cannot be sent it.
 TEST(Transmitter, AFileOfMoreThan65535BlocksIsRefused) {
     SenderFixture f;
     f.h.SetSetting("BlockSize", "1");
     f.Start({f.AddFile("HUGE.BIN", Bytes(70000, 'x'))});
     ASSERT_TRUE(f.Run());
     EXPECT_TRUE(f.stub.files.empty());
-    EXPECT_THAT(f.h.errorLog(), HasSubstr("File too large to send with 1-byte blocks"));
+    EXPECT_THAT(f.h.errorLog(), HasSubstr("' (more than 65535 blocks of 1 bytes: the remote does not take files in "
+                                          "segments)"));
 }
 
 TEST(Transmitter, HeaderNameFieldAndReservedBytes) {

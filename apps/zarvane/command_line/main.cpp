@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
 
     bool resume = false;
     bool overwrite = false;
+    bool hidden = false;
     bool stream = false;
     bool minimal = false;
     bool noExtensions = false;
@@ -156,6 +157,9 @@ int main(int argc, char** argv) {
             ->group(choices);
         command->add_flag("--overwrite", overwrite, "an incoming file may replace one of the same name")
             ->group(choices);
+        command->add_flag("--hidden", hidden,
+                          "directory trees: names beginning with a dot are sent, and taken from the remote")
+            ->group(choices);
         command->add_option("--block-size", blockSize, "bytes a block: 256, 1024, 2048 or 4096")
             ->type_name("BYTES")
             ->check(TakenBy("BlockSize"))
@@ -181,6 +185,11 @@ int main(int argc, char** argv) {
                                             "remote sends");
     std::vector<std::string> files;
     send->add_option("files", files, "files to send")->required();
+    bool recursive = false;
+    send->add_flag("-r,--recursive", recursive,
+                   "a directory named is sent as a tree (its files and directories, empty ones and modes "
+                   "included) into a directory of its name at the remote; needs a remote Zarvane that takes "
+                   "trees");
     addTransferOptions(send);
     auto* receive = app.add_subcommand("receive", "receive whatever the remote sends");
     addTransferOptions(receive);
@@ -268,6 +277,7 @@ int main(int argc, char** argv) {
     // and lets them be reopened, as the module sets at a transfer start).
     if (resume) options.runChoices.push_back({"CrashRecovery", "1"});
     if (overwrite) options.runChoices.push_back({"AllowOverwrite", "1"});
+    if (hidden) options.runChoices.push_back({"HiddenFiles", "1"});
     if (!blockSize.empty()) options.runChoices.push_back({"BlockSize", blockSize});
     if (!ackWindow.empty()) {
         options.runChoices.push_back({"AckWindow", ackWindow});
@@ -293,7 +303,7 @@ int main(int argc, char** argv) {
     OutgoingFiles outgoing;
     if (*send) {
         std::string error;
-        if (!outgoing.Prepare(files, error)) {
+        if (!outgoing.Prepare(files, error, recursive, hidden)) {
             std::fprintf(stderr, "zarvane: %s\n", error.c_str());
             return 3;
         }

@@ -1,0 +1,105 @@
+#include "transfer/tree_entry.h"
+
+#include <utility>
+
+#include "host/module.h"
+#include "platform/beneath.h"
+#include "platform/file_error.h"
+
+namespace zv {
+
+namespace {
+
+constexpr size_t kLongestComponent = 255;
+
+// A control character would reach the user's terminal wherever the path is
+// shown: the ASCII ones, and the C1 controls in their UTF-8 form.
+bool HasControl(const std::string& name) {
+    for (size_t at = 0; at < name.size(); ++at) {
+        auto c = static_cast<uint8_t>(name[at]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && at + 1 < name.size() && static_cast<uint8_t>(name[at + 1]) >= 0x80 &&
+            static_cast<uint8_t>(name[at + 1]) <= 0x9F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Join(const std::string& base, const std::vector<std::string>& components) {
+    std::string path = base;
+    for (const std::string& component : components) {
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += component;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> TreeComponents(const Module& m, const std::string& path, std::string& why) {
+    std::vector<std::string> components = plat::RelativeComponents(path);
+    if (components.empty()) {
+        why = "not a plain relative path";
+        return std::nullopt;
+    }
+    for (const std::string& component : components) {
+        if (component.size() > kLongestComponent || component.find('\\') != std::string::npos || HasControl(component)) {
+            why = "a name that cannot be taken";
+            return std::nullopt;
+        }
+        if (component.front() == '.' && !m.options().HiddenFiles) {
+            why = "a hidden name (--hidden takes them)";
+            return std::nullopt;
+        }
+    }
+    return components;
+}
+
+TreeSpot::TreeSpot(plat::HFILE directory, std::string leaf, std::string shown)
+    : directory_(directory), leaf_(std::move(leaf)), shown_(std::move(shown)) {}
+
+TreeSpot::TreeSpot(TreeSpot&& other) noexcept
+    : directory_(std::exchange(other.directory_, plat::HFILE_ERROR)),
+      leaf_(std::move(other.leaf_)),
+      shown_(std::move(other.shown_)) {}
+
+TreeSpot& TreeSpot::operator=(TreeSpot&& other) noexcept {
+    if (this != &other) {
+        if (directory_ > 0) plat::_lclose(directory_);
+        directory_ = std::exchange(other.directory_, plat::HFILE_ERROR);
+        leaf_ = std::move(other.leaf_);
+        shown_ = std::move(other.shown_);
+    }
+    return *this;
+}
+
+TreeSpot::~TreeSpot() {
+    if (directory_ > 0) plat::_lclose(directory_);
+}
+
+std::optional<TreeSpot> PlaceTreeFile(const Module& m, const std::vector<std::string>& components, std::string& why) {
+    const std::string& base = m.options().ReceiveDirectory;
+    std::vector<std::string> parents(components.begin(), components.end() - 1);
+    plat::HFILE directory = plat::OpenDirectoryBeneath(base, parents, true);
+    if (directory <= 0) {
+        why = plat::LastFileError();
+        return std::nullopt;
+    }
+    return TreeSpot(directory, components.back(), Join(base, components));
+}
+
+bool MakeTreeDirectory(const Module& m, const std::vector<std::string>& components, uint32_t mode, std::string& why) {
+    plat::HFILE directory = plat::OpenDirectoryBeneath(m.options().ReceiveDirectory, components, true);
+    if (directory <= 0) {
+        why = plat::LastFileError();
+        return false;
+    }
+    // Permission bits only: a remote sets no setuid, setgid or sticky bit.
+    bool done = plat::SetModeOf(directory, mode & 0777);
+    if (!done) why = plat::LastFileError();
+    plat::_lclose(directory);
+    return done;
+}
+
+}  // namespace zv
