@@ -35,6 +35,8 @@ TEST(TreesAndSegments, WithoutTheExtensionATreeAndALargeFileAreRefusedBeforeAnyF
         e->SetSetting("BlockSize", "128");
         e->KeepErrorLog();
     }
+    // The remote is a Zarvane that does not announce the extension.
+    line.b.SetSetting("Extensions", "0");
     line.StartBoth(true, false);
     ASSERT_TRUE(line.Run().finished);
 
