@@ -4,6 +4,7 @@
 #include "cell_text.h"
 #include "control_paint.h"
 #include "platform/controls.h"
+#include "platform/dialog_keys.h"
 #include "window_record.h"
 
 namespace plat {
@@ -63,13 +64,18 @@ void Click(HWND window) {
     }
 }
 
-void DrawBox(HDC dc, const RECT& r, const std::string& caption) {
+// The index of the label's code point `index` once `before` cells precede
+// the label; -1 stays -1.
+int Past(int before, int index) { return index < 0 ? -1 : before + index; }
+
+// `underlined`: the caption's mnemonic letter, -1 for none.
+void DrawBox(HDC dc, const RECT& r, const std::string& caption, int underlined) {
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
     if (width < 2 || height < 1) return;
     const std::string horizontal = "+" + std::string(static_cast<size_t>(width - 2), '-') + "+";
     TextOut(dc, r.left, r.top, horizontal);
-    if (!caption.empty()) TextOut(dc, r.left + 2, r.top, " " + caption + " ");
+    if (!caption.empty()) ExtTextOutUnderlined(dc, r.left + 2, r.top, 0, nullptr, " " + caption + " ", Past(1, underlined));
     // The caption may not run over the corner.
     TextOut(dc, r.right - 1, r.top, "+");
     for (int y = r.top + 1; y < r.bottom - 1; ++y) {
@@ -88,10 +94,10 @@ void Highlight(HDC dc) {
 }
 
 void DrawMarkAndLabel(HDC dc, const RECT& client, int row, const std::string& mark, const std::string& label,
-                      bool focused) {
+                      int underlined, bool focused) {
     ExtTextOut(dc, 0, row, ETO_CLIPPED, &client, mark);
     if (focused) Highlight(dc);
-    ExtTextOut(dc, GetTextExtent(dc, mark).cx, row, ETO_CLIPPED, &client, label);
+    ExtTextOutUnderlined(dc, GetTextExtent(dc, mark).cx, row, ETO_CLIPPED, &client, label, underlined);
 }
 
 void PaintButton(HWND window) {
@@ -101,29 +107,30 @@ void PaintButton(HWND window) {
     PrepareControl(window, dc, CTLCOLOR_BTN, type == BS_GROUPBOX);
     const RECT client = GetClientRect(window);
     const std::string label = StripMnemonic(window->text);
+    const int mnemonic = GetMnemonicIndex(window);
     const unsigned check = StateOf(window).check;
     const int middle = std::max(0, (client.bottom - 1) / 2);
     const bool focused = GetFocus() == window;
     switch (type) {
         case BS_GROUPBOX:
-            DrawBox(dc, client, label);
+            DrawBox(dc, client, label, mnemonic);
             break;
         case BS_CHECKBOX:
         case BS_AUTOCHECKBOX:
         case BS_3STATE:
         case BS_AUTO3STATE: {
             const char* mark = check == BST_CHECKED ? "[x] " : check == BST_INDETERMINATE ? "[?] " : "[ ] ";
-            DrawMarkAndLabel(dc, client, middle, mark, label, focused);
+            DrawMarkAndLabel(dc, client, middle, mark, label, mnemonic, focused);
             break;
         }
         case BS_RADIOBUTTON:
         case BS_AUTORADIOBUTTON:
-            DrawMarkAndLabel(dc, client, middle, check == BST_CHECKED ? "(\u2022) " : "( ) ", label, focused);
+            DrawMarkAndLabel(dc, client, middle, check == BST_CHECKED ? "(\u2022) " : "( ) ", label, mnemonic, focused);
             break;
         default:
             if (focused) Highlight(dc);
             SetTextAlign(dc, TA_CENTER | TA_TOP);
-            ExtTextOut(dc, client.right / 2, middle, ETO_CLIPPED, &client, "[ " + label + " ]");
+            ExtTextOutUnderlined(dc, client.right / 2, middle, ETO_CLIPPED, &client, "[ " + label + " ]", Past(2, mnemonic));
             break;
     }
     EndPaint(window, paint);

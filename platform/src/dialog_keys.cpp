@@ -235,6 +235,30 @@ void AssignMnemonics(HWND dialog) {
 
 char32_t GetMnemonic(HWND control) { return IsWindow(control) ? MnemonicOf(control) : 0; }
 
+int GetMnemonicIndex(HWND control) {
+    if (!IsWindow(control)) return -1;
+    const bool literal = control->className == "Static" && (control->style & SS_NOPREFIX);
+    if (!literal) {
+        const std::u32string text = DecodeUtf8(control->text);
+        int shown = 0;
+        for (size_t i = 0; i < text.size(); ++i, ++shown) {
+            if (text[i] != U'&') continue;
+            if (i + 1 < text.size() && text[i + 1] != U'&') return shown;
+            ++i;  // "&&" shows one '&'
+        }
+    }
+    const char32_t letter = control->mnemonic;
+    if (!letter) return -1;
+    const std::u32string text = DecodeUtf8(literal ? control->text : StripMnemonic(control->text));
+    int first = -1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (Folded(text[i]) != letter) continue;
+        if (i == 0 || !IsLetterOrDigit(Folded(text[i - 1]))) return static_cast<int>(i);
+        if (first < 0) first = static_cast<int>(i);
+    }
+    return first;
+}
+
 HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous) {
     if (!IsWindow(dialog)) return nullptr;
     return NextAround(dialog->children, control, previous, IsTabStop);

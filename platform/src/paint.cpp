@@ -125,6 +125,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 SIZE GetTextExtent(HDC /*dc*/, std::string_view text) { return {static_cast<int>(DecodeUtf8(text).size()), 1}; }
 
 void ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* clip, std::string_view text) {
+    ExtTextOutUnderlined(dc, x, y, options, clip, text, -1);
+}
+
+void ExtTextOutUnderlined(HDC dc, int x, int y, unsigned options, const RECT* clip, std::string_view text,
+                          int underlined) {
     if (!IsContext(dc)) return;
     if (clip && (options & ETO_OPAQUE)) Fill(dc, *clip, dc->text, dc->background);
     if (!dc->surface) return;
@@ -146,6 +151,7 @@ void ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* clip, std::s
         Cell& cell = dc->surface->At(sx, sy);
         cell.ch = cells[static_cast<size_t>(i)];
         cell.fg = dc->text;
+        cell.underline = i == underlined;
         if (dc->bkMode != TRANSPARENT) cell.bg = dc->background;
     }
 }

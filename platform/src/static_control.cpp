@@ -1,7 +1,10 @@
+#include <algorithm>
+
 #include "builtin_classes.h"
 #include "cell_text.h"
 #include "control_paint.h"
 #include "platform/controls.h"
+#include "platform/dialog_keys.h"
 
 namespace plat {
 
@@ -24,10 +27,26 @@ void PaintStatic(HWND window) {
         align = TA_RIGHT;
     }
     SetTextAlign(dc, align | TA_TOP);
+    // The mnemonic letter as a line and a column of it.
+    int mnemonicRow = -1;
+    int mnemonicColumn = GetMnemonicIndex(window);
+    if (mnemonicColumn >= 0) {
+        const std::u32string codes = DecodeUtf8(text);
+        mnemonicRow = 0;
+        for (size_t i = 0, end = std::min(codes.size(), static_cast<size_t>(mnemonicColumn)); i < end; ++i) {
+            if (codes[i] == U'\n') {
+                ++mnemonicRow;
+                mnemonicColumn = static_cast<int>(end - i - 1);
+            }
+        }
+    }
     int row = 0;
-    // A line longer than the control keeps its start and its end.
+    // A line longer than the control keeps its start and its end, and
+    // loses the underline its letters would not match.
     for (const std::string& line : SplitLines(text)) {
-        ExtTextOut(dc, x, row++, ETO_CLIPPED, &client, ShortenMiddle(line, client.right));
+        const std::string shown = ShortenMiddle(line, client.right);
+        const int underlined = row == mnemonicRow && shown.size() == line.size() ? mnemonicColumn : -1;
+        ExtTextOutUnderlined(dc, x, row++, ETO_CLIPPED, &client, shown, underlined);
     }
     EndPaint(window, paint);
 }

@@ -221,5 +221,21 @@ TEST_F(Keyboard, TheFocusedButtonIsDrawnHighlighted) {
     EXPECT_EQ(screen.At(ok.left + 1, ok.top).bg, GetSysColor(COLOR_HIGHLIGHT));
 }
 
+TEST_F(Keyboard, EachLetterIsDrawnUnderlinedOnItsLabel) {
+    HeadlessScreen screen(dialog);
+    screen.Render();
+    // Marked letters where the '&' was; given ones on the first letter of
+    // a word that has them (Speed's S is Slow's, OK's O is free, Cancel's
+    // C is Chat's), so each label shows one letter, the one that reaches it.
+    std::u32string underlined;
+    for (int y = 0; y < screen.Height(); ++y) {
+        for (int x = 0; x < screen.Width(); ++x) {
+            if (screen.At(x, y).underline) underlined += screen.At(x, y).ch;
+        }
+    }
+    EXPECT_EQ(underlined, U"NpSFLOaC");
+    EXPECT_EQ(GetMnemonic(Item(IDCANCEL)), U'a');
+}
+
 }  // namespace
 }  // namespace plat

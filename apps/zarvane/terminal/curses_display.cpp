@@ -114,6 +114,8 @@ struct CursesDisplay::Curses {
                 attributes = A_REVERSE;
             }
         }
+        // A label's mnemonic letter.
+        if (cell.underline) attributes |= A_UNDERLINE;
         cchar_t shown{};
         setcchar(&shown, text, attributes, pair, nullptr);
         // The bottom-right cell cannot move the cursor on; curses still draws it.

@@ -109,10 +109,6 @@ int ShowMessageBoxDialog(const plat::MessageBoxRequest& request) {
     const int rows = static_cast<int>(lines.size()) + 4;
 
     std::vector<plat::ControlTemplate> controls;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        controls.push_back({"Static", lines[i].c_str(), -1, 2 * kCellWidth, (1 + static_cast<int>(i)) * kCellHeight,
-                            (inner - 4) * kCellWidth, kCellHeight, plat::SS_LEFT | plat::SS_NOPREFIX});
-    }
     int x = (inner - buttonsWidth) / 2;
     for (size_t i = 0; i < box.buttons.size(); ++i) {
         const Button& b = box.buttons[i];
@@ -121,6 +117,12 @@ int ShowMessageBoxDialog(const plat::MessageBoxRequest& request) {
         controls.push_back({"Button", b.label, b.id, x * kCellWidth, (rows - 2) * kCellHeight, width * kCellWidth,
                             kCellHeight, kind | plat::WS_TABSTOP | (i == 0 ? plat::WS_GROUP : 0u)});
         x += width + 2;
+    }
+    // The text follows the buttons: a line just before a button would be
+    // taken for its label, and be given (and show) a letter of its own.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        controls.push_back({"Static", lines[i].c_str(), -1, 2 * kCellWidth, (1 + static_cast<int>(i)) * kCellHeight,
+                            (inner - 4) * kCellWidth, kCellHeight, plat::SS_LEFT | plat::SS_NOPREFIX});
     }
     const plat::DialogTemplate dialog{plat::WS_POPUP | plat::WS_CAPTION | plat::DS_MODALFRAME,
                                       0,

@@ -26,7 +26,8 @@
 //                   modeless dialog only for letters the texts mark.
 //                   Every button, group box and label of a focusable
 //                   control has a letter: the one its text marks, else
-//                   one its dialog gives it (see AssignMnemonics).
+//                   one its dialog gives it (see AssignMnemonics). The
+//                   letter is drawn underlined.
 //
 // The focused control keeps what its WM_GETDLGCODE asks for: arrows with
 // DLGC_WANTARROWS, Tab with DLGC_WANTTAB, Return and Escape with
@@ -52,6 +53,12 @@ void AssignMnemonics(HWND dialog);
 // The letter (lower case) that reaches the control, marked or given; 0
 // for none.
 char32_t GetMnemonic(HWND control);
+// Where the control's label shows that letter, so it can be underlined:
+// the index of a code point of the label as drawn (its '&' marks taken
+// out) - the character marked, else the first place the given letter
+// starts a word, else its first place. -1 when the label does not show it
+// (a text changed since the letter was given).
+int GetMnemonicIndex(HWND control);
 // True when the dialog used the stroke.
 bool HandleDialogKey(HWND dialog, const KeyStroke& stroke);
 

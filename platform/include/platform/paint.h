@@ -98,6 +98,10 @@ inline constexpr unsigned ETO_CLIPPED = 0x0004;  // draw the text only inside `c
 // Draws the text aligned at x,y. `clip` may be null when neither option is
 // given.
 void ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* clip, std::string_view text);
+// The same with the code point at index `underlined` (none when negative)
+// underlined: how a label shows its mnemonic letter.
+void ExtTextOutUnderlined(HDC dc, int x, int y, unsigned options, const RECT* clip, std::string_view text,
+                          int underlined);
 void TextOut(HDC dc, int x, int y, std::string_view text);
 // Fills with the brush's colour, leaving blanks.
 void FillRect(HDC dc, const RECT& rect, HBRUSH brush);

@@ -15,9 +15,22 @@ namespace zarvane {
 
 namespace {
 
+// An underlined cell is its character followed by U+0332 COMBINING LOW
+// LINE, so a terminal or an editor shows the golden file's mnemonic
+// letters underlined, as the terminal shows them.
 std::vector<std::string> Rows(const TerminalFrame& frame) {
     std::vector<std::string> rows;
-    for (int y = 0; y < frame.height; ++y) rows.push_back(frame.RowText(y));
+    for (int y = 0; y < frame.height; ++y) {
+        std::u32string text;
+        for (int x = 0; x < frame.width; ++x) {
+            const plat::Cell cell = frame.At(x, y);
+            text += cell.ch;
+            if (cell.underline) text += U'\u0332';
+        }
+        std::string row = plat::EncodeUtf8(text);
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+    }
     return rows;
 }
 

@@ -11,7 +11,8 @@
 namespace zarvane {
 
 // The frame against golden/<name>.txt, row by row, with the rows that
-// differ in the failure. With ZV_UPDATE_GOLDEN=1 the file is written
+// differ in the failure. An underlined character (a mnemonic letter) is
+// followed by U+0332 COMBINING LOW LINE, so it shows underlined there too. With ZV_UPDATE_GOLDEN=1 the file is written
 // instead: review it by eye before committing it.
 void ExpectGolden(const std::string& name, const TerminalFrame& frame);
 
