@@ -75,9 +75,11 @@ void DrawBox(HDC dc, const RECT& r, const std::string& caption, int underlined) 
     if (width < 2 || height < 1) return;
     const std::string horizontal = "+" + std::string(static_cast<size_t>(width - 2), '-') + "+";
     TextOut(dc, r.left, r.top, horizontal);
-    if (!caption.empty()) ExtTextOutUnderlined(dc, r.left + 2, r.top, 0, nullptr, " " + caption + " ", Past(1, underlined));
-    // The caption may not run over the corner.
-    TextOut(dc, r.right - 1, r.top, "+");
+    // A caption longer than the border ends in "…" before the corner, and
+    // loses its letter with its end.
+    const std::string shown = ShortenEnd(caption, CaptionColumns(width));
+    if (shown.size() < caption.size() && underlined >= CaptionColumns(width) - 1) underlined = -1;
+    if (!shown.empty()) ExtTextOutUnderlined(dc, r.left + 2, r.top, 0, nullptr, " " + shown + " ", Past(1, underlined));
     for (int y = r.top + 1; y < r.bottom - 1; ++y) {
         TextOut(dc, r.left, y, "|");
         TextOut(dc, r.right - 1, y, "|");

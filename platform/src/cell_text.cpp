@@ -84,4 +84,11 @@ std::string ShortenMiddle(std::string_view text, int columns) {
                       codes.substr(codes.size() - static_cast<size_t>(tail)));
 }
 
+std::string ShortenEnd(std::string_view text, int columns) {
+    const std::u32string codes = DecodeUtf8(text);
+    if (static_cast<int>(codes.size()) <= columns) return std::string(text);
+    if (columns <= 0) return {};
+    return EncodeUtf8(codes.substr(0, static_cast<size_t>(columns - 1)) + U"\u2026");
+}
+
 }  // namespace plat

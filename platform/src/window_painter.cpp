@@ -28,11 +28,11 @@ void DrawFrame(CellGrid& grid, HWND window) {
         Put(grid, r.right - 1, y, U'|');
     }
     if ((window->style & WS_CAPTION) != WS_CAPTION || window->text.empty()) return;
-    const std::u32string title = U" " + DecodeUtf8(window->text) + U" ";
-    for (size_t i = 0; i < title.size(); ++i) {
-        const int x = r.left + 2 + static_cast<int>(i);
-        if (x < r.right - 1) Put(grid, x, r.top, title[i]);
-    }
+    // A title longer than the border ends in "…" before the corner.
+    const std::u32string title =
+        U" " + DecodeUtf8(ShortenEnd(window->text, CaptionColumns(r.right - r.left))) + U" ";
+    if (title.size() <= 2) return;
+    for (size_t i = 0; i < title.size(); ++i) Put(grid, r.left + 2 + static_cast<int>(i), r.top, title[i]);
 }
 
 }  // namespace

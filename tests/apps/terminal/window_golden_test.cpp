@@ -35,7 +35,8 @@ protected:
         zv::RegisterPercentClass(nullptr);
         status = plat::CreateDialog(nullptr, zv::StatusDialogTemplate(), nullptr, Plain);
         ASSERT_NE(status, nullptr);
-        plat::SetWindowText(status, "Zarvane 1.15\u00dfB4");
+        // The module's own caption, longer than the border.
+        plat::SetWindowText(status, "DLP Zarvane 1.15\u00dfB4 (Mar 12 1995) - full-duplex file transfer with crash recovery");
         const std::pair<int, const char*> texts[] = {
             {102, "Receiving and sending at 19200 bps"},
             {104, "1.15\u00dfB4"},
