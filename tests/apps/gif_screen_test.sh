@@ -53,10 +53,26 @@ else
   show
 fi
 
+# 80x30: the full status window (26 rows) would leave no room below it;
+# its compact form (23 rows) does, so the picture starts at row 25.
+tmx resize-window -t b -x 80 -y 30
+deadline=$((SECONDS + 5))
+row=0
+until ((row >= 25)) || ((SECONDS >= deadline)); do
+  row=$(screen_of | awk '/PIC\.GIF 120 x 96/ { print NR; exit }')
+  row=${row:-0}
+  sleep 0.1
+done
+((row >= 25)) || { fail "at 80x30 the picture is not below the compact status window (row $row)"; show; }
+shows 'Batch Status' || { fail "at 80x30 the status window is not shown with the picture"; show; }
+
 # Tall and narrow: the picture goes below the status window (rows 28 on),
 # and its drawing there changes while the caption still counts rows.
 tmx resize-window -t b -x 80 -y 45
 picture_rows() { sed -n '28,45p' <<<"$1"; }
+# The pane is read once the program has drawn the new size.
+deadline=$((SECONDS + 5))
+until grep -qE "$arriving" <<<"$(picture_rows "$(screen_of)")" || ((SECONDS >= deadline)); do sleep 0.05; done
 first=$(tmx capture-pane -p -e -t b)
 deadline=$((SECONDS + 10))
 grown=

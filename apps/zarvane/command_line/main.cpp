@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
             ->capture_default_str();
         command->add_flag("--view-gif", viewGif,
                           "keep each incoming GIF picture as NAME.view.gif beside the download as it arrives, and "
-                          "report its size; with the windows on the terminal, also draw it beside the status window "
-                          "as it arrives and keep it there after the transfer until a key is pressed");
+                          "report its size; with the windows on the terminal, also draw it beside or below the status "
+                          "window (in its compact form where only that leaves room) as it arrives and keep it there after the transfer until a key is pressed");
         command->add_option("--viewer", viewerCommand,
                             "with --view-gif: run CMD with each picture's path (split at spaces, no shell); one at a "
                             "time, at most three per transfer");

@@ -1,5 +1,7 @@
 #include "side_panel.h"
 
+#include <algorithm>
+
 namespace zarvane {
 
 PanelPlacement PlacePanel(int columns, int rows, int windowsWidth, int windowsHeight) {
@@ -23,6 +25,35 @@ PanelPlacement PlacePanel(int columns, int rows, int windowsWidth, int windowsHe
         place.rows = rows - place.y;
     }
     return place;
+}
+
+TerminalFrame ComposeWithPanel(WindowCompositor& compositor, SidePanel& panel, int columns, int rows, int colours,
+                               plat::SIZE& windowsPart) {
+    // The full form where it leaves the panel room, else the compact one:
+    // the windows' part is then too small for the full form, so the
+    // compositor takes the compact one. Its size is learnt only then.
+    const plat::SIZE full = compositor.Needs(false);
+    PanelPlacement place = PlacePanel(columns, rows, full.cx, full.cy);
+    if (place.where == PanelPlacement::Where::Nowhere) {
+        const plat::SIZE compact = compositor.Needs(true);
+        place = PlacePanel(columns, rows, compact.cx, compact.cy);
+    }
+    if (place.where == PanelPlacement::Where::Nowhere) {
+        panel.NoRoom();
+        windowsPart = {columns, rows};
+        return compositor.Compose(columns, rows);
+    }
+    windowsPart = {place.windowsColumns, place.windowsRows};
+    const TerminalFrame windows = compositor.Compose(place.windowsColumns, place.windowsRows);
+    TerminalFrame frame(columns, rows);
+    for (int y = 0; y < windows.height; ++y) {
+        std::copy_n(windows.cells.begin() + y * windows.width, windows.width, frame.cells.begin() + y * columns);
+    }
+    frame.cursorShown = windows.cursorShown;
+    frame.cursorX = windows.cursorX;
+    frame.cursorY = windows.cursorY;
+    panel.Draw(frame, place.x, place.y, place.columns, place.rows, colours);
+    return frame;
 }
 
 }  // namespace zarvane

@@ -2,7 +2,8 @@
 // arrives during a transfer), in the room the windows leave: at the right
 // of them when the terminal is wide enough, else below them, else not at
 // all. The windows then lie in the part of the terminal left to them,
-// centred there as usual.
+// centred there as usual, the status window in its compact form where
+// only that leaves the panel room.
 #pragma once
 
 #include "window_compositor.h"
@@ -41,5 +42,15 @@ inline constexpr int kPanelMinRows = 5;
 // column or row parts it from them, and belongs to the windows' part (a
 // terminal one larger than a window is what the status window asks for).
 PanelPlacement PlacePanel(int columns, int rows, int windowsWidth, int windowsHeight);
+
+// A frame of a terminal of `columns` x `rows` (`colours`: 16, 8 or 0) with
+// the windows and the panel, placed as PlacePanel says for the windows in
+// their full form or, where only that leaves the panel room, in their
+// compact form; without room for the panel, the windows alone, and the
+// panel is told. `windowsPart` gets
+// the part of the terminal the windows were composed in (a click there
+// goes to the compositor with that size).
+TerminalFrame ComposeWithPanel(WindowCompositor& compositor, SidePanel& panel, int columns, int rows, int colours,
+                               plat::SIZE& windowsPart);
 
 }  // namespace zarvane

@@ -4,7 +4,6 @@
 
 #include "curses_display.h"
 #include "message_box_dialog.h"
-#include "screen_layout.h"
 #include "side_panel.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
@@ -52,26 +51,10 @@ void TerminalScreen::RenderNow() {
     int columns = 0;
     int rows = 0;
     display_->Size(columns, rows);
-    display_->Show(panel_ && panel_->Wanted() ? ComposeWithPanel(columns, rows) : compositor_.Compose(columns, rows));
-}
-
-TerminalFrame TerminalScreen::ComposeWithPanel(int columns, int rows) {
-    const ScreenLayout layout = LayOutWindows(columns, rows);
-    const PanelPlacement place = PlacePanel(columns, rows, layout.neededWidth, layout.neededHeight);
-    if (place.where == PanelPlacement::Where::Nowhere) {
-        panel_->NoRoom();
-        return compositor_.Compose(columns, rows);
-    }
-    const TerminalFrame windows = compositor_.Compose(place.windowsColumns, place.windowsRows);
-    TerminalFrame frame(columns, rows);
-    for (int y = 0; y < windows.height; ++y) {
-        std::copy_n(windows.cells.begin() + y * windows.width, windows.width, frame.cells.begin() + y * columns);
-    }
-    frame.cursorShown = windows.cursorShown;
-    frame.cursorX = windows.cursorX;
-    frame.cursorY = windows.cursorY;
-    panel_->Draw(frame, place.x, place.y, place.columns, place.rows, display_->Colours());
-    return frame;
+    windowsPart_ = {columns, rows};
+    display_->Show(panel_ && panel_->Wanted()
+                       ? ComposeWithPanel(compositor_, *panel_, columns, rows, display_->Colours(), windowsPart_)
+                       : compositor_.Compose(columns, rows));
 }
 
 bool TerminalScreen::HandleInput() {
@@ -106,13 +89,11 @@ void TerminalScreen::Act(const std::vector<KeyAction>& actions) {
                 RenderNow();
                 break;
             case KeyAction::Kind::Resize: RenderNow(); break;
-            case KeyAction::Kind::Click: {
-                int columns = 0;
-                int rows = 0;
-                display_->Size(columns, rows);
-                compositor_.Click(columns, rows, action.x, action.y);
+            case KeyAction::Kind::Click:
+                // Where the last frame put the windows: beside a picture
+                // they have only part of the terminal.
+                compositor_.Click(windowsPart_.cx, windowsPart_.cy, action.x, action.y);
                 break;
-            }
         }
     }
 }

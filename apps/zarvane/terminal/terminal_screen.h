@@ -87,13 +87,13 @@ private:
     void Act(const std::vector<KeyAction>& actions);
     // One turn of a modal loop; false once nothing more can come.
     bool ModalTurn();
-    TerminalFrame ComposeWithPanel(int columns, int rows);
 
     std::unique_ptr<CursesDisplay> display_;
     WindowCompositor compositor_;
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point lastFrame_{};
     SidePanel* panel_ = nullptr;
+    plat::SIZE windowsPart_;  // the part of the terminal the windows had in the last frame
 };
 
 }  // namespace zarvane

@@ -161,6 +161,31 @@ bool WindowCompositor::Click(int columns, int rows, int x, int y) {
     return false;
 }
 
+plat::SIZE WindowCompositor::Needs(bool compact) {
+    std::erase_if(compactSizes_, [](const auto& entry) { return !plat::IsWindow(entry.first); });
+    plat::SIZE needed;
+    for (plat::HWND window : plat::GetTopLevelWindows()) {
+        const plat::RECT r = plat::GetWindowRect(window);
+        plat::SIZE size{r.right - r.left, r.bottom - r.top};
+        if (!plat::IsWindowVisible(window) || size.cx <= 0 || size.cy <= 0) continue;
+        if (plat::IsDialogCompact(window)) {
+            if (auto full = fullSizes_.find(window); !compact && full != fullSizes_.end()) size = full->second;
+        } else if (compact) {
+            Forms& forms = compactSizes_[window];
+            if (forms.full.cx != size.cx || forms.full.cy != size.cy) {
+                plat::SetDialogCompact(window, true);
+                const plat::RECT c = plat::GetWindowRect(window);
+                plat::SetDialogCompact(window, false);
+                forms = {size, {c.right - c.left, c.bottom - c.top}};
+            }
+            size = forms.compact;
+        }
+        needed.cx = std::max(needed.cx, size.cx);
+        needed.cy = std::max(needed.cy, size.cy);
+    }
+    return needed;
+}
+
 void WindowCompositor::RepaintAll() {
     for (auto& [window, surface] : surfaces_) surface->PaintAll();
 }

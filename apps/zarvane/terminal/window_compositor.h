@@ -42,6 +42,10 @@ public:
     // terminal smaller than the largest window even so gets a one-line
     // "Terminal too small: need WxH" instead.
     TerminalFrame Compose(int columns, int rows);
+    // The cells the visible windows need: the largest of them in its full
+    // form or, with `compact`, in its compact one (learning a dialog's
+    // compact size lays it out in that form once).
+    plat::SIZE Needs(bool compact);
     // The next Compose draws every window again from scratch.
     void RepaintAll();
     // A click at a cell of a terminal of that size: a button or box of the
@@ -54,6 +58,11 @@ private:
     void FitDialogs(int columns, int rows);
     std::map<plat::HWND, std::unique_ptr<plat::WindowSurface>> surfaces_;
     std::map<plat::HWND, plat::SIZE> fullSizes_;  // dialogs in compact form: their full size
+    struct Forms {
+        plat::SIZE full;
+        plat::SIZE compact;
+    };
+    std::map<plat::HWND, Forms> compactSizes_;   // dialogs in full form: their compact size, for that full size
 };
 
 }  // namespace zarvane

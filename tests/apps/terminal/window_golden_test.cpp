@@ -14,6 +14,7 @@
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
 #include "resources/dialogs.h"
+#include "side_panel.h"
 #include "ui/percent_bar.h"
 #include "window_compositor.h"
 
@@ -83,6 +84,52 @@ TEST_F(StatusWindowGrid, FullAndCompactForms) {
     compositor.Compose(80, 27);
     EXPECT_FALSE(plat::IsDialogCompact(status));
     EXPECT_EQ(compositor.Compose(79, 20).RowText(0), "Terminal too small: need 79x23");
+}
+
+// Fills its region with '#'.
+class FakePicture : public SidePanel {
+public:
+    bool Wanted() override { return true; }
+    void Draw(TerminalFrame& frame, int x, int y, int columns, int rows, int) override {
+        drawnAt = {x, y};
+        for (int row = y; row < y + rows; ++row) {
+            for (int column = x; column < x + columns; ++column) {
+                frame.cells[static_cast<size_t>(row * frame.width + column)].ch = U'#';
+            }
+        }
+    }
+    void NoRoom() override { drawnAt = {-1, -1}; }
+    std::pair<int, int> drawnAt;
+};
+
+TEST_F(StatusWindowGrid, APictureTakesTheCompactFormWhereOnlyThatLeavesItRoom) {
+    struct Case {
+        int columns, rows;
+        bool compact;
+        int pictureX, pictureY;  // -1: no room
+    };
+    const Case cases[] = {
+        {100, 32, false, 80, 0},   // beside the full form
+        {80, 30, true, 0, 24},     // the full form would leave 3 rows below it
+        {80, 33, false, 0, 27},    // room below the full form again
+        {100, 24, true, 80, 0},    // beside: only the compact form fits the height
+        {80, 26, false, -1, -1},   // below the compact form only 2 rows: no picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        FakePicture picture;
+        plat::SIZE part;
+        const TerminalFrame frame = ComposeWithPanel(compositor, picture, c.columns, c.rows, 16, part);
+        EXPECT_EQ(plat::IsDialogCompact(status), c.compact);
+        EXPECT_EQ(picture.drawnAt, std::make_pair(c.pictureX, c.pictureY));
+        // The status window whole in its part, above or left of the picture.
+        int top = 0;
+        while (top < part.cy && frame.At(3, top).ch != U'D') ++top;
+        const int bottom = top + (c.compact ? 22 : 25);
+        ASSERT_LT(bottom, part.cy) << frame.RowText(top);
+        EXPECT_EQ(frame.At(0, bottom).ch, U'+');
+        EXPECT_EQ(frame.At(78, bottom).ch, U'+');
+    }
 }
 
 TEST_F(StatusWindowGrid, ChatOverTheStatusWindow) {
