@@ -3,9 +3,10 @@
 # each side of a transfer runs `zarvane --screen` in its own tmux session,
 # joined by a 19200 bps simulated serial line. The test reads the panes and
 # types into them: the status windows, a moving bar, chat from one side to
-# the other's window and closed again on both, Ctrl-C as Cancel; then the
-# interactive settings dialog: a change kept with OK, one dropped with
-# Cancel, and the About box.
+# the other's window and closed again on both, the compact status window at
+# 80x24, Ctrl-C as Cancel; then the interactive settings dialog at 80x24: a
+# click and a letter, a change kept with Save, one dropped with Cancel, and
+# the About box.
 set -uo pipefail
 zarvane=$1
 linesim=$2
@@ -37,10 +38,25 @@ wait_for() { wait_until shows "$@"; }
 wait_gone() { wait_until hides "$@"; }
 # The batch bar is the last percentage on the status window.
 batch_percent() { grep -oE '[0-9]+%' <<<"$(screen_of "$1")" | tail -n 1; }
-# run_in SESSION COMMAND: a 100x30 terminal running COMMAND; it stays
-# readable after the command ends.
+# run_in SESSION COMMAND [COLUMNS ROWS]: a terminal (100x30 unless given)
+# running COMMAND; it stays readable after the command ends.
 run_in() {
-  tmx new-session -d -s "$1" -x 100 -y 30 -c "$work" "env LANG=C.UTF-8 $2" \; set-option -t "$1" remain-on-exit on
+  tmx new-session -d -s "$1" -x "${3:-100}" -y "${4:-30}" -c "$work" "env LANG=C.UTF-8 $2" \; \
+    set-option -t "$1" remain-on-exit on
+}
+# row_of SESSION TEXT: the row (from 1) where TEXT first shows; 0 for none.
+row_of() { screen_of "$1" | awk -v t="$2" 'index($0, t) { print NR; found = 1; exit } END { if (!found) print 0 }'; }
+# click SESSION TEXT: a press of the left button on the first place TEXT
+# shows, sent as the terminal would in the mouse mode the program chose.
+click() {
+  local col row
+  read -r col row <<<"$(screen_of "$1" | awk -v t="$2" 'i = index($0, t) { print i, NR; exit }')"
+  [ -n "$row" ] || return 1
+  if [ "$(tmx display-message -p -t "$1" '#{mouse_sgr_flag}')" = 1 ]; then
+    tmx send-keys -t "$1" -l $'\e'"[<0;$col;${row}M"
+  else
+    tmx send-keys -t "$1" -H 1b 5b 4d 20 "$(printf '%x' $((32 + col)))" "$(printf '%x' $((32 + row)))"
+  fi
 }
 show() { echo "--- $1:"; screen_of "$1"; }
 # wait_rc FILE: the exit status the pane's command wrote to FILE, once there.
@@ -100,6 +116,14 @@ wait_for a '\| typed at a' || { fail "a: the typed line is not in its box"; show
 tmx send-keys -t a Escape
 wait_gone a 'Zarvane CHAT' || { fail "a: Escape left the chat window open"; show a; }
 
+# 80x24: the compact status window (79x23), whole from the first row.
+tmx resize-window -t a -x 80 -y 24
+compact() { [ "$(row_of a '+- DLP Zarvane')" = 1 ] && screen_of a | sed -n 23p | grep -qE '^\+-+\+$'; }
+wait_until compact a '' 5 || { fail "a: no compact status window at 80x24"; show a; }
+for text in 'Batch Status' 'OutGoing File' '\[ Cancel \]' '\[ Chat \]' 'Remote Version:'; do
+  shows a "$text" || fail "a: '$text' is not on the compact status window"
+done
+
 # Ctrl-C presses Cancel: the sender ends as cancelled here, the receiver
 # as cancelled by the remote, with the small file and no part of the big one.
 tmx send-keys -t a C-c
@@ -116,15 +140,21 @@ for side in a b; do
 done
 
 # The settings dialog: the module's page in a framed dialog with Save and
-# Cancel. Alt+M toggles Minimal Blocks; Return (Save) saves it, Cancel does
-# not.
+# Cancel, on 80x24 in its compact form, each button's letter underlined.
+# A click toggles Minimal Blocks, so does Alt+M; Return (Save) saves it,
+# Cancel does not.
 ini=s/zarvane.INI
-run_in s "sh -c '$zarvane --profile s settings; echo \$? >s.rc'"
-wait_for s 'Zarvane settings' || { fail "settings: no dialog"; show s; }
+run_in s "sh -c '$zarvane --profile s settings; echo \$? >s.rc'" 80 24
+wait_for s 'Zarvane settings' || { fail "settings: no dialog at 80x24"; show s; }
 for text in 'Crash Recover' 'Block Size' 'Minimal Block' 'About Zarvane' '\[ Save \]' '\[ Cancel \]'; do
   shows s "$text" || fail "settings: '$text' is not shown"
 done
+grep -q $'S\e\\[4ma' <<<"$(tmx capture-pane -p -e -t s)" || fail "settings: Save's letter a is not underlined"
 wait_for s '\[ \] Minimal Block' || fail "settings: Minimal Blocks starts checked"
+click s 'Minimal Blocks'
+wait_for s '\[x\] Minimal Block' || { fail "settings: a click did not check Minimal Blocks"; show s; }
+tmx send-keys -t s Escape m
+wait_for s '\[ \] Minimal Block' || { fail "settings: Alt+M did not clear Minimal Blocks"; show s; }
 tmx send-keys -t s Escape m
 wait_for s '\[x\] Minimal Block' || { fail "settings: Alt+M did not check Minimal Blocks"; show s; }
 tmx send-keys -t s Enter

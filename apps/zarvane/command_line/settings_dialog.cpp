@@ -28,6 +28,8 @@ constexpr int kButtonGap = 2 * kCellWidth;
 
 int RoundUpToCell(int units, int cell) { return (units + cell - 1) / cell * cell; }
 
+intptr_t NoProcedure(plat::HWND, unsigned, uintptr_t, intptr_t) { return 0; }
+
 // The host's dialog: the module's page moved in from the frame, then Save
 // and Cancel on a row of their own under it, at its right edge.
 class FramedPage {
@@ -62,7 +64,16 @@ public:
 
     const plat::DialogTemplate& Template() const { return dialog_; }
     int Columns() const { return dialog_.cx / kCellWidth; }
-    int Rows() const { return dialog_.cy / kCellHeight; }
+    // In the compact form a low terminal gives it (blank rows dropped),
+    // learnt from the dialog laid out that way, unseen.
+    int CompactRows() const {
+        plat::HWND built = plat::CreateDialog(nullptr, dialog_, nullptr, &NoProcedure);
+        if (!built) return dialog_.cy / kCellHeight;
+        plat::SetDialogCompact(built, true);
+        const plat::RECT r = plat::GetWindowRect(built);
+        plat::DestroyWindow(built);
+        return r.bottom - r.top;
+    }
 
 private:
     std::vector<plat::ControlTemplate> controls_;
@@ -116,7 +127,7 @@ bool SettingsDialogWanted(bool plain, bool screen) {
     winsize size{};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return false;
     const FramedPage framed(zv::SettingsDialogTemplate());
-    return size.ws_col >= framed.Columns() && size.ws_row >= framed.Rows();
+    return size.ws_col >= framed.Columns() && size.ws_row >= framed.CompactRows();
 }
 
 int SettingsDialog(const std::string& profileDir) {

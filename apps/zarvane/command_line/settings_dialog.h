@@ -19,8 +19,9 @@ struct LoadedModule;
 
 // Whether `zarvane settings` without assignments shows the dialog: never
 // with --plain; always with --screen; otherwise when stdin, stdout and
-// stderr are terminals and the terminal holds the dialog (elsewhere the
-// keys are printed, so the output can be read or redirected).
+// stderr are terminals and the terminal holds the dialog, in its compact
+// form at least (80x24 does; elsewhere the keys are printed, so the output
+// can be read or redirected).
 bool SettingsDialogWanted(bool plain, bool screen);
 
 // Runs the dialog for a loaded module on whatever screen is set up (none
