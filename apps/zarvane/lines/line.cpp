@@ -50,6 +50,7 @@ bool Spawn(const std::string& command, int& fd, pid_t& child, std::string& error
 
 constexpr auto kModemPollInterval = std::chrono::milliseconds(20);
 constexpr auto kReadRetryInterval = std::chrono::microseconds(500);
+constexpr auto kWriteRetryInterval = std::chrono::milliseconds(2);
 
 }  // namespace
 
@@ -135,7 +136,12 @@ bool Line::Pump() {
     auto now = std::chrono::steady_clock::now();
     bool moved = ReadIfDue(now);
     if (now >= holdUntil_) {
-        while (!lost_ && WriteSome()) moved = true;
+        // A line found full is written to again once a wait saw it take
+        // bytes, or after a while for a host too busy to wait.
+        if (!writable_ && now >= nextWriteAt_) writable_ = true;
+        bool tried = writable_;
+        while (!lost_ && writable_ && WriteSome()) moved = true;
+        if (tried && !writable_) nextWriteAt_ = now + kWriteRetryInterval;
     }
     WatchModem();
     return moved;
@@ -154,8 +160,9 @@ bool Line::ReadIfDue(std::chrono::steady_clock::time_point now) {
     if (!readable_ && now < nextReadAt_) return false;
     if (ReceiveRoom() == 0) return false;
     bool moved = ReadSome();
+    // The read took all there was.
     readable_ = false;
-    if (!moved) nextReadAt_ = now + kReadRetryInterval;
+    nextReadAt_ = now + kReadRetryInterval;
     return moved;
 }
 
@@ -213,12 +220,17 @@ bool Line::WriteSome() {
         source = &wire_;
     }
     if (source->empty()) return false;
-    ssize_t written = write(writeFd_, source->data(), source->size());
+    size_t wanted = source->size();
+    ssize_t written = write(writeFd_, source->data(), wanted);
     if (written > 0) {
         source->Drop(static_cast<size_t>(written));
+        // A short write filled the line: the next try waits for it to say
+        // it has room again.
+        if (static_cast<size_t>(written) < wanted) writable_ = false;
         return true;
     }
     if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) lost_ = true;
+    if (written < 0 && errno != EINTR) writable_ = false;
     return false;
 }
 
@@ -256,10 +268,28 @@ void Line::Poll(int microseconds, int extraFd, bool watchInput) {
             fds[count++] = {writeFd_, out, 0};
         }
     }
+    nfds_t lineFds = count;
     if (extraFd >= 0) fds[count++] = {extraFd, POLLIN, 0};
     timespec timeout{microseconds / 1000000, static_cast<long>(microseconds % 1000000) * 1000};
-    if (ppoll(fds, count, &timeout, nullptr) > 0 && !lost_ && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
-        readable_ = true;
+    int ready = ppoll(fds, count, &timeout, nullptr);
+    if (lineFds > 0 && ready >= 0) {
+        // What the wait saw, or did not see, of the line: a wait that
+        // looked for input or room and ended without it puts off the
+        // next read or write as one that found nothing does.
+        auto after = std::chrono::steady_clock::now();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            readable_ = true;
+        } else if (fds[0].events & POLLIN) {
+            readable_ = false;
+            nextReadAt_ = after + kReadRetryInterval;
+        }
+        if (fds[lineFds - 1].revents & (POLLOUT | POLLHUP | POLLERR)) {
+            writable_ = true;
+        } else if (fds[lineFds - 1].events & POLLOUT) {
+            writable_ = false;
+            nextWriteAt_ = after + kWriteRetryInterval;
+        }
+    }
 }
 
 size_t Line::Take(uint8_t* buffer, size_t count) { return rxBuffer_.Take(buffer, count); }

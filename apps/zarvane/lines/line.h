@@ -49,8 +49,8 @@ public:
     void Wait(int milliseconds, int extraFd = -1);
     void WaitMicroseconds(int microseconds, int extraFd = -1);
     // Sleeps for `microseconds` while received bytes gather, woken only by
-    // `extraFd` or by the line taking held-back output; the next read then
-    // reads what gathered.
+    // `extraFd` or by the line taking output; the next read then reads
+    // what gathered.
     void Gather(int microseconds, int extraFd = -1);
 
     size_t Take(uint8_t* buffer, size_t count);        // from the receive buffer
@@ -73,6 +73,9 @@ public:
     // What waits to go: the host's queue and what the kernel holds unsent.
     size_t unsent() const;
     size_t queued() const { return txQueue_.size(); }
+    // Bytes wait to go, and the line has not taken any since a write found
+    // it full: nothing more is tried until a wait sees it writable.
+    bool outputBlocked() const { return !writable_ && !(txQueue_.empty() && wire_.empty()) && !lost_; }
     bool lost() const { return lost_; }
     // A serial device's speed (given, else the device's own); 0 otherwise.
     uint32_t deviceRate() const { return deviceRate_; }
@@ -117,7 +120,11 @@ private:
     std::chrono::steady_clock::time_point modemReadAt_{};
     std::chrono::steady_clock::time_point nextReadAt_{};
     std::chrono::steady_clock::time_point holdUntil_{};
+    std::chrono::steady_clock::time_point nextWriteAt_{};
     bool readable_ = true;   // a wait saw bytes (or the end) since the last read
+    // No write since the last one that found the line full, or a wait saw
+    // it writable: writes into a full pipe or tty are not retried blindly.
+    bool writable_ = true;
     uint64_t receivedTotal_ = 0;
     // Whether the kernel answers how much of the output it still holds
     // (ttys and sockets); a pipe does not, and is not asked again.

@@ -91,6 +91,9 @@ void NoteInput(bool gathered) {
     g_active.inputSeenAt = now;
 }
 
+// How many of the longest quiet waits one wait for a full line may last.
+constexpr int kBlockedWaits = 4;
+
 void WaitQuietly() {
     int wakeFd = g_active.binding.wakeFd ? g_active.binding.wakeFd() : -1;
     // While bytes stream in at the line's speed, they gather for a while
@@ -108,7 +111,17 @@ void WaitQuietly() {
     // busy one is back at work within microseconds of the module's own
     // timers, and any byte in or out ends a wait at once.
     int64_t first = g_active.pacer.QuietStart().count();
-    int64_t wait = std::min<int64_t>(g_active.pacer.QuietLongest().count(), first << std::min(g_active.quietWaits, 9));
+    int64_t longest = g_active.pacer.QuietLongest().count();
+    int64_t wait = std::min<int64_t>(longest, first << std::min(g_active.quietWaits, 9));
+    // The first wait after bytes moved only looks at the line: the module
+    // often has its next step ready at once (the end of a file, of the
+    // batch), and on a paced line even the shortest sleep is milliseconds.
+    if (g_active.quietWaits == 0 && g_active.pacer.paced()) wait = 0;
+    // Output that waits for the line to take it wakes the host when the
+    // line does, and received bytes end the wait as usual: short waits
+    // would only run the module to find the line still full. The module's
+    // own timers (an acknowledgement's seconds) lose nothing by it.
+    if (TheLine().outputBlocked()) wait = longest * kBlockedWaits;
     TheLine().WaitMicroseconds(static_cast<int>(wait), wakeFd);
     ++g_active.quietWaits;
     if (TheLine().Pump()) g_active.quietWaits = 0;

@@ -32,13 +32,18 @@ void InputPacer::Arrived(size_t bytes, Microseconds over, bool gathered) {
         return;
     }
     if (!gathered || gather_ == Microseconds::zero()) {
+        // Only a stream is gathered: a few bytes after a silence (an
+        // acknowledgement, a short frame) are answered, and the next byte
+        // again wakes the host at once.
+        if (bytes * 2 < promised) return;
         gather_ = first_;
     } else if (bytes * 4 >= promised * 3) {
         gather_ = std::min(gather_ * 2, longest_);
     } else {
-        // The stream thins out (the sender is between blocks or done):
-        // answer sooner.
-        gather_ = std::max(gather_ / 2, first_);
+        // The stream stopped during the gathering (the end of a file, a
+        // sender waiting for its window): what follows is a short frame at
+        // best, answered at once; a stream that goes on starts anew.
+        gather_ = Microseconds::zero();
     }
 }
 

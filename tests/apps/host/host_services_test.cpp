@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "host/driver_record.h"
@@ -43,6 +46,9 @@ protected:
         return reinterpret_cast<Function*>(plat::ResolveFunction(handle));
     }
     uint16_t Status() { return Service<uint16_t(int16_t)>(zv::ServiceSlot::GetStatus)(0); }
+    int16_t Write(const uint8_t* buffer, int16_t count) {
+        return Service<int16_t(int16_t, const uint8_t*, int16_t)>(zv::ServiceSlot::WriteBytes)(0, buffer, count);
+    }
     int16_t Read(uint8_t* buffer, int16_t count) {
         return Service<int16_t(int16_t, uint8_t*, int16_t)>(zv::ServiceSlot::ReadBytes)(0, buffer, count);
     }
@@ -100,6 +106,43 @@ TEST_F(HostServicesTest, CancelBytesBeforeTheSignOffAreNoSignOffOfTheRemote) {
     uint8_t buffer[95];
     ASSERT_EQ(Read(buffer, sizeof buffer), 8);
     EXPECT_FALSE(services_->remoteSignedOff());
+}
+
+// A line that is full is not written to again and again: the host waits
+// for it to say it has room, and what the module queued still goes out
+// whole and in order once the far end reads.
+TEST_F(HostServicesTest, OutputThatFillsTheLineWaitsForRoomAndGoesOutWhole) {
+    int small = 4096;
+    ASSERT_EQ(setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    line_->comBuffer = 64 * 1024;
+    std::vector<uint8_t> sent(line_->comBuffer);
+    for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    for (size_t at = 0; at < sent.size(); at += 95) {
+        auto n = static_cast<int16_t>(std::min<size_t>(95, sent.size() - at));
+        ASSERT_EQ(Write(sent.data() + at, n), n);
+    }
+    services_->AfterSlice();
+    ASSERT_TRUE(line_->outputBlocked()) << "the far end reads nothing yet";
+    size_t left = line_->queued();
+    for (int i = 0; i < 5; ++i) line_->Pump();
+    EXPECT_EQ(line_->queued(), left) << "nothing leaves while the line is full";
+
+    std::vector<uint8_t> got;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        uint8_t chunk[1024];
+        while (got.size() < sent.size()) {
+            ssize_t n = read(fds_[1], chunk, sizeof chunk);
+            if (n <= 0) break;
+            got.insert(got.end(), chunk, chunk + n);
+        }
+        done = true;
+    });
+    for (int i = 0; i < 10000 && (line_->unsent() > 0 || !done); ++i) services_->AfterSlice();
+    reader.join();
+    EXPECT_EQ(line_->queued(), 0u);
+    EXPECT_FALSE(line_->outputBlocked());
+    EXPECT_TRUE(got == sent);
 }
 
 }  // namespace

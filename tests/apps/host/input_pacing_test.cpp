@@ -24,7 +24,7 @@ TEST(InputPacer, LinesOfUnknownOrHighSpeedAreNeverPaced) {
     }
 }
 
-TEST(InputPacer, AStreamAtLineSpeedGathersUpToAboutHalfABlockAndAPauseEndsIt) {
+TEST(InputPacer, AStreamAtLineSpeedGathersUpToAboutHalfABlockAndItsEndIsAnsweredAtOnce) {
     struct Case {
         uint32_t bps;
         Us first;
@@ -36,7 +36,7 @@ TEST(InputPacer, AStreamAtLineSpeedGathersUpToAboutHalfABlockAndAPauseEndsIt) {
         InputPacer pacer(c.bps);
         ASSERT_TRUE(pacer.paced()) << c.bps;
         EXPECT_EQ(pacer.Gather(), Us(0)) << "nothing streams yet";
-        pacer.Arrived(12, Us(3000), false);
+        pacer.Arrived(LineBytes(c.bps, Us(20000)), Us(20000), false);
         EXPECT_EQ(pacer.Gather(), c.first) << c.bps;
         Us last{};
         for (int i = 0; i < 8; ++i) {
@@ -45,14 +45,25 @@ TEST(InputPacer, AStreamAtLineSpeedGathersUpToAboutHalfABlockAndAPauseEndsIt) {
             EXPECT_LE(pacer.Gather(), c.longest) << c.bps;
         }
         EXPECT_EQ(pacer.Gather(), c.longest) << c.bps;
-        // The sender is between blocks: a thin gathering halves the next.
-        pacer.Arrived(LineBytes(c.bps, c.longest) / 4, c.longest, true);
-        EXPECT_EQ(pacer.Gather(), std::max(c.longest / 2, c.first)) << c.bps;
-        // Nothing came: the next byte is answered at once again.
-        pacer.Arrived(0, c.longest, true);
+        // The last block ended halfway through the gathering: what comes
+        // next (the end of the file) must not wait out another one.
+        pacer.Arrived(LineBytes(c.bps, c.longest) / 2, c.longest, true);
         EXPECT_EQ(pacer.Gather(), Us(0)) << c.bps;
         EXPECT_TRUE(pacer.paced());
     }
+}
+
+TEST(InputPacer, AFewBytesAfterASilenceStartNoGathering) {
+    // An acknowledgement every block, seen by a sender: each is answered
+    // at once, none makes the host sleep through the next.
+    InputPacer pacer(115200);
+    for (int i = 0; i < 3; ++i) {
+        pacer.Arrived(10, Us(89000), false);
+        EXPECT_EQ(pacer.Gather(), Us(0)) << i;
+    }
+    // Two short frames close together still come at line speed.
+    pacer.Arrived(10, Us(800), false);
+    EXPECT_EQ(pacer.Gather(), InputPacer::Microseconds(5555));
 }
 
 TEST(InputPacer, ALineFasterThanItWasSaidToBeIsNoLongerPaced) {
