@@ -205,6 +205,31 @@ TEST(LineDirection, ARatedLineHoldsItsSenderOnceItsSendBufferIsFull) {
     EXPECT_EQ(small.Room(), 100u);
 }
 
+TEST(LineDirection, AFullSendBufferTakesMoreOnlyOnceAGoodPartHasLeft) {
+    // A sender on a full line is read again once a quarter of the buffer
+    // (at most 1 KiB) is free, not for every few bytes that leave.
+    struct Case {
+        uint64_t sendBuffer;
+        size_t refill;
+    };
+    for (Case c : {Case{0, 1024}, Case{100, 25}, Case{1, 1}}) {
+        DirectionSettings settings;
+        settings.bitsPerSecond = 9600;
+        settings.sendBuffer = c.sendBuffer;
+        Time now{};
+        LineDirection line(settings, 1, 0, now);
+        EXPECT_TRUE(line.TakesMore());
+        line.Send(Pattern(line.Room()), now);
+        while (line.Room() < c.refill) {
+            EXPECT_FALSE(line.TakesMore()) << line.Room();
+            now += 4ms;
+            line.Advance(now);
+            line.Take(line.Arrived().size());
+        }
+        EXPECT_TRUE(line.TakesMore()) << c.sendBuffer;
+    }
+}
+
 TEST(LineDirection, TimedNoiseComesOnAQuietLineAndStopsWithTheSender) {
     DirectionSettings settings;
     settings.bitsPerSecond = 0;

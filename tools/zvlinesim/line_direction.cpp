@@ -14,6 +14,9 @@ constexpr double kPacingStepSeconds = 0.004;
 // late wake-up costs no throughput.
 constexpr double kBurstSeconds = 2 * kPacingStepSeconds;
 
+// The most room a line waits for before it reads its sender again.
+constexpr uint64_t kRefillMost = 1024;
+
 std::chrono::nanoseconds Seconds(double seconds) {
     return std::chrono::nanoseconds(static_cast<int64_t>(std::ceil(seconds * 1e9)));
 }
@@ -25,6 +28,7 @@ LineDirection::LineDirection(const DirectionSettings& settings, uint64_t seed, u
       quantum_(std::max(1.0, bytesPerSecond_ * kPacingStepSeconds)),
       burst_(std::max(1.0, bytesPerSecond_ * kBurstSeconds)),
       sendBuffer_(SendBufferOf(settings)),
+      refill_(static_cast<size_t>(std::clamp<uint64_t>(sendBuffer_ / 4, 1, kRefillMost))),
       latency_(settings.latency),
       dropAfter_(settings.dropAfter),
       faults_(settings, seed, direction),

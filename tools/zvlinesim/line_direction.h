@@ -42,6 +42,12 @@ public:
 
     // How many bytes the sender may hand over now.
     size_t Room() const;
+    // Whether the sender is worth reading from: a line whose buffer is
+    // nearly full waits until a good part of it has drained, as a serial
+    // driver wakes its writer only below a mark. Reading the few bytes each
+    // pacing step frees would wake the simulator (and refill the sender's
+    // pipe) twice as often for nothing.
+    bool TakesMore() const { return Room() >= refill_; }
     // The sender hands over bytes at time now.
     void Send(std::span<const uint8_t> bytes, Time now);
     // The sender has finished: no more bytes, and no more noise either.
@@ -78,6 +84,7 @@ private:
     double quantum_;                        // bytes that make a pacing step worth waking for
     double burst_;                          // most bytes the line may send at once after an idle spell
     uint64_t sendBuffer_;                   // most bytes waiting to leave before the sender is held
+    size_t refill_;                         // room that makes reading the sender worth it
     std::chrono::nanoseconds latency_;
     std::optional<uint64_t> dropAfter_;
     FaultInjector faults_;

@@ -136,7 +136,7 @@ bool Relay::Wait(Time now) {
         if (endpoint->listenFd() >= 0) watch(endpoint->listenFd(), POLLIN, {Watch::Accept, endpoint, nullptr});
     }
     for (Path& path : paths_) {
-        if (!path.sourceEnded && path.from.readFd() >= 0 && path.line.Room() > 0)
+        if (!path.sourceEnded && path.from.readFd() >= 0 && path.line.TakesMore())
             watch(path.from.readFd(), POLLIN, {Watch::Readable, nullptr, &path});
         if (path.to.writeFd() >= 0 && !path.line.Arrived().empty())
             watch(path.to.writeFd(), POLLOUT, {Watch::Writable, nullptr, &path});
