@@ -215,8 +215,15 @@ void PlainProgress::Update(plat::HWND window, Direction& direction, Clock::time_
     // Past a screenful in one look they are the noise of a damaged line.
     damageTotal_ += static_cast<int>(dropped);
     damageHidden_ += static_cast<int>(dropped);
-    FileProgress progress;
-    bool moving = ParseFileProgress(plat::GetWindowText(file), plat::GetWindowText(line), progress);
+    std::string fileText = plat::GetWindowText(file);
+    std::string progressText = plat::GetWindowText(line);
+    if (fileText != direction.fileText || progressText != direction.progressText) {
+        direction.moving = ParseFileProgress(fileText, progressText, direction.parsed);
+        direction.fileText = std::move(fileText);
+        direction.progressText = std::move(progressText);
+    }
+    const FileProgress& progress = direction.parsed;
+    bool moving = direction.moving;
     if (moving) {
         if (progress.name != direction.announced) {
             direction.announced = progress.name;

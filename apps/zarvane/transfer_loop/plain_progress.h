@@ -69,6 +69,12 @@ private:
         Clock::time_point fileStart{};
         int64_t startDone = 0;   // bytes already there when the file was first seen
         int64_t size = 0;
+        // The two lines as last read, and what they said: the module runs
+        // many times a second between two changes of its texts.
+        std::string fileText;
+        std::string progressText;
+        FileProgress parsed;
+        bool moving = false;
     };
     void Update(plat::HWND window, Direction& direction, Clock::time_point now, bool timeForBytes);
     void Report(Direction& direction, std::string text, Clock::time_point now);
