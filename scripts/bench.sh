@@ -183,6 +183,20 @@ cpu_of() {
   if [ -s "$1" ]; then awk 'END { printf "%.2f", $1 + $2 }' "$1"; else echo "-"; fi
 }
 
+# The simulator's own CPU: /usr/bin/time counts a process with the
+# children it waited for, and the sides (with their shells) are the
+# simulator's children, so their own figures come off its total.
+line_cpu_of() {  # dir
+  local total a b
+  total=$(cpu_of "$1/cpu_line")
+  a=$(cpu_of "$1/cpu_a")
+  b=$(cpu_of "$1/cpu_b")
+  [ "$total" = - ] && { echo -; return; }
+  [ "$a" = - ] && a=0
+  [ "$b" = - ] && b=0
+  awk -v t="$total" -v a="$a" -v b="$b" 'BEGIN { x = t - a - b; printf "%.2f", (x > 0 ? x : 0) }'
+}
+
 report_value() {  # report key
   sed -n "s/^$2=//p" "$1" 2>/dev/null | head -n1
 }
@@ -247,7 +261,7 @@ measure_run() {  # sent received [sent received]...
     shift 2
   done
   measured=("$run_seconds" "$(status_of_run $ok)" "$correct" "$(cpu_of "$run_dir/cpu_a")"
-    "$(cpu_of "$run_dir/cpu_b")" "$(cpu_of "$run_dir/cpu_line")" "$(report_value "$run_dir/report" ab.bytes_in)"
+    "$(cpu_of "$run_dir/cpu_b")" "$(line_cpu_of "$run_dir")" "$(report_value "$run_dir/report" ab.bytes_in)"
     "$(report_value "$run_dir/report" ba.bytes_in)" "$(report_bit_errors "$run_dir/report")")
 }
 
@@ -456,7 +470,7 @@ many_at_once() {  # tool count options...
       'BEGIN { e = (s > 0 ? 100 * g / s / (r / 10) : 0); print (e < x ? e : x) }')
     a=$(awk -v x="$a" -v y="$(cpu_of "$dir/cpu_a")" 'BEGIN { print x + y }')
     b=$(awk -v x="$b" -v y="$(cpu_of "$dir/cpu_b")" 'BEGIN { print x + y }')
-    line=$(awk -v x="$line" -v y="$(cpu_of "$dir/cpu_line")" 'BEGIN { print x + y }')
+    line=$(awk -v x="$line" -v y="$(line_cpu_of "$dir")" 'BEGIN { print x + y }')
   done
   local variant="$count at once, $( [ "$tool" = zarvane ] && echo "${*:-defaults}" || echo "sz $*"), lowest $(printf '%.1f' "$lowest")%"
   add_row cpu "$tool" "$variant" "$rate" 0 1 "$((bytes * count))" "$slowest" "$status" "$correct" "$a" "$b" "$line" \
