@@ -95,6 +95,26 @@ TEST(LineDirection, RateTakesTenBitTimesPerByteInSmallSteps) {
     EXPECT_LE(largestStep, 100u) << "bytes leave in small steps, not in lumps";
 }
 
+TEST(LineDirection, ALateWakeUpCostsABusyLineNoTime) {
+    // The simulator on a loaded machine looks every 50 ms instead of every
+    // few: one second of line time still arrives in one second.
+    DirectionSettings settings;
+    settings.bitsPerSecond = 115200;
+    auto sent = Pattern(11520);
+    Time now{};
+    LineDirection line(settings, 1, 0, now);
+    line.Send(sent, now);
+    size_t received = 0;
+    while (received < sent.size() && now < Time{} + 5s) {
+        now += 50ms;
+        line.Advance(now);
+        received += line.Arrived().size();
+        line.Take(line.Arrived().size());
+    }
+    EXPECT_EQ(received, sent.size());
+    EXPECT_LE(now - Time{}, 1050ms);
+}
+
 TEST(LineDirection, LatencyHoldsEveryByteBack) {
     DirectionSettings settings;
     settings.bitsPerSecond = 0;

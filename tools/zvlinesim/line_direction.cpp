@@ -8,11 +8,13 @@ namespace zvlinesim {
 namespace {
 
 // Bytes leave in steps of this much line time: small enough to look smooth to
-// a receiver, large enough not to wake up for every byte at high rates.
-constexpr double kPacingStepSeconds = 0.004;
-// An idle line may catch up this much line time at once; twice the step so a
-// late wake-up costs no throughput.
-constexpr double kBurstSeconds = 2 * kPacingStepSeconds;
+// a receiver (under 100 bytes at 115200 bps), large enough not to wake up for
+// every byte at high rates.
+constexpr double kPacingStepSeconds = 0.008;
+// A line that was idle may send this much line time at once. A busy one
+// keeps the time a late wake-up missed: the bytes were on the wire meanwhile,
+// and the line's rate stays exact however late the simulator runs.
+constexpr double kBurstSeconds = kPacingStepSeconds;
 
 // The most room a line waits for before it reads its sender again.
 constexpr uint64_t kRefillMost = 1024;
@@ -84,10 +86,12 @@ void LineDirection::Pace(Time now) {
     uint64_t leaving = queued_ - sent_;
     if (bytesPerSecond_ > 0) {
         double elapsed = std::chrono::duration<double>(now - paced_).count();
-        tokens_ = std::min(burst_, tokens_ + std::max(0.0, elapsed) * bytesPerSecond_);
+        tokens_ += std::max(0.0, elapsed) * bytesPerSecond_;
+        if (!busy_) tokens_ = std::min(burst_, tokens_);
         paced_ = std::max(paced_, now);
         leaving = std::min(leaving, static_cast<uint64_t>(tokens_));
         tokens_ -= static_cast<double>(leaving);
+        busy_ = queued_ - sent_ > leaving;
     }
     if (leaving == 0) return;
     sent_ += leaving;

@@ -98,6 +98,7 @@ private:
     uint64_t taken_ = 0;                    // stream position up to which the receiver took them
     double tokens_ = 0;                     // bytes the line rate allows to leave now
     Time paced_;                            // when tokens_ was last brought up to date
+    bool busy_ = false;                     // bytes were left waiting then: the line kept sending
     struct Arrival {
         uint64_t end;                       // stream position up to which bytes arrive
         Time at;                            // when they arrive

@@ -39,6 +39,10 @@ void InputPacer::Arrived(size_t bytes, Microseconds over, bool gathered) {
         gather_ = first_;
     } else if (bytes * 4 >= promised * 3) {
         gather_ = std::min(gather_ * 2, longest_);
+    } else if (bytes * 4 >= promised) {
+        // Thinner than the line's speed: a line that delivers in lumps (an
+        // adapter's latency timer), or the sender slowing down.
+        gather_ = std::max(gather_ / 2, first_);
     } else {
         // The stream stopped during the gathering (the end of a file, a
         // sender waiting for its window): what follows is a short frame at

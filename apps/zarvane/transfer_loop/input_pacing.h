@@ -4,11 +4,13 @@
 // woken for each arrival, the host would run the module thousands of times
 // a second for a few bytes each. While bytes stream in, the host instead
 // sleeps for the time the line needs to bring a good part of a block and
-// then reads them all at once. The gathering starts short, doubles while
-// each wait brings what the line's speed promises, and stops as soon as a
-// wait brings nothing (the stream paused: the next byte is again answered
-// at once) or far more than the speed allows (the line is faster than it
-// was said to be, as a network connection is: it is then never paced).
+// then reads them all at once. The gathering starts once bytes come at
+// about the line's speed (a lone acknowledgement starts none), doubles
+// while each wait brings what the speed promises, and stops as soon as a
+// wait brings less than a quarter of it (the stream ended or paused: the
+// next byte, the end of a file say, is again answered at once) or far more
+// than the speed allows (the line is faster than it was said to be, as a
+// network connection is: it is then never paced).
 #pragma once
 
 #include <chrono>
@@ -51,7 +53,7 @@ public:
     // so that a window of two blocks still sees its acknowledgements in
     // time; the first gathering is the line time of kFirstGatherBytes.
     static constexpr size_t kGatherBytes = 512;
-    static constexpr size_t kFirstGatherBytes = 64;
+    static constexpr size_t kFirstGatherBytes = 128;
     static constexpr Microseconds kLongestGather{50000};
     // Lines faster than this gather too little to be worth a wait.
     static constexpr Microseconds kShortestWorthPacing{2000};

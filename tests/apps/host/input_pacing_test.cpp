@@ -30,8 +30,8 @@ TEST(InputPacer, AStreamAtLineSpeedGathersUpToAboutHalfABlockAndItsEndIsAnswered
         Us first;
         Us longest;
     };
-    // 64 and 512 bytes of line time, at most 50 ms.
-    const Case cases[] = {{115200, Us(5555), Us(44444)}, {57600, Us(11111), Us(50000)}, {2400, Us(50000), Us(50000)}};
+    // 128 and 512 bytes of line time, at most 50 ms.
+    const Case cases[] = {{115200, Us(11111), Us(44444)}, {57600, Us(22222), Us(50000)}, {2400, Us(50000), Us(50000)}};
     for (const Case& c : cases) {
         InputPacer pacer(c.bps);
         ASSERT_TRUE(pacer.paced()) << c.bps;
@@ -45,9 +45,14 @@ TEST(InputPacer, AStreamAtLineSpeedGathersUpToAboutHalfABlockAndItsEndIsAnswered
             EXPECT_LE(pacer.Gather(), c.longest) << c.bps;
         }
         EXPECT_EQ(pacer.Gather(), c.longest) << c.bps;
-        // The last block ended halfway through the gathering: what comes
-        // next (the end of the file) must not wait out another one.
+        // A line that delivers in lumps brings less than its speed in one
+        // gathering: it goes on, shorter.
         pacer.Arrived(LineBytes(c.bps, c.longest) / 2, c.longest, true);
+        EXPECT_EQ(pacer.Gather(), std::max(c.longest / 2, c.first)) << c.bps;
+        // The last block ended early in the gathering: what comes next (the
+        // end of the file) must not wait out another one.
+        Us half = pacer.Gather();
+        pacer.Arrived(LineBytes(c.bps, half) / 5, half, true);
         EXPECT_EQ(pacer.Gather(), Us(0)) << c.bps;
         EXPECT_TRUE(pacer.paced());
     }
@@ -63,7 +68,7 @@ TEST(InputPacer, AFewBytesAfterASilenceStartNoGathering) {
     }
     // Two short frames close together still come at line speed.
     pacer.Arrived(10, Us(800), false);
-    EXPECT_EQ(pacer.Gather(), InputPacer::Microseconds(5555));
+    EXPECT_EQ(pacer.Gather(), InputPacer::Microseconds(11111));
 }
 
 TEST(InputPacer, ALineFasterThanItWasSaidToBeIsNoLongerPaced) {
