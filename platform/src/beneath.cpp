@@ -129,6 +129,14 @@ bool GetDirectoryDosTime(const std::string& path, uint16_t& date, uint16_t& time
     return true;
 }
 
+bool GetDirectoryStamp(const std::string& path, int64_t& mtime, uint32_t& mode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    mtime = st.st_mtim.tv_sec;
+    mode = st.st_mode & 07777;
+    return true;
+}
+
 int64_t SeekFromStart(HFILE file, int64_t offset) {
     off_t at = lseek(file, static_cast<off_t>(offset), SEEK_SET);
     return at < 0 ? -1 : static_cast<int64_t>(at);

@@ -5,11 +5,19 @@
 
 namespace zv {
 
-// Until the announcement in READY is in place no remote agrees to
-// anything, so trees and large files are refused, each with its reason,
-// once the handshake is over.
-uint8_t OfferedCapabilities(const Module& /*m*/) { return capability::kSegments | capability::kTrees; }
+namespace {
+constexpr uint8_t kForSending = capability::kSegments | capability::kTrees;
+}  // namespace
 
-uint8_t AgreedCapabilities(const Module& /*m*/) { return 0; }
+uint8_t OfferedCapabilities(const Module& m) { return LocalCapabilities(m) & kForSending; }
+
+// Asked as the handshake ends, just before this side's last READY (which
+// announces what it takes) goes: what the remote's latest READY past its
+// hello announced is what both sides then hold in force.
+uint8_t AgreedCapabilities(const Module& m) {
+    const ExtensionRecord& e = m.extension;
+    const uint8_t remote = e.codeCrcSeen ? static_cast<uint8_t>(e.remoteInForce | e.remoteAnnounced) : e.remoteInForce;
+    return CapabilitiesInForce(LocalCapabilities(m), remote) & kForSending;
+}
 
 }  // namespace zv

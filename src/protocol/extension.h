@@ -25,9 +25,8 @@ inline constexpr uint8_t kSegments = 0x02;   // files of more than 65535 blocks,
 inline constexpr uint8_t kTrees = 0x04;      // directory trees
 inline constexpr uint8_t kCodeCrc = 0x08;    // the frame CRC covers the message code too
 inline constexpr uint8_t kAll = kNames | kSegments | kTrees | kCodeCrc;
-// What this build announces when the Extensions setting is on. Segments and
-// trees are announced once their sending and receiving are in place.
-inline constexpr uint8_t kImplemented = kNames | kCodeCrc;
+// What this build announces when the Extensions setting is on.
+inline constexpr uint8_t kImplemented = kAll;
 }  // namespace capability
 
 // What this side knows of the extension in the current transfer. A

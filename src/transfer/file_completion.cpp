@@ -49,16 +49,27 @@ void CloseReceiveFile(Module& m) {
                           DurationText(static_cast<uint16_t>(TicksSince(c.RxStartTick) * 10 / 182)));
         }
         ++m.driver.FilesReceived;
-        // A names frame brings the time to the second, and the permission
-        // bits (the owner keeps reading and writing it: it is the user's
-        // file now, and a later transfer may resume or replace it).
-        const int64_t* exactTime = nullptr;
-        if (r.rxNames) {
-            plat::SetFilePermissions(r.RxFile.handle, r.rxNames->mode | 0600);
-            exactTime = &r.rxNames->mtime;
+        const uint64_t end = r.rxNames ? r.rxNames->segmentOffset + size : size;
+        if (r.rxNames && r.segmented && end < r.rxNames->size) {
+            // A segment before the last: what lies after it (a copy being
+            // resumed) stays, and the file is cut and stamped at its end.
+            r.segmented->nextOffset = end;
+            BfFlush(r.RxFile);
+            BfClose(r.RxFile);
+        } else {
+            // A names frame brings the time to the second, and the
+            // permission bits (the owner keeps reading and writing it: it is
+            // the user's file now, and a later transfer may resume or
+            // replace it).
+            const int64_t* exactTime = nullptr;
+            if (r.rxNames) {
+                plat::SetFilePermissions(r.RxFile.handle, r.rxNames->mode | 0600);
+                exactTime = &r.rxNames->mtime;
+            }
+            r.segmented.reset();
+            BfFinish(m, r.RxFile, static_cast<int32_t>(size), ReadWord(r.RxHeader.data(), kHeaderTime),
+                     ReadWord(r.RxHeader.data(), kHeaderDate), exactTime);
         }
-        BfFinish(m, r.RxFile, static_cast<int32_t>(size), ReadWord(r.RxHeader.data(), kHeaderTime),
-                 ReadWord(r.RxHeader.data(), kHeaderDate), exactTime);
         r.CurrentBlock = 0;
     }
     c.RxFilePosition = RxBytesThrough(m, lastGood);

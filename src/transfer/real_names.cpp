@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "files/outgoing_list.h"
+#include "platform/beneath.h"
 #include "host/module.h"
 #include "protocol/extension.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
+#include "transfer/tree_entry.h"
 #include "ui/output.h"
 
 namespace zv {
@@ -71,15 +73,27 @@ std::string Shown(std::string_view name) {
     return cut ? shown + "..." : shown;
 }
 
-// Directory entries, paths inside a tree and segments of a large file are
-// announced only with capabilities of their own; this side refuses them
-// here and the entry comes under its DOS name. Empty when the frame
-// describes a plain file in one piece.
-std::string UnsupportedEntry(const NamesFrame& frame) {
-    if (frame.flags & kNamesFlagDirectory) return "a directory";
-    if (frame.flags & kNamesFlagRelativePath) return "a path in a directory tree";
-    if (frame.segmentOffset != 0) return "a later segment of a large file";
+// What this side takes is what it announces: a tree entry or a segment
+// from a remote that should not send them is refused. Empty when taken.
+std::string UnannouncedEntry(const Module& m, const NamesFrame& frame, uint32_t headerSize) {
+    const uint8_t local = LocalCapabilities(m);
+    if ((frame.flags & kNamesFlagDirectory) && !(frame.flags & kNamesFlagRelativePath)) return "a directory outside a tree";
+    if ((frame.flags & kNamesFlagRelativePath) && !(local & capability::kTrees)) return "this side takes no directory trees";
+    if (InSegments(frame, headerSize) && !(local & capability::kSegments)) return "this side takes no files in segments";
     return {};
+}
+
+// The remote sends names frames: it has sent one, or a frame with the CRC
+// over its code (it sends those only once the extension is in force on its
+// side, and with it the names frame).
+bool RemoteSendsNames(const Module& m) {
+    return m.receive.namesFramesCome || (m.extension.codeCrcSeen && (m.extension.remoteAnnounced & capability::kNames));
+}
+
+IncomingName Refused(Module& m, const NamesFrame& frame, const std::string& why) {
+    UseReceiveLine(m);
+    ReportMessage(m, "Not receiving '%s': %s\r\n", Shown(frame.path), why);
+    return {frame.path, std::nullopt, NameOutcome::Refused, {}};
 }
 
 }  // namespace
@@ -89,18 +103,28 @@ std::string RealBaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-NamesFrame NamesFrameFor(const OutgoingEntry& file, plat::HFILE handle, uint8_t number, uint64_t size) {
+NamesFrame NamesFrameFor(const OutgoingEntry& file, plat::HFILE handle, uint8_t number, uint64_t totalSize,
+                         uint64_t segmentOffset) {
     NamesFrame frame;
     frame.fileNumber = number;
-    frame.size = size;
+    frame.size = totalSize;
+    frame.segmentOffset = segmentOffset;
     int64_t mtime = 0;
     uint32_t mode = 0;
-    if (plat::GetFileStamp(handle, mtime, mode)) {
+    bool stamped = file.directory ? plat::GetDirectoryStamp(file.path, mtime, mode)
+                                  : plat::GetFileStamp(handle, mtime, mode);
+    if (stamped) {
         frame.mtime = mtime;
         frame.mode = mode;
     }
-    frame.path = RealBaseName(file.path);
+    if (!file.treePath.empty()) frame.flags |= kNamesFlagRelativePath;
+    if (file.directory) frame.flags |= kNamesFlagDirectory;
+    frame.path = ShownRealName(file);
     return frame;
+}
+
+std::string ShownRealName(const OutgoingEntry& file) {
+    return file.treePath.empty() ? RealBaseName(file.path) : file.treePath;
 }
 
 bool SendNamesFrame(Module& m, const NamesFrame& frame) {
@@ -150,7 +174,11 @@ void DropPendingNames(Module& m) {
     m.receive.namesFrameDamaged = false;
 }
 
-IncomingName TakeIncomingName(Module& m, uint8_t number, const std::string& dosLeaf) {
+bool InSegments(const NamesFrame& frame, uint32_t headerSize) {
+    return frame.segmentOffset != 0 || frame.size != headerSize;
+}
+
+IncomingName TakeIncomingName(Module& m, uint8_t number, uint32_t size, const std::string& dosLeaf) {
     ReceiveRecord& r = m.receive;
     std::optional<NamesFrame> frame = std::move(r.pendingNames);
     r.pendingNames.reset();
@@ -158,20 +186,39 @@ IncomingName TakeIncomingName(Module& m, uint8_t number, const std::string& dosL
     if (!frame || frame->fileNumber != number) {
         // Only when one was to come: the remote sends them once both sides
         // are past their hellos, or has sent them before.
-        if (damaged || ExtensionInForce(m, capability::kNames) || r.namesFramesCome) {
+        if (!damaged && !ExtensionInForce(m, capability::kNames) && !r.namesFramesCome) return {dosLeaf};
+        if (RemoteSendsNames(m)) {
             UseReceiveLine(m);
-            ReportMessage(m, "The real name of %s did not come: receiving it under that name\r\n", dosLeaf);
+            if (!std::exchange(r.namesAskedAgain, true)) {
+                ReportMessage(m, "The real name of %s did not come: asking for it again\r\n", dosLeaf);
+                return {dosLeaf, std::nullopt, NameOutcome::AskAgain, {}};
+            }
+            ReportMessage(m, "The real name of %s did not come again: not receiving it\r\n", dosLeaf);
+            return {dosLeaf, std::nullopt, NameOutcome::Refused, {}};
         }
-        return {dosLeaf, std::nullopt};
+        UseReceiveLine(m);
+        ReportMessage(m, "The real name of %s did not come: receiving it under that name\r\n", dosLeaf);
+        return {dosLeaf};
     }
-    std::string problem = UnsupportedEntry(*frame);
-    if (problem.empty()) problem = RealNameProblem(frame->path);
+    r.namesAskedAgain = false;
+    if (std::string why = UnannouncedEntry(m, *frame, size); !why.empty()) return Refused(m, *frame, why);
+    if (frame->flags & kNamesFlagRelativePath) {
+        std::string why;
+        std::optional<std::vector<std::string>> components = TreeComponents(m, frame->path, why);
+        if (!components) return Refused(m, *frame, why);
+        std::string leaf = components->back();
+        return {std::move(leaf), std::move(frame), NameOutcome::Taken, std::move(*components)};
+    }
+    std::string problem = RealNameProblem(frame->path);
     if (!problem.empty()) {
+        // A segment under a DOS name would be a file of its own.
+        if (InSegments(*frame, size)) return Refused(m, *frame, problem);
         UseReceiveLine(m);
         ReportMessage(m, "Real name '%s' refused (%s): receiving it as %s\r\n", Shown(frame->path), problem, dosLeaf);
-        return {dosLeaf, std::nullopt};
+        return {dosLeaf};
     }
-    return {frame->path, std::move(frame)};
+    std::string leaf = frame->path;
+    return {std::move(leaf), std::move(frame)};
 }
 
 }  // namespace zv

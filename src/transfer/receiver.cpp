@@ -17,6 +17,9 @@
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
 #include "transfer/real_names.h"
+#include "transfer/tree_entry.h"
+#include "platform/beneath.h"
+#include "ui/transfer_log.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
 
@@ -131,6 +134,20 @@ void RefuseIncoming(Module& m, bool empty) {
 // then the first file with data, where the sender waits for an answer until
 // the RESTART arrives. Once that file or the sender's END is here, what
 // follows comes after the RESTART. True when this HEADER is set aside.
+// While a RESTART of ours is on its way, the HEADER just come is set aside:
+// an empty file's silently, the first one with data until its DATA shows
+// whether the RESTART was lost (then it goes again). True when set aside.
+bool HoldUntilRestart(Module& m, bool empty) {
+    ReceiveRecord& r = m.receive;
+    if (!r.awaitingRestart) return false;
+    if (!empty) {
+        r.awaitingRestart = false;
+        r.refusalPending = true;
+        r.refusalAnswer = message::kRestart;
+    }
+    return true;
+}
+
 bool SetAsideForRestart(Module& m, uint8_t number, bool empty) {
     ReceiveRecord& r = m.receive;
     bool skipped = number != static_cast<uint8_t>(r.lastHeaderNumber + 1) && IsLaterFile(number, r.lastHeaderNumber);
@@ -138,14 +155,7 @@ bool SetAsideForRestart(Module& m, uint8_t number, bool empty) {
         RequestRestart(m, 6);
         r.awaitingRestart = true;
     }
-    if (!r.awaitingRestart) return false;
-    if (!empty) {
-        // Its DATA tells whether the RESTART was lost.
-        r.awaitingRestart = false;
-        r.refusalPending = true;
-        r.refusalAnswer = message::kRestart;
-    }
-    return true;
+    return HoldUntilRestart(m, empty);
 }
 
 bool IsEmptyFile(const std::string& path) {
@@ -183,14 +193,57 @@ std::optional<std::string> BesideCaseVariant(Module& m, const std::string& desti
 // meantime (in a directory others may write) is ever written into: such a
 // name makes the creation fail. An existing one (overwriting or recovering)
 // is opened exactly, never through a link. True when the file is new.
-bool OpenIncomingFile(Module& m, const std::string& destination, uint16_t blockSize) {
+bool OpenIncomingFile(Module& m, const std::string& destination, uint16_t blockSize, const TreeSpot* spot,
+                      int64_t origin) {
     ReceiveRecord& r = m.receive;
+    const uint16_t buffer = m.driver.FileBufferSize;
+    if (spot != nullptr) {
+        // In a tree: only through the directory the walk reached.
+        if (plat::NameTakenAt(spot->directory(), spot->leaf())) {
+            BfAdopt(m, r.RxFile, plat::OpenFileAt(spot->directory(), spot->leaf(), plat::OF_READWRITE), destination,
+                    buffer, blockSize, origin);
+            return false;
+        }
+        BfAdopt(m, r.RxFile, plat::CreateNewFileAt(spot->directory(), spot->leaf()), destination, buffer, blockSize,
+                origin);
+        return true;
+    }
     if (plat::NameTaken(destination)) {
-        BfOpen(m, r.RxFile, destination, m.driver.FileBufferSize, blockSize, kOpenForReceiving);
+        BfOpen(m, r.RxFile, destination, buffer, blockSize, kOpenForReceiving, origin);
         return false;
     }
-    BfAdopt(m, r.RxFile, plat::CreateNewFile(destination), destination, m.driver.FileBufferSize, blockSize);
+    BfAdopt(m, r.RxFile, plat::CreateNewFile(destination), destination, buffer, blockSize, origin);
     return true;
+}
+
+// A directory entry of a tree: the directory is made (if missing) and gets
+// its mode; it counts as an empty file received. An empty HEADER gets no
+// answer, so a failure shows on this side only.
+void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
+    std::string why;
+    UseReceiveLine(m);
+    const std::string shown = m.options().ReceiveDirectory + "/" + taken.frame->path;
+    if (!empty) {
+        ReportMessage(m, "Not receiving '%s': a directory holds no data\r\n", shown);
+        RefuseIncoming(m, false);
+        return;
+    }
+    if (!MakeTreeDirectory(m, taken.tree, taken.frame->mode, why)) {
+        ReportMessage(m, "Not receiving '%s': %s\r\n", shown, why);
+        return;
+    }
+    AnnounceFile(m, "Receiving", shown, 0, 0);
+    ++m.driver.FilesReceived;
+    WriteTransferLog(m, 'H', 0, m.options().LinkRate, 0, 0, 0, 0, shown);
+}
+
+// A later segment of the file being received in segments: taken only when
+// it starts where the last one received ends. The record of that file
+// stays while its segments come one after the other; anything else ends it.
+bool FollowsSegment(Module& m, const NamesFrame& frame) {
+    ReceiveRecord& r = m.receive;
+    return r.segmented && r.segmented->framePath == frame.path && r.segmented->totalSize == frame.size &&
+           r.segmented->nextOffset == frame.segmentOffset;
 }
 
 void StartIncomingState(Module& m) {
@@ -232,7 +285,8 @@ bool AskForMissingLastFiles(Module& m) {
 OtherFile KeepOtherFileAside(Module& m) {
     ReceiveRecord& r = m.receive;
     const std::string& path = r.destinationPath;
-    if (IsEmptyFile(path) || r.keptIncomplete.contains(path)) return OtherFile::No;
+    // A later segment's copy is this transfer's own file.
+    if (r.RxFile.origin != 0 || IsEmptyFile(path) || r.keptIncomplete.contains(path)) return OtherFile::No;
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::optional<std::string> numbered = FirstNumberedName(
@@ -258,6 +312,51 @@ OtherFile KeepOtherFileAside(Module& m) {
     }
     return OtherFile::KeptAside;
 }
+
+namespace {
+
+// The incoming file is open (or could not be): the crash-recovery answer,
+// and the file becomes the current one.
+void StartIncoming(Module& m, IncomingName& taken, const std::string& destination, bool isNew) {
+    ReceiveRecord& r = m.receive;
+    const Settings& s = m.options();
+    const auto& incoming = r.IncomingHeader;
+    const bool empty = ReadLong(incoming.data(), kHeaderSize) == 0 && ReadWord(incoming.data(), kHeaderBlocks) == 0;
+    if (!r.RxFile.isOpen()) {
+        std::string why = plat::LastFileError();
+        UseReceiveLine(m);
+        ReportMessage(m, "Can't open receive file '%s': %s\r\n", destination, why);
+        RefuseIncoming(m, empty);
+        return;
+    }
+    // An empty file has nothing to recover, and its sender does not wait
+    // for the answer.
+    if (s.CrashRecovery && !empty) SendReady(m, isNew ? ReadyType::RecoveryNew : ReadyType::RecoveryRuns);
+    r.RxHeader = incoming;
+    r.destinationPath = destination;
+    r.rxName = taken.frame ? taken.frame->path
+                           : std::string(reinterpret_cast<const char*>(incoming.data() + kHeaderName));
+    r.rxNames = std::move(taken.frame);
+    UseReceiveLine(m);
+    AnnounceFile(m, "Receiving", destination, r.RxBlockCount(), static_cast<int32_t>(r.RxSize()));
+    if (!s.CrashRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(r.RxSize()), 0);
+    StartIncomingState(m);
+}
+
+// A later segment goes into the file its first segment opened, from its
+// offset on: no duplicate check (it is this transfer's own file), and crash
+// recovery verifies it when the copy reaches past its start.
+void OpenLaterSegment(Module& m, IncomingName& taken, const std::string& destination, uint16_t blockSize,
+                      const TreeSpot* spot) {
+    ReceiveRecord& r = m.receive;
+    const auto offset = static_cast<int64_t>(taken.frame->segmentOffset);
+    m.counters.RxStartTick = TicksNow();
+    OpenIncomingFile(m, destination, blockSize, spot, offset);
+    const bool reachesPast = r.RxFile.isOpen() && plat::FileLength(r.RxFile.handle) > offset;
+    StartIncoming(m, taken, destination, !reachesPast);
+}
+
+}  // namespace
 
 void OnFileHeader(Module& m) {
     ReceiveRecord& r = m.receive;
@@ -307,7 +406,22 @@ void OnFileHeader(Module& m) {
     // No DOS name is empty or begins with a dot; here such a name would be
     // the directory itself or a hidden configuration file.
     const bool dosNameGood = !dosLeaf.empty() && dosLeaf.front() != '.' && !HasControlCharacter(dosLeaf);
-    IncomingName taken = TakeIncomingName(m, number, dosNameGood ? dosLeaf : Printable(name));
+    IncomingName taken = TakeIncomingName(m, number, size, dosNameGood ? dosLeaf : Printable(name));
+    if (taken.outcome == NameOutcome::AskAgain) {
+        // As for a HEADER missing: the remote starts over from here (an
+        // empty file's, unanswered, included) under new numbers.
+        RequestRestart(m, kRestartNamesLost);
+        r.awaitingRestart = true;
+        HoldUntilRestart(m, empty);
+        return;
+    }
+    // The file coming in segments goes on only with its next segment.
+    const bool laterSegment = taken.frame && taken.frame->segmentOffset != 0;
+    if (!laterSegment || !FollowsSegment(m, *taken.frame)) r.segmented.reset();
+    if (taken.outcome == NameOutcome::Refused) {
+        RefuseIncoming(m, empty);
+        return;
+    }
     if (s.BlockUpload) {
         UseReceiveLine(m);
         ReportMessage(m, "Upload request blocked: %s (BlockUpload=0 allows uploads)\r\n",
@@ -329,8 +443,40 @@ void OnFileHeader(Module& m) {
         RefuseIncoming(m, empty);
         return;
     }
-    std::string destination = BuildDestinationPath(m, leaf);
-    if (!plat::NameTaken(destination)) {
+    if (taken.frame && (taken.frame->flags & kNamesFlagDirectory)) {
+        TakeDirectoryEntry(m, taken, empty);
+        return;
+    }
+    if (laterSegment && !r.segmented) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Not receiving '%s': a segment at byte %llu that follows none received here\r\n",
+                      taken.frame->path, static_cast<unsigned long long>(taken.frame->segmentOffset));
+        RefuseIncoming(m, empty);
+        return;
+    }
+    // A later segment goes where the first one went: through the tree's
+    // directories again, never by a path that could have changed.
+    std::vector<std::string> tree = laterSegment ? r.segmented->tree : taken.tree;
+    std::optional<TreeSpot> spot;
+    std::string destination;
+    if (!tree.empty()) {
+        std::string why;
+        spot = PlaceTreeFile(m, tree, why);
+        if (!spot) {
+            UseReceiveLine(m);
+            ReportMessage(m, "Not receiving '%s': %s\r\n", taken.frame->path, why);
+            RefuseIncoming(m, empty);
+            return;
+        }
+        destination = spot->shown();
+    } else {
+        destination = laterSegment ? r.segmented->destination : BuildDestinationPath(m, leaf);
+    }
+    if (laterSegment) {
+        OpenLaterSegment(m, taken, destination, blockSize, spot ? &*spot : nullptr);
+        return;
+    }
+    if (spot == std::nullopt && !plat::NameTaken(destination)) {
         if (std::optional<std::string> other = plat::OtherCaseOf(destination)) {
             std::optional<std::string> beside = BesideCaseVariant(m, destination, *other);
             if (!beside) {
@@ -365,25 +511,11 @@ void OnFileHeader(Module& m) {
         RefuseIncoming(m, empty);
         return;
     }
-    const bool isNew = OpenIncomingFile(m, destination, blockSize);
-    if (!r.RxFile.isOpen()) {
-        std::string why = plat::LastFileError();
-        UseReceiveLine(m);
-        ReportMessage(m, "Can't open receive file '%s': %s\r\n", destination, why);
-        RefuseIncoming(m, empty);
-        return;
+    const bool isNew = OpenIncomingFile(m, destination, blockSize, spot ? &*spot : nullptr, 0);
+    if (taken.frame && InSegments(*taken.frame, size)) {
+        r.segmented = ReceiveRecord::SegmentedFile{destination, taken.frame->path, taken.tree, taken.frame->size, 0};
     }
-    // An empty file has nothing to recover, and its sender does not wait
-    // for the answer.
-    if (s.CrashRecovery && !empty) SendReady(m, isNew ? ReadyType::RecoveryNew : ReadyType::RecoveryRuns);
-    r.RxHeader = incoming;
-    r.destinationPath = destination;
-    r.rxName = taken.frame ? leaf : name;
-    r.rxNames = std::move(taken.frame);
-    UseReceiveLine(m);
-    AnnounceFile(m, "Receiving", destination, r.RxBlockCount(), static_cast<int32_t>(r.RxSize()));
-    if (!s.CrashRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(r.RxSize()), 0);
-    StartIncomingState(m);
+    StartIncoming(m, taken, destination, isNew);
 }
 
 }  // namespace zv

@@ -12,6 +12,7 @@
 #include <set>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/buffered_file.h"
 #include "protocol/names_frame.h"
@@ -34,6 +35,17 @@ struct ReceiveRecord {
     std::optional<NamesFrame> pendingNames;                  // a names frame waiting for its HEADER
     bool namesFramesCome = false;                            // the remote has sent names frames
     bool namesFrameDamaged = false;                          // the last one failed its CRC
+    bool namesAskedAgain = false;                            // a file whose names frame was lost was asked for again
+    // The file coming in segments: its later segments go into it, each
+    // taken only right after the one that ends where it starts.
+    struct SegmentedFile {
+        std::string destination;          // where it is written
+        std::string framePath;            // the path its names frames carry
+        std::vector<std::string> tree;    // its components, in a tree
+        uint64_t totalSize = 0;
+        uint64_t nextOffset = 0;          // where the segment now taken starts
+    };
+    std::optional<SegmentedFile> segmented;
     std::array<uint16_t, kReceivedMapSlots> ReceivedMap{};   // block b present when slot b % 500 holds b
     uint16_t CurrentBlock = 0;    // the block just taken (for a damaged packet: the one believed lost)
     uint16_t PreviousBlock = 0;   // CurrentBlock before the last good packet

@@ -428,11 +428,12 @@ int OpenTransmitFile(Module& m, const OutgoingEntry& file) {
     std::memcpy(header.data() + kHeaderName, file.wireName.data(), std::min<size_t>(file.wireName.size(), 13));
     // The real name goes first, when the remote takes it; the HEADER keeps
     // the DOS name for a receiver that cannot use it.
-    const bool named = SendNamesFrame(m, NamesFrameFor(file, t.TxFile.handle, t.TxFileNumber, t.fileSize));
+    const bool named =
+        SendNamesFrame(m, NamesFrameFor(file, t.TxFile.handle, t.TxFileNumber, t.totalSize, t.segmentOffset));
     SendPacket(m, message::kHeader, header);
     UseTransmitLine(m);
     // A DOS name is shown in lower case: it is not a path here.
-    std::string announced = named ? RealBaseName(file.path) : file.wireName;
+    std::string announced = named ? ShownRealName(file) : file.wireName;
     if (!named) plat::AnsiLower(announced);
     AnnounceFile(m, "Transmitting", announced, t.blockCount, static_cast<int32_t>(t.fileSize));
     return 0;

@@ -88,19 +88,43 @@ TEST(Extension, RealNamesArriveWithTheirTimeAndMode) {
     EXPECT_THAT(log, Not(HasSubstr("Bad")));
 }
 
-TEST(Extension, ALostNamesFrameLeavesThatFileUnderItsDosName) {
-    LineOptions options;
-    options.aToB.framesLost = {{'L', 1}};
-    TwoEngineLine line(options);
-    line.b.KeepErrorLog();
-    line.a.Offer("First file.txt", RandomBytes(1500, 5));
-    line.a.Offer("Second file.txt", RandomBytes(1500, 6));
-    line.StartBoth(true, false);
-    ASSERT_TRUE(line.Run().finished);
-    EXPECT_EQ(line.a.exitCode(), 0);
-    EXPECT_EQ(line.b.Received("FIRST_FI.TXT"), line.a.offered[0].second);
-    EXPECT_EQ(line.b.Received("Second file.txt"), line.a.offered[1].second);
-    EXPECT_THAT(line.b.errorLog(), HasSubstr("The real name of FIRST_FI.TXT did not come: receiving it under that name"));
+// Without its names frame a file might be an entry of a tree or a segment,
+// and a file sent again could land beside its first part under its DOS
+// name: it is asked for again once, and refused if its frame is lost again.
+// Nothing ever arrives under the DOS name.
+TEST(Extension, ALostNamesFrameAsksForTheFileAgainOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, int>> lost;
+        bool firstArrives;
+    };
+    const Case cases[] = {
+        {"lost once", {{'L', 1}}, true},
+        {"lost again", {{'L', 1}, {'L', 2}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineOptions options;
+        options.aToB.framesLost = c.lost;
+        TwoEngineLine line(options);
+        line.b.KeepErrorLog();
+        line.a.Offer("First file.txt", RandomBytes(1500, 5));
+        line.a.Offer("Second file.txt", RandomBytes(1500, 6));
+        line.StartBoth(true, false);
+        ASSERT_TRUE(line.Run().finished);
+        EXPECT_EQ(line.a.exitCode(), 0);
+        const std::string log = line.b.errorLog();
+        EXPECT_THAT(log, HasSubstr("The real name of FIRST_FI.TXT did not come: asking for it again"));
+        EXPECT_THAT(log, HasSubstr("Restarting file (8)"));
+        if (c.firstArrives) {
+            EXPECT_EQ(line.b.Received("First file.txt"), line.a.offered[0].second);
+        } else {
+            EXPECT_THAT(log, HasSubstr("The real name of FIRST_FI.TXT did not come again: not receiving it"));
+            EXPECT_FALSE(line.b.Received("First file.txt"));
+        }
+        EXPECT_FALSE(line.b.Received("FIRST_FI.TXT"));
+        EXPECT_EQ(line.b.Received("Second file.txt"), line.a.offered[1].second);
+    }
 }
 
 // With Extensions=0 on either side, nothing on the line differs from the

@@ -42,6 +42,8 @@ bool SetModeOf(HFILE handle, uint32_t mode);
 
 // The DOS date and time words of a directory's modification time.
 bool GetDirectoryDosTime(const std::string& path, uint16_t& date, uint16_t& time);
+// A directory's modification time (seconds since 1970) and permission bits.
+bool GetDirectoryStamp(const std::string& path, int64_t& mtime, uint32_t& mode);
 
 // Positions past what _llseek's 32 bits report: a seek from the start and
 // the length of the file; -1 on error.
