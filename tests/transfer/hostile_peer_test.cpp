@@ -183,12 +183,6 @@ TEST(HostilePeer, RealNamesAreTakenOnlyWhenHarmless) {
         {"bad\xff\xfe", "X.TXT", "Real name 'bad??' refused (not UTF-8)"},
         {"over\xc0\xaflong", "X.TXT", "refused (not UTF-8)"},
         {"surrogate\xed\xa0\x80", "X.TXT", "refused (not UTF-8)"},
-        // What a tree or a large file sends, to a side that did not announce them.
-        {"sub", "X.TXT", "Real name 'sub' refused (a directory)", kNamesFlagDirectory},
-        {"sub/y", "X.TXT", "Real name 'sub/y' refused (a path in a directory tree)", kNamesFlagRelativePath},
-        {"big", "X.TXT", "Real name 'big' refused (a later segment of a large file)", 0, 65536},
-        // A frame for another file is not this file's name.
-        {"other", "X.TXT", "The real name of X.TXT did not come", 0, 0, 2},
     };
     for (const Case& c : cases) {
         Peer peer;
@@ -206,6 +200,58 @@ TEST(HostilePeer, RealNamesAreTakenOnlyWhenHarmless) {
         EXPECT_THAT(peer.NewEntries(), ElementsAre("down/" + c.written)) << c.path;
         EXPECT_EQ(peer.h.Received(c.written), kContent) << c.path;
         EXPECT_EQ(peer.Answers(), "A") << c.path;
+    }
+}
+
+// Paths of a tree and segments through the names frame: a path is
+// recreated below the download directory or refused with SKIP, never taken
+// flat under the DOS name, and nothing is written outside, whatever link
+// lies on the way.
+TEST(HostilePeer, TreePathsStayBelowTheDownloadDirectory) {
+    struct Case {
+        std::string path;               // as the names frame carries it
+        std::set<std::string> entries;  // what appears in the module's directory
+        std::string message;            // in the error log
+        std::string answer = "K";
+        uint8_t flags = kNamesFlagRelativePath;
+        uint64_t offset = 0;
+        uint8_t fileNumber = 1;
+    };
+    const Case cases[] = {
+        {"sub/y", {"down/sub", "down/sub/y"}, "/down/sub/y (1 blocks, 10 bytes)", "A"},
+        {"../x", {}, "Not receiving '../x': not a plain relative path"},
+        {"a/../../x", {}, "Not receiving 'a/../../x': not a plain relative path"},
+        {"/etc/passwd", {}, "Not receiving '/etc/passwd': not a plain relative path"},
+        {"a//b", {}, "not a plain relative path"},
+        {"a/.hidden", {}, "Not receiving 'a/.hidden': a hidden name (--hidden takes them)"},
+        {"a/b[2J", {}, "Not receiving 'a/b?[2J': a name that cannot be taken"},
+        {"a\b/c", {}, "a name that cannot be taken"},
+        // A link the receiving side has in the download directory.
+        {"ln/x", {}, "Not receiving 'ln/x': "},
+        {"sub", {}, "Not receiving 'sub': a directory outside a tree", "K", kNamesFlagDirectory},
+        {"big", {}, "Not receiving 'big': a segment at byte 65536 that follows none received here", "K", 0, 65536},
+        // A frame for another file is not this file's: it is asked for again.
+        {"other", {}, "The real name of X.TXT did not come: asking for it again", "P", 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        Peer peer;
+        const std::string outside = peer.h.dir.path() + "/outside";
+        std::filesystem::create_directory(outside);
+        ASSERT_EQ(::symlink(outside.c_str(), (peer.h.downDir() + "/ln").c_str()), 0);
+        NamesFrame frame;
+        frame.fileNumber = c.fileNumber;
+        frame.flags = c.flags;
+        frame.segmentOffset = c.offset;
+        frame.size = c.offset + kContent.size();
+        frame.path = c.path;
+        frame.mode = 0644;
+        peer.Send(Frame('L', EncodeNamesFrame(frame)));
+        peer.SendFile("X.TXT");
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr(c.message)) << c.path;
+        std::set<std::string> expected = c.entries;
+        expected.insert("outside");
+        EXPECT_EQ(peer.NewEntries(), expected) << c.path;
+        EXPECT_EQ(peer.Answers(), c.answer) << c.path;
     }
 }
 
@@ -230,9 +276,12 @@ TEST(HostilePeer, ARealNameBringsOnlyHarmlessPermissionBits) {
     ::umask(mask);
 }
 
-// A names frame that fails its CRC or whose layout is unknown is reported;
-// its file comes under its DOS name.
-TEST(HostilePeer, ADamagedOrUnknownNamesFrameLeavesTheDosName) {
+// A names frame that fails its CRC or whose layout is unknown is reported.
+// One whose layout is unknown shows that the remote sends names frames: its
+// file is asked for again, as when the frame is lost. A damaged one, where
+// the CRC does not cover the code, may have been any frame: its file comes
+// under its DOS name.
+TEST(HostilePeer, ADamagedOrUnknownNamesFrameIsReported) {
     NamesFrame frame;
     frame.fileNumber = 1;
     frame.path = "Real name.txt";
@@ -240,17 +289,25 @@ TEST(HostilePeer, ADamagedOrUnknownNamesFrameLeavesTheDosName) {
     damaged[8] ^= 0x01;   // a byte of the payload
     Bytes unknown = EncodeNamesFrame(frame);
     unknown[0] = 2;
-    const std::pair<Bytes, std::string> cases[] = {
-        {damaged, "Bad names frame CRC"},
-        {Frame('L', unknown), "Names frame not understood (version 2, 46 bytes)"},
+    struct Case {
+        Bytes bytes;
+        std::string message;
+        std::string then;
+        std::string answer;
     };
-    for (const auto& [bytes, message] : cases) {
+    const Case cases[] = {
+        {damaged, "Bad names frame CRC", "The real name of X.TXT did not come: receiving it under that name", "A"},
+        {Frame('L', unknown), "Names frame not understood (version 2, 46 bytes)",
+         "The real name of X.TXT did not come: asking for it again", "P"},
+    };
+    for (const Case& c : cases) {
         Peer peer;
-        peer.Send(bytes);
+        peer.Send(c.bytes);
         peer.SendFile("X.TXT");
-        EXPECT_THAT(peer.h.errorLog(), HasSubstr(message));
-        EXPECT_THAT(peer.h.errorLog(), HasSubstr("The real name of X.TXT did not come"));
-        EXPECT_EQ(peer.h.Received("X.TXT"), kContent);
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr(c.message));
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr(c.then));
+        EXPECT_EQ(peer.Answers(), c.answer);
+        EXPECT_EQ(peer.h.Received("X.TXT").has_value(), c.answer == "A");
     }
 }
 
