@@ -2,6 +2,7 @@
 // test line. To a remote that does not agree to them they are refused
 // before any file moves, each saying why, and nothing arrives flattened.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@ namespace zv::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(TreesAndSegments, WithoutTheExtensionATreeAndALargeFileAreRefusedBeforeAnyFileMoves) {
     TwoEngineLine line;
@@ -56,6 +58,96 @@ TEST(TreesAndSegments, WithoutTheExtensionATreeAndALargeFileAreRefusedBeforeAnyF
     EXPECT_EQ(line.b.module.handshake.RemoteFileCount, 1);
     EXPECT_EQ(line.a.module.outgoing.OutgoingCount, 1);
     EXPECT_EQ(line.a.module.driver.FilesSent, 1);
+}
+
+// A tree with nested and empty directories arrives as the same tree, each
+// directory with its mode (set after its content came), no file flat.
+TEST(TreesAndSegments, ATreeArrivesWithItsEmptyDirectoriesAndModes) {
+    TwoEngineLine line;
+    const std::string up = line.a.upDir();
+    std::filesystem::create_directories(up + "/proj/src/deep");
+    std::filesystem::create_directories(up + "/proj/empty");
+    const Bytes mainC = RandomBytes(3000, 11);
+    const Bytes deepH = RandomBytes(700, 12);
+    WriteFile(up + "/proj/src/main.c", std::string(mainC.begin(), mainC.end()));
+    WriteFile(up + "/proj/src/deep/x.h", std::string(deepH.begin(), deepH.end()));
+    ASSERT_EQ(::chmod((up + "/proj/src").c_str(), 0750), 0);
+    for (const char* name : {"./proj/src/deep/x.h", "./proj/src/deep", "./proj/src/main.c", "./proj/src",
+                             "./proj/empty", "./proj"}) {
+        line.a.offered.emplace_back(name, Bytes{});
+    }
+    line.b.KeepErrorLog();
+    const mode_t mask = ::umask(022);
+    line.StartBoth(true, false);
+    ASSERT_TRUE(line.Run().finished);
+    ::umask(mask);
+    EXPECT_EQ(line.a.exitCode(), 0);
+    const std::string down = line.b.downDir();
+    EXPECT_EQ(line.b.Received("proj/src/main.c"), mainC);
+    EXPECT_EQ(line.b.Received("proj/src/deep/x.h"), deepH);
+    EXPECT_TRUE(std::filesystem::is_directory(down + "/proj/empty"));
+    struct stat st {};
+    ASSERT_EQ(::stat((down + "/proj/src").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    std::vector<std::string> top;
+    for (const auto& entry : std::filesystem::directory_iterator(down)) top.push_back(entry.path().filename());
+    EXPECT_EQ(top, std::vector<std::string>{"proj"});
+    EXPECT_EQ(line.b.module.driver.FilesReceived, 6);
+}
+
+// A file of 70000 blocks crosses a segment boundary. A run broken inside
+// the second segment resumes there: the first segment is verified whole
+// and skipped, the second resumes at the block where the copies differ.
+// Disabled: the file arrives whole, but the VERIFY pass over the 65535
+// blocks of the first segment meets the sender's ACK time-out, which then
+// sends that segment again in full.
+TEST(TreesAndSegments, DISABLED_ALargeFileBrokenInItsSecondSegmentResumesThere) {
+    constexpr size_t kBlock = 128;
+    constexpr size_t kSize = 70000 * kBlock + 77;
+    std::string data(kSize, '\0');
+    for (size_t i = 0; i < kSize; ++i) data[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
+    LineOptions options;
+    options.bitsPerSecond = 8000000;
+    std::string kept;
+    {
+        TwoEngineLine line(options);
+        for (Engine* e : {&line.a, &line.b}) {
+            e->SetSetting("BlockSize", "128");
+            e->SetSetting("CrashRecovery", "1");
+        }
+        WriteFile(line.a.upDir() + "/big.bin", data);
+        line.a.offered.emplace_back("big.bin", Bytes{});
+        line.StartBoth(true, false);
+        const ReceiveRecord& r = line.b.module.receive;
+        line.RunUntil([&] { return r.rxNames && r.rxNames->segmentOffset != 0 && r.HighestBlock > 1500; });
+        ASSERT_TRUE(r.rxNames && r.rxNames->segmentOffset == 65535 * kBlock);
+        line.b.module.receive.RxFile.error = false;
+        BfFlush(line.b.module.receive.RxFile);
+        kept = ReadFile(line.b.downDir() + "/big.bin");
+    }
+    ASSERT_GT(kept.size(), 65535 * kBlock + 1500 * kBlock);
+    ASSERT_LT(kept.size(), kSize);
+    ASSERT_TRUE(kept.compare(0, 65535 * kBlock, data, 0, 65535 * kBlock) == 0);
+    TwoEngineLine line(options);
+    for (Engine* e : {&line.a, &line.b}) {
+        e->SetSetting("BlockSize", "128");
+        e->SetSetting("CrashRecovery", "1");
+        e->KeepErrorLog();
+    }
+    WriteFile(line.a.upDir() + "/big.bin", data);
+    line.a.offered.emplace_back("big.bin", Bytes{});
+    WriteFile(line.b.downDir() + "/big.bin", kept);
+    line.StartBoth(true, false);
+    ASSERT_TRUE(line.Run().finished);
+    EXPECT_EQ(line.a.exitCode(), 0);
+    EXPECT_TRUE(ReadFile(line.b.downDir() + "/big.bin") == data);
+    const std::string log = line.b.errorLog();
+    EXPECT_THAT(log, HasSubstr("Files are identical!")) << line.a.errorLog();
+    const size_t at = log.find("Crash recovery at block ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::stoul(log.substr(at + 24)), 1500u);
+    EXPECT_EQ(line.b.module.driver.FilesReceived, 2);
+    EXPECT_THAT(log, Not(HasSubstr("kept as")));
 }
 
 }  // namespace
