@@ -229,13 +229,6 @@ check_received() {
   done
   for got in "$to"/in/*; do
     [ -e "$got" ] || continue
-    # A file sent again (after a RESTART) whose real name was lost that
-    # time arrives a second time, under its DOS name.
-    if [ -z "${sources[$(basename "$got")]:-}" ]; then
-      for source in "$from"/out/*; do
-        [ "$(dos_copy "$source" "$to/in")" = "$got" ] && sources[$(basename "$got")]=$source && break
-      done
-    fi
     if [ -z "${sources[$(basename "$got")]:-}" ]; then
       WRONG=$((WRONG + 1))
       echo "  wrong file: $got was never sent"
