@@ -76,7 +76,8 @@ void OnVerify(Module& m) {
     UseReceiveLine(m);
     ShowVerifyRange(m, first, count);
     const uint16_t blocks = r.RxBlockCount();
-    uint16_t resume = 0;
+    // One past the last block of a file of 65535 blocks does not fit 16 bits.
+    uint32_t resume = 0;
     uint16_t lastMatch = 0;
     uint8_t* data = r.dataBuffer.data() + kDataAtBytes;
     BfSeek(r.RxFile, static_cast<uint16_t>(first - 1));
@@ -99,7 +100,7 @@ void OnVerify(Module& m) {
             resume = b;
         }
     }
-    if (!r.VerifyMismatch && lastMatch == blocks) resume = static_cast<uint16_t>(blocks + 1);
+    if (!r.VerifyMismatch && lastMatch == blocks) resume = blocks + 1u;
     if (resume == 0) return;
     r.CurrentBlock = r.HighestBlock = static_cast<uint16_t>(resume - 1);
     if (resume > blocks) {
@@ -111,7 +112,7 @@ void OnVerify(Module& m) {
         if (other == OtherFile::Refused) return;
         UseReceiveLine(m);
         if (other == OtherFile::No) ReportMessage(m, "\rCrash recovery at block %u\r\n", resume);
-        SendSeek(m, resume);
+        SendSeek(m, static_cast<uint16_t>(resume));
         --r.RxNakSeekCount;
         r.RxResumeOffset = static_cast<uint32_t>(RxBytesThrough(m, static_cast<uint16_t>(resume - 1)));
         m.counters.RxSkippedBytes += static_cast<int32_t>(r.RxResumeOffset);

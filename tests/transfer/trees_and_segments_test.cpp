@@ -98,10 +98,9 @@ TEST(TreesAndSegments, ATreeArrivesWithItsEmptyDirectoriesAndModes) {
 // A file of 70000 blocks crosses a segment boundary. A run broken inside
 // the second segment resumes there: the first segment is verified whole
 // and skipped, the second resumes at the block where the copies differ.
-// Disabled: the file arrives whole, but the VERIFY pass over the 65535
-// blocks of the first segment meets the sender's ACK time-out, which then
-// sends that segment again in full.
-TEST(TreesAndSegments, DISABLED_ALargeFileBrokenInItsSecondSegmentResumesThere) {
+// (A segment of 65535 blocks found identical is one past the last block,
+// which a 16-bit block number cannot hold.)
+TEST(TreesAndSegments, ALargeFileBrokenInItsSecondSegmentResumesThere) {
     constexpr size_t kBlock = 128;
     constexpr size_t kSize = 70000 * kBlock + 77;
     std::string data(kSize, '\0');
@@ -142,7 +141,7 @@ TEST(TreesAndSegments, DISABLED_ALargeFileBrokenInItsSecondSegmentResumesThere) 
     EXPECT_EQ(line.a.exitCode(), 0);
     EXPECT_TRUE(ReadFile(line.b.downDir() + "/big.bin") == data);
     const std::string log = line.b.errorLog();
-    EXPECT_THAT(log, HasSubstr("Files are identical!")) << line.a.errorLog();
+    EXPECT_THAT(log, HasSubstr("Files are identical!"));
     const size_t at = log.find("Crash recovery at block ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_GT(std::stoul(log.substr(at + 24)), 1500u);
