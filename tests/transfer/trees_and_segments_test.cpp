@@ -61,38 +61,63 @@ TEST(TreesAndSegments, WithoutTheExtensionATreeAndALargeFileAreRefusedBeforeAnyF
 }
 
 // A tree with nested and empty directories arrives as the same tree, each
-// directory with its mode (set after its content came), no file flat.
+// directory with its mode (set after its content came), nothing flat. A
+// names frame lost before an entry asks for it again; lost twice, the entry
+// is refused, and still nothing lands under a DOS name.
 TEST(TreesAndSegments, ATreeArrivesWithItsEmptyDirectoriesAndModes) {
-    TwoEngineLine line;
-    const std::string up = line.a.upDir();
-    std::filesystem::create_directories(up + "/proj/src/deep");
-    std::filesystem::create_directories(up + "/proj/empty");
-    const Bytes mainC = RandomBytes(3000, 11);
-    const Bytes deepH = RandomBytes(700, 12);
-    WriteFile(up + "/proj/src/main.c", std::string(mainC.begin(), mainC.end()));
-    WriteFile(up + "/proj/src/deep/x.h", std::string(deepH.begin(), deepH.end()));
-    ASSERT_EQ(::chmod((up + "/proj/src").c_str(), 0750), 0);
-    for (const char* name : {"./proj/src/deep/x.h", "./proj/src/deep", "./proj/src/main.c", "./proj/src",
-                             "./proj/empty", "./proj"}) {
-        line.a.offered.emplace_back(name, Bytes{});
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, int>> lost;
+        bool deepArrives;
+    };
+    const Case cases[] = {
+        {"all names come", {}, true},
+        {"the first names frame lost", {{'L', 1}}, true},
+        {"a directory entry's names frame lost", {{'L', 2}}, true},
+        {"the first entry's names frame lost twice", {{'L', 1}, {'L', 2}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineOptions options;
+        options.aToB.framesLost = c.lost;
+        TwoEngineLine line(options);
+        const std::string up = line.a.upDir();
+        std::filesystem::create_directories(up + "/proj/src/deep");
+        std::filesystem::create_directories(up + "/proj/empty");
+        const Bytes mainC = RandomBytes(3000, 11);
+        const Bytes deepH = RandomBytes(700, 12);
+        WriteFile(up + "/proj/src/main.c", std::string(mainC.begin(), mainC.end()));
+        WriteFile(up + "/proj/src/deep/x.h", std::string(deepH.begin(), deepH.end()));
+        ASSERT_EQ(::chmod((up + "/proj/src").c_str(), 0750), 0);
+        for (const char* name : {"./proj/src/deep/x.h", "./proj/src/deep", "./proj/src/main.c", "./proj/src",
+                                 "./proj/empty", "./proj"}) {
+            line.a.offered.emplace_back(name, Bytes{});
+        }
+        line.b.KeepErrorLog();
+        const mode_t mask = ::umask(022);
+        line.StartBoth(true, false);
+        ASSERT_TRUE(line.Run().finished);
+        ::umask(mask);
+        EXPECT_EQ(line.a.exitCode(), 0);
+        const std::string down = line.b.downDir();
+        EXPECT_EQ(line.b.Received("proj/src/main.c"), mainC);
+        EXPECT_EQ(line.b.Received("proj/src/deep/x.h").has_value(), c.deepArrives);
+        if (c.deepArrives) {
+            EXPECT_EQ(line.b.Received("proj/src/deep/x.h"), deepH);
+        }
+        EXPECT_TRUE(std::filesystem::is_directory(down + "/proj/empty"));
+        EXPECT_TRUE(std::filesystem::is_directory(down + "/proj/src/deep"));
+        struct stat st {};
+        ASSERT_EQ(::stat((down + "/proj/src").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0750u);
+        std::vector<std::string> top;
+        for (const auto& entry : std::filesystem::directory_iterator(down)) top.push_back(entry.path().filename());
+        EXPECT_EQ(top, std::vector<std::string>{"proj"});
+        EXPECT_EQ(line.b.module.driver.FilesReceived, c.deepArrives ? 6 : 5);
+        if (!c.lost.empty()) {
+            EXPECT_THAT(line.b.errorLog(), HasSubstr("Restarting file (8)"));
+        }
     }
-    line.b.KeepErrorLog();
-    const mode_t mask = ::umask(022);
-    line.StartBoth(true, false);
-    ASSERT_TRUE(line.Run().finished);
-    ::umask(mask);
-    EXPECT_EQ(line.a.exitCode(), 0);
-    const std::string down = line.b.downDir();
-    EXPECT_EQ(line.b.Received("proj/src/main.c"), mainC);
-    EXPECT_EQ(line.b.Received("proj/src/deep/x.h"), deepH);
-    EXPECT_TRUE(std::filesystem::is_directory(down + "/proj/empty"));
-    struct stat st {};
-    ASSERT_EQ(::stat((down + "/proj/src").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0750u);
-    std::vector<std::string> top;
-    for (const auto& entry : std::filesystem::directory_iterator(down)) top.push_back(entry.path().filename());
-    EXPECT_EQ(top, std::vector<std::string>{"proj"});
-    EXPECT_EQ(line.b.module.driver.FilesReceived, 6);
 }
 
 // A file of 70000 blocks crosses a segment boundary. A run broken inside
