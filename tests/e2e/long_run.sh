@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The long end-to-end set, run by hand and never in CI: every row of the
 # fault matrix and both crash drills with more seeds, bigger files and real
-# line rates (19200 to 115200 bps). Takes the better part of an hour.
+# line rates (19200 to 115200 bps), and a 300 MiB file over TCP. Takes the
+# better part of an hour.
 #
 #   long_run.sh BUILD_DIR [FAULT_SEEDS [DRILL_SEEDS [JOBS]]]
 #
@@ -24,6 +25,8 @@ done
 for victim in sender receiver; do
   rows+=("crash-$victim|$here/crash_drill_test.sh ${programs[*]} $victim $drill_seeds 1 --long")
 done
+# A 300 MiB file in two segments over TCP, killed in its second and resumed.
+rows+=("large-file|$here/../apps/large_file_test.sh ${programs[0]}")
 
 failed=0
 running=0
