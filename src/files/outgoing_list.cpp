@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "files/outgoing_capabilities.h"
 #include "protocol/extension.h"
+#include "protocol/names_frame.h"
 #include "transfer/blocks.h"
 
 namespace zv {
@@ -218,6 +219,13 @@ bool Sendable(Module& m, const OutgoingEntry& entry, uint8_t capabilities, uint1
     if (!entry.treePath.empty() && (capabilities & capability::kTrees) == 0) {
         UseTransmitLine(m);
         ReportMessage(m, "Not sending '%s': %s\r\n", entry.path, WhyNot(m, "directory trees"));
+        return false;
+    }
+    // Its path goes in the names frame, or the entry could only go flat.
+    if (entry.treePath.size() > kNamesMaxPath) {
+        UseTransmitLine(m);
+        ReportMessage(m, "Not sending '%s': its path in the tree is longer than %u bytes\r\n", entry.path,
+                      static_cast<unsigned>(kNamesMaxPath));
         return false;
     }
     if (SegmentCount(entry.size, blockSize) > 1 && (capabilities & capability::kSegments) == 0) {
