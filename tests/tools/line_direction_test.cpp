@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -47,6 +48,7 @@ Carried Carry(const DirectionSettings& settings, const std::vector<uint8_t>& sen
         line.Advance(now);
     }
     line.EndOfSending();
+    drain();
     while (!line.Finished()) {
         auto next = line.NextChange();
         EXPECT_TRUE(next.has_value());
@@ -248,6 +250,40 @@ TEST(LineDirection, AFullSendBufferTakesMoreOnlyOnceAGoodPartHasLeft) {
         }
         EXPECT_TRUE(line.TakesMore()) << c.sendBuffer;
     }
+}
+
+// A receiving end that takes 80 % of the line rate into a 1000-byte buffer:
+// a sender that keeps below that loses nothing; one at the full rate loses
+// nothing until the buffer has filled, then what overflows it, and the
+// receiver never gets bytes faster than its share.
+TEST(LineDirection, ASlowReceivingEndLosesWhatOverflowsItsBuffer) {
+    DirectionSettings settings;
+    settings.bitsPerSecond = 115200;   // 11520 bytes a second; the end takes 9216
+    settings.receiverShare = 0.8;
+    settings.receiveBuffer = 1000;
+    auto sent = Pattern(11520);
+
+    Carried paced = Carry(settings, sent, {80}, 10ms);   // 8000 bytes a second
+    EXPECT_EQ(paced.received, sent);
+    EXPECT_EQ(paced.counts.bytesOverrun, 0u);
+
+    Carried flat = Carry(settings, sent, {4096});
+    EXPECT_EQ(flat.received.size() + flat.counts.bytesOverrun, sent.size());
+    EXPECT_EQ(flat.counts.bytesOut, flat.received.size());
+    // The buffer fills at 2304 bytes a second: full after 0.43 s, when 5000
+    // bytes had arrived; the last 0.57 s lose 2304 a second.
+    EXPECT_NEAR(static_cast<double>(flat.counts.bytesOverrun), 1304, 60);
+    ASSERT_GT(flat.received.size(), 4900u);
+    EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 4900, flat.received.begin()));
+    // The rest are what was sent, in order, with gaps.
+    auto at = sent.begin();
+    for (uint8_t byte : flat.received) {
+        at = std::find(at, sent.end(), byte);
+        ASSERT_NE(at, sent.end());
+        ++at;
+    }
+    // The last second's arrivals plus the full buffer, at 9216 a second.
+    EXPECT_NEAR(std::chrono::duration<double>(flat.end - Time{}).count(), 1.0 + 1000.0 / 9216, 0.02);
 }
 
 TEST(LineDirection, TimedNoiseComesOnAQuietLineAndStopsWithTheSender) {

@@ -46,10 +46,11 @@ Report (--report FILE): key=value lines, in this order:
   seed, elapsed_seconds, end (finished, carrier-lost, timeout, signal or error),
   exit_status; then for ab (A to B) and ba (B to A): bytes_in (sent into the line),
   bytes_out (delivered), bytes_discarded (never delivered: receiver gone or line hung
-  up), bit_errors, bytes_lost, noise_bursts, noise_bytes, carrier_lost (0 or 1);
+  up), bytes_overrun (lost at a slow receiving end), bit_errors, bytes_lost,
+  noise_bursts, noise_bytes, carrier_lost (0 or 1);
   then for a and b: endpoint (exec, pty, tcp or listen), address (pty and listen),
   exit_status and signal (exec, once exited; signal 0 when not killed by one).
-  bytes_in - bytes_lost + noise_bytes = bytes_out + bytes_discarded.)";
+  bytes_in - bytes_lost - bytes_overrun + noise_bytes = bytes_out + bytes_discarded.)";
 
 // One line option, given for both directions and perhaps for each alone.
 template <typename T>
@@ -158,6 +159,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     PerDirection<std::string> noise{"0", "0", "0"}, noiseLength{"1-16", "1-16", "1-16"};
     PerDirection<uint64_t> dropAfter;
     PerDirection<uint64_t> sendBuffer;
+    PerDirection<double> receiverShare{1, 1, 1};
+    PerDirection<uint64_t> receiveBuffer;
     AddLineOption(app, "rate", "BPS", rate, "line speed in bits per second, 10 bits a byte; 0 = unlimited",
                   CLI::Range(uint64_t{0}, uint64_t{1'000'000'000}));
     AddLineOption(app, "latency", "MS", latency, "one-way delay in milliseconds", CLI::Range(0.0, 3600e3));
@@ -172,6 +175,13 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
     AddLineOption(app, "buffer", "BYTES", sendBuffer,
                   "bytes waiting to go out that the line takes before it holds the sender, as a serial "
                   "port's transmit buffer; 0 = 4096 on a line with a rate, no limit on an unlimited one",
+                  CLI::Range(uint64_t{0}, uint64_t{1} << 20));
+    AddLineOption(app, "receiver-share", "P", receiverShare,
+                  "the receiving end takes bytes at only this share of the line rate and loses what arrives "
+                  "while its buffer is full (an overrun); 1 = it keeps up",
+                  CLI::Range(0.001, 1.0));
+    AddLineOption(app, "receive-buffer", "BYTES", receiveBuffer,
+                  "bytes the slow receiving end (--receiver-share) holds; 0 = 4096, a tty's",
                   CLI::Range(uint64_t{0}, uint64_t{1} << 20));
     app.add_option("--drop-after", dropAfter.both,
                    "the carrier drops once N bytes have been delivered one way (with -ab/-ba: that way): "
@@ -217,6 +227,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
         d.bitErrorRate = ber.For(aToB);
         d.lossRate = loss.For(aToB);
         d.sendBuffer = sendBuffer.For(aToB);
+        d.receiverShare = receiverShare.For(aToB);
+        d.receiveBuffer = receiveBuffer.For(aToB);
         ParseNoiseRate(noise.For(aToB), d.noise);
         ParseNoiseLength(noiseLength.For(aToB), d.noise);
         CLI::Option* own = aToB ? dropAfter.abOption : dropAfter.baOption;

@@ -36,8 +36,15 @@ LineDirection::LineDirection(const DirectionSettings& settings, uint64_t seed, u
       faults_(settings, seed, direction),
       timedNoise_(settings.noise.rate > 0 && settings.noise.perSecond),
       tokens_(burst_),
-      paced_(start) {
+      paced_(start),
+      receiveBuffer_(settings.receiveBuffer != 0 ? settings.receiveBuffer : kDefaultReceiveBuffer),
+      takePaced_(start) {
     if (timedNoise_) nextNoise_ = start + Seconds(faults_.NextBurstWait());
+    if (settings.receiverShare < 1 && bytesPerSecond_ > 0) {
+        takeRate_ = bytesPerSecond_ * std::max(settings.receiverShare, 1e-6);
+        takeBurst_ = std::max(1.0, takeRate_ * kBurstSeconds);
+        takeTokens_ = takeBurst_;
+    }
 }
 
 size_t LineDirection::Room() const {
@@ -80,6 +87,31 @@ void LineDirection::Advance(Time now) {
         arrived_ = inFlight_.front().end;
         inFlight_.pop_front();
     }
+    if (takeRate_ > 0) Overrun(now);
+}
+
+void LineDirection::Overrun(Time now) {
+    // What the end had time to pass on goes first, so what just arrived
+    // finds the room that made.
+    // It drains all the while; only an idle spell saves up no more than a
+    // small burst.
+    double elapsed = std::chrono::duration<double>(now - takePaced_).count();
+    takeTokens_ += std::max(0.0, elapsed) * takeRate_;
+    takePaced_ = std::max(takePaced_, now);
+    if (passedOn_.size() < kBufferLimit) {
+        size_t moving = std::min(endBuffer_.size(), static_cast<size_t>(takeTokens_));
+        passedOn_.Append(endBuffer_.Front(moving));
+        endBuffer_.Drop(moving);
+        takeTokens_ -= static_cast<double>(moving);
+    }
+    takeTokens_ = std::min(takeTokens_, takeBurst_);
+    size_t fresh = static_cast<size_t>(arrived_ - taken_);
+    size_t room = endBuffer_.size() < receiveBuffer_ ? static_cast<size_t>(receiveBuffer_ - endBuffer_.size()) : 0;
+    size_t kept = std::min(fresh, room);
+    endBuffer_.Append(queue_.Front(kept));
+    queue_.Drop(fresh);
+    taken_ = arrived_;
+    counts_.bytesOverrun += fresh - kept;
 }
 
 void LineDirection::Pace(Time now) {
@@ -103,13 +135,23 @@ void LineDirection::Pace(Time now) {
 }
 
 std::span<const uint8_t> LineDirection::Arrived() const {
-    uint64_t ready = arrived_ - taken_;
+    uint64_t ready = takeRate_ > 0 ? passedOn_.size() : arrived_ - taken_;
+    if (takeRate_ > 0) {
+        if (dropAfter_) ready = std::min(ready, *dropAfter_ > counts_.bytesOut ? *dropAfter_ - counts_.bytesOut : 0);
+        return passedOn_.Front(ready);
+    }
     // The carrier drops right after the last byte it lets through.
     if (dropAfter_) ready = std::min(ready, *dropAfter_ > taken_ ? *dropAfter_ - taken_ : 0);
     return queue_.Front(ready);
 }
 
 void LineDirection::Take(size_t count) {
+    if (takeRate_ > 0) {
+        count = std::min(count, passedOn_.size());
+        passedOn_.Drop(count);
+        counts_.bytesOut += count;
+        return;
+    }
     count = std::min<uint64_t>(count, arrived_ - taken_);
     queue_.Drop(count);
     taken_ += count;
@@ -128,8 +170,10 @@ void LineDirection::HangUp() {
 }
 
 void LineDirection::Discard() {
-    counts_.bytesDiscarded += queue_.size();
+    counts_.bytesDiscarded += queue_.size() + endBuffer_.size() + passedOn_.size();
     queue_.Clear();
+    endBuffer_.Clear();
+    passedOn_.Clear();
     inFlight_.clear();
     taken_ = arrived_ = sent_ = queued_;
 }
@@ -144,6 +188,11 @@ std::optional<Time> LineDirection::NextChange() const {
         double want = std::min(static_cast<double>(waiting), quantum_);
         double missing = std::max(0.0, want - tokens_);
         consider(paced_ + Seconds(missing / bytesPerSecond_));
+    }
+    if (takeRate_ > 0 && !endBuffer_.empty()) {
+        double want = std::min(static_cast<double>(endBuffer_.size()), std::max(1.0, takeRate_ * kPacingStepSeconds));
+        double missing = std::max(0.0, want - takeTokens_);
+        consider(takePaced_ + Seconds(missing / takeRate_));
     }
     return next;
 }

@@ -5,7 +5,9 @@
 //
 // Buffering is bounded: Room() says how much the sender may hand over, and a
 // receiver that does not take its bytes soon makes it zero (the sender is
-// held, as with hardware flow control).
+// held, as with hardware flow control). A slow receiving end instead (a
+// share of the line rate below 1) holds no one: bytes that arrive while its
+// small buffer is full are lost, an overrun.
 #pragma once
 
 #include <chrono>
@@ -29,6 +31,7 @@ struct DirectionCounts {
     uint64_t bytesIn = 0;         // bytes the sender handed over
     uint64_t bytesOut = 0;        // bytes the receiver took
     uint64_t bytesDiscarded = 0;  // bytes that never reached the receiver: it had gone, or the line hung up
+    uint64_t bytesOverrun = 0;    // bytes that arrived while the slow receiving end's buffer was full
     FaultCounts faults;
 };
 
@@ -66,7 +69,7 @@ public:
     // When Advance would next change something, if it ever will.
     std::optional<Time> NextChange() const;
     // Nothing in the line: all that was sent has been taken or dropped.
-    bool Empty() const { return queue_.empty(); }
+    bool Empty() const { return queue_.empty() && endBuffer_.empty() && passedOn_.empty(); }
     // Both ends are done with the line: the sender ended and all is through.
     bool Finished() const { return !sending_ && Empty(); }
     // The carrier has dropped: the configured number of bytes has arrived.
@@ -78,6 +81,9 @@ public:
 
 private:
     void Pace(Time now);
+    // The slow receiving end: arrived bytes enter its buffer (or are lost)
+    // and leave it for the receiver at its share of the line rate.
+    void Overrun(Time now);
     void Discard();
 
     double bytesPerSecond_;                 // 0 = unlimited
@@ -107,6 +113,16 @@ private:
     bool sending_ = true;                   // the sender may still hand over bytes
     bool receiverGone_ = false;
     DirectionCounts counts_;
+
+    // The slow receiving end, when receiverShare is below 1: arrived bytes
+    // leave queue_ for its buffer at once; Arrived() is then what it passed on.
+    double takeRate_ = 0;                   // bytes a second it passes on; 0 = no slow end
+    double takeBurst_ = 0;                  // most it may pass on at once after a quiet spell
+    uint64_t receiveBuffer_ = 0;
+    ByteQueue endBuffer_;                   // bytes in its buffer
+    ByteQueue passedOn_;                    // bytes it passed on, for the receiver to take
+    double takeTokens_ = 0;
+    Time takePaced_;
 };
 
 }  // namespace zvlinesim

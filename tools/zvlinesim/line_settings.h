@@ -26,9 +26,16 @@ struct DirectionSettings {
     // (kDefaultSendBuffer on a line with a rate, no limit of its own on an
     // unlimited one).
     uint64_t sendBuffer = 0;
+    // The receiving end takes bytes only at this share of the line rate (a
+    // slow receiver without flow control); what arrives while its buffer
+    // holds receiveBuffer bytes is lost, as in an overrun. 1 = it keeps up.
+    double receiverShare = 1;
+    uint64_t receiveBuffer = 0;   // 0 = kDefaultReceiveBuffer
 };
 
 inline constexpr uint64_t kDefaultSendBuffer = 4096;
+// A tty's input buffer.
+inline constexpr uint64_t kDefaultReceiveBuffer = 4096;
 
 // The send buffer a direction really has.
 inline uint64_t SendBufferOf(const DirectionSettings& settings) {

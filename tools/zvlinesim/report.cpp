@@ -58,6 +58,7 @@ void WriteReport(std::ostream& out, const Report& report) {
         out << name << ".bytes_in=" << c.bytesIn << '\n'
             << name << ".bytes_out=" << c.bytesOut << '\n'
             << name << ".bytes_discarded=" << c.bytesDiscarded << '\n'
+            << name << ".bytes_overrun=" << c.bytesOverrun << '\n'
             << name << ".bit_errors=" << c.faults.bitErrors << '\n'
             << name << ".bytes_lost=" << c.faults.bytesLost << '\n'
             << name << ".noise_bursts=" << c.faults.noiseBursts << '\n'
@@ -81,10 +82,11 @@ void PrintSummary(std::FILE* out, const Report& report) {
     for (auto [name, direction] : {std::pair{"A->B", &result.ab}, std::pair{"B->A", &result.ba}}) {
         const DirectionCounts& c = direction->counts;
         std::fprintf(out,
-                     "  %s %llu bytes in, %llu out, %llu discarded; %llu bit errors, %llu lost, %llu noise "
-                     "bursts (%llu bytes)%s\n",
+                     "  %s %llu bytes in, %llu out, %llu discarded, %llu overrun; %llu bit errors, %llu lost, "
+                     "%llu noise bursts (%llu bytes)%s\n",
                      name, static_cast<unsigned long long>(c.bytesIn), static_cast<unsigned long long>(c.bytesOut),
                      static_cast<unsigned long long>(c.bytesDiscarded),
+                     static_cast<unsigned long long>(c.bytesOverrun),
                      static_cast<unsigned long long>(c.faults.bitErrors),
                      static_cast<unsigned long long>(c.faults.bytesLost),
                      static_cast<unsigned long long>(c.faults.noiseBursts),
