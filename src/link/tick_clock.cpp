@@ -7,10 +7,16 @@
 
 namespace zv {
 
-int32_t TicksNow() {
+int32_t TicksNow() { return MillisecondsNow() / 55; }
+
+int32_t MillisecondsNow() {
     plat::LocalTime now = plat::GetLocalTime();
-    int32_t milliseconds = now.hour * 3600000 + now.minute * 60000 + now.second * 1000 + now.hundredths * 10;
-    return milliseconds / 55;
+    return now.hour * 3600000 + now.minute * 60000 + now.second * 1000 + now.hundredths * 10;
+}
+
+int32_t MillisecondsSince(int32_t start) {
+    int32_t elapsed = MillisecondsNow() - start;
+    return elapsed < 0 ? elapsed + 86400000 : elapsed;
 }
 
 int32_t TicksSince(int32_t start) {

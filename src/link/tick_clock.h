@@ -23,6 +23,11 @@ inline constexpr int32_t kTicksInADay = 1570909;
 int32_t TicksNow();
 // Ticks since `start`, never negative.
 int32_t TicksSince(int32_t start);
+// Milliseconds since midnight, to the clock's hundredth of a second: for
+// the round trip and the pauses, which ticks of 55 ms measure too coarsely.
+int32_t MillisecondsNow();
+// Milliseconds since `start`, across midnight too; never negative.
+int32_t MillisecondsSince(int32_t start);
 // Bytes per second since `start`; 9999 while about a second or less has
 // passed. The low 16 bits of the figure.
 uint16_t RateCps(int32_t start, int32_t bytes);

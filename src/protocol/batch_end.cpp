@@ -1,8 +1,11 @@
 #include "protocol/batch_end.h"
 
+#include <algorithm>
+
 #include "host/driver.h"
 #include "host/module.h"
 #include "link/serial_link.h"
+#include "link/tick_clock.h"
 #include "protocol/escaping.h"
 #include "protocol/framing.h"
 #include "protocol/handshake.h"
@@ -157,26 +160,71 @@ int SignOffStep(Module& m) {
     return b.SignOffState;
 }
 
-void BackOff(Module& m) {
+namespace {
+
+// Block times a pause lasts, at the measured rate.
+constexpr int32_t kPauseBlocks = 4;
+// Blocks acknowledged after a pause, before the next error, that show it
+// let the line or the receiver recover.
+constexpr uint32_t kRecoveredRun = 8;
+// Bounds of the share of the transfer's time that pauses may take.
+constexpr uint8_t kLeastShare = 3;
+constexpr uint8_t kMostShare = 50;
+
+// A pause of a few block times at the measured rate, but never longer than
+// the block-time budget: the measured rate comes from the acknowledged
+// position, which may fall back on a bad line, and a rate of a few bytes a
+// second would stop the transmitter for minutes at a time.
+int32_t PauseLength(const Module& m) {
+    uint16_t cps = m.counters.TxCps;
+    int32_t budget = m.handshake.BlockTimeBudget;
+    int32_t pause = cps != 0 ? kPauseBlocks * static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / cps : budget;
+    return std::min(pause, budget);
+}
+
+// How long the next pause may be: pauses take at most a share of the time
+// since the first file started. A pause followed by a clean run of blocks
+// helped (an overrun, a receiver or modem that had to catch up) and the
+// share grows; errors that came back at once come whatever the sender does
+// (noise on a fast line), and it shrinks, so they do not idle the line.
+int32_t AllowedPause(Module& m) {
+    TransmitRecord& t = m.transmit;
+    PauseBudget& p = t.pauses;
+    if (p.judging) {
+        bool recovered = t.ackedBlocks - p.ackedAtPause >= kRecoveredRun;
+        p.sharePercent = recovered ? std::min<uint8_t>(p.sharePercent * 2, kMostShare)
+                                   : std::max<uint8_t>(p.sharePercent / 2, kLeastShare);
+        p.judging = false;
+    }
+    if (!p.started) return PauseLength(m);
+    int64_t allowed = int64_t{MillisecondsSince(p.startMs)} * p.sharePercent / 100 - p.pausedMs;
+    return static_cast<int32_t>(std::clamp<int64_t>(allowed, 0, PauseLength(m)));
+}
+
+}  // namespace
+
+void BackOff(Module& m, uint16_t block) {
     Settings& s = m.options();
+    TransmitRecord& t = m.transmit;
+    t.fit.extra = 0;
     if (s.AckWindow > 2) {
         --s.AckWindow;
         ShowOptionSummary(m);
     }
-    // One block at the measured rate, but never longer than the block-time
-    // budget: the measured rate comes from the acknowledged position, which
-    // may fall back on a bad line, and a rate of a few bytes a second would
-    // stop the transmitter for minutes at a time.
-    uint16_t cps = m.counters.TxCps;
-    int32_t budget = m.handshake.BlockTimeBudget;
-    int32_t pause = cps != 0 ? static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / cps : budget;
-    if (pause > budget) pause = budget;
-    Deadline deadline;
-    deadline.Arm((pause * 182 + 182000) / 10000);
-    while (!deadline.Passed() && m.driver.ExitCode == 0) {
+    // The blocks that were on their way when the last pause began fail
+    // with the one that caused it; their errors are not news.
+    if (t.pauses.sentAtPause != 0 && t.lastSentAs[block % t.lastSentAs.size()] <= t.pauses.sentAtPause) return;
+    int32_t pause = AllowedPause(m);
+    if (pause <= 0) return;
+    int32_t start = MillisecondsNow();
+    while (MillisecondsSince(start) < pause && m.driver.ExitCode == 0) {
         IdlePoll(m, 601);
         ReceivePump(m);
     }
+    t.pauses.pausedMs += MillisecondsSince(start);
+    t.pauses.judging = true;
+    t.pauses.ackedAtPause = t.ackedBlocks;
+    t.pauses.sentAtPause = t.dataSent;
 }
 
 void WidenWindow(Module& m) {

@@ -50,9 +50,12 @@ int BatchEndStep(Module& m);
 // This side has sent its END and still waits for the remote's.
 bool AwaitingRemoteEnd(const Module& m);
 int SignOffStep(Module& m);
-// Narrows the window and pauses about one block's time plus a second,
-// receiving all the while.
-void BackOff(Module& m);
+// Narrows the window and pauses a few block times, receiving all the
+// while; pauses take at most a share of the transfer's time, which grows
+// while they help and shrinks while errors come back at once. `block` is
+// the block the error names: one sent before the last pause has had its
+// pause.
+void BackOff(Module& m, uint16_t block);
 // After a run of clean acknowledgements: widens the window by one, up to
 // the negotiated window, so one burst of noise does not slow every later
 // file of the transfer.

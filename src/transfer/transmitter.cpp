@@ -30,6 +30,8 @@ namespace {
 // Blocks acknowledged in a row, with no NAK, SEEK or time-out between
 // them, after which the window widens by one.
 constexpr uint16_t kCleanRunToWiden = 16;
+// The shortest quiet spell after which a block in flight goes again.
+constexpr int32_t kLeastProbeWaitMs = 1000;
 
 // New blocks one step sends at most, so that a step stays a bounded piece
 // of work and reception gets its turn.
@@ -88,6 +90,12 @@ int StartFile(Module& m, const OutgoingEntry& file) {
         return 0;
     }
     MarkOwnBytes(m);
+    t.highestSent = 0;
+    FitNewFile(t.fit);
+    if (!t.pauses.started) {
+        t.pauses.started = true;
+        t.pauses.startMs = MillisecondsNow();
+    }
     // The queue keeps at most about 0.6 s of data and always room for one
     // more block.
     uint16_t firstBlock = t.blockCount == 1 ? BlockLength(t.fileSize, t.HeaderBlockSize, 1, 1) : t.HeaderBlockSize;
@@ -108,6 +116,17 @@ int StartFile(Module& m, const OutgoingEntry& file) {
 void CountCleanBlocks(Module& m, uint16_t acked) {
     TransmitRecord& t = m.transmit;
     if (acked <= t.LastAcked) return;
+    const Settings& s = m.options();
+    uint16_t newly = static_cast<uint16_t>(acked - t.LastAcked);
+    t.ackedBlocks += newly;
+    // Beyond the window only when it is the default one on both sides and
+    // no error has narrowed it: a window the user chose is kept.
+    bool mayWiden = !s.DisableAck && m.handshake.NegotiatedWindow == kDefaultAckWindow &&
+                    s.AckWindow == m.handshake.NegotiatedWindow;
+    // Was the window full, within a block, when this came?
+    bool full = static_cast<int32_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked)) + 1 >=
+                static_cast<int32_t>(s.AckWindow) + t.fit.extra;
+    FitAcknowledged(t.fit, acked, newly, s.AckWindow, full, mayWiden);
     t.cleanBlocks = static_cast<uint16_t>(std::min<int>(t.cleanBlocks + acked - t.LastAcked, kCleanRunToWiden));
     if (t.cleanBlocks < kCleanRunToWiden) return;
     t.cleanBlocks = 0;
@@ -153,11 +172,12 @@ void AckTimedOut(Module& m, uint16_t queued) {
 }
 
 // Whether a new block may go out with `inFlight` blocks in the window and
-// `queued` bytes in the host's transmit queue.
-bool MayQueueBlock(Module& m, int16_t inFlight, uint16_t queued) {
+// `queued` bytes in the host's transmit queue. The window is the agreed one
+// plus what fitting it to the line's round trip added.
+bool MayQueueBlock(Module& m, int32_t inFlight, uint16_t queued) {
     const TransmitRecord& t = m.transmit;
     const Settings& s = m.options();
-    bool windowOpen = s.DisableAck || inFlight <= static_cast<int16_t>(s.AckWindow);
+    bool windowOpen = s.DisableAck || inFlight <= static_cast<int32_t>(s.AckWindow) + t.fit.extra;
     return t.LastSent < t.blockCount && windowOpen && !t.AwaitingRecovery && queued < t.QueueLimit;
 }
 
@@ -166,6 +186,9 @@ void QueueNewBlock(Module& m, uint16_t queued) {
     TransmitRecord& t = m.transmit;
     const Settings& s = m.options();
     ++t.LastSent;
+    if (t.LastSent == t.LastAcked + 1) t.lastAnswerMs = MillisecondsNow();
+    FitBlockSent(t.fit, t.LastSent, t.LastSent <= t.highestSent);
+    t.highestSent = std::max(t.highestSent, t.LastSent);
     if (s.DisableAck) {
         m.counters.TxCps = RateCps(m.counters.TxStartTick, BytesThrough(t, static_cast<uint16_t>(t.LastSent - 1)) -
                                                                queued - static_cast<int32_t>(t.TxResumeOffset));
@@ -179,6 +202,26 @@ void QueueNewBlock(Module& m, uint16_t queued) {
     if (SendDataBlock(m, t.LastSent) != 0) m.batchEnd.RestartRequested = true;
     MarkOwnBytes(m);
     ArmAckDeadline(t);
+}
+
+// The window full, the queue empty, and no answer for a while: the last
+// blocks may have vanished whole (an overrun loses frame starts too), and
+// with the window full nothing more would go that could show the receiver
+// the gap. The oldest block not acknowledged goes again, once until the
+// next answer: far sooner than the acknowledgement time-out, which it does
+// not replace.
+void ProbeQuietLine(Module& m) {
+    TransmitRecord& t = m.transmit;
+    int32_t inFlight = static_cast<uint16_t>(t.LastSent - t.LastAcked);
+    bool windowFull = inFlight >= static_cast<int32_t>(m.options().AckWindow) + t.fit.extra;
+    if (t.probed || m.options().DisableAck || !windowFull || t.AwaitingRecovery) return;
+    int32_t quiet = std::max({kLeastProbeWaitMs, 3 * t.fit.fastestMs, 2 * m.handshake.BlockTimeBudget});
+    if (MillisecondsSince(t.lastAnswerMs) < quiet) return;
+    t.probed = true;
+    auto oldest = static_cast<uint16_t>(t.LastAcked + 1);
+    FitBlockSent(t.fit, oldest, true);
+    if (SendDataBlock(m, oldest) != 0) m.batchEnd.RestartRequested = true;
+    MarkOwnBytes(m);
 }
 
 int SendingStep(Module& m) {
@@ -228,6 +271,10 @@ int SendingStep(Module& m) {
         t.NextVerifyBlock = 1;
         t.VerifyActive = true;
     }
+    if (t.PendingAck != 0 || t.PendingNak != 0 || t.PendingSeek != 0) {
+        t.lastAnswerMs = MillisecondsNow();
+        t.probed = false;
+    }
     if (t.PendingAck != 0) {
         CountCleanBlocks(m, t.PendingAck);
         t.LastAcked = t.PendingAck;
@@ -252,10 +299,16 @@ int SendingStep(Module& m) {
         // to be acted on at the next step rather than wiped with this one.
         t.PendingNak = 0;
         t.cleanBlocks = 0;
+        // Errors that come with nothing acknowledged between them are a
+        // line or a receiver losing everything (an overrun): a pause may
+        // let it recover, as it may once resends outnumber the blocks.
+        bool inARow = t.TxResendCount > 0 && t.ackedBlocks == t.ackedAtError;
+        t.ackedAtError = t.ackedBlocks;
         ++t.TxResendCount;
         ReportTxError(m, "Resending block", k);
         CountRepeatedError(m, error_code::kResentAfterNak);
-        if (t.TxResendCount > k) BackOff(m);
+        if (t.TxResendCount > k || inARow) BackOff(m, k);
+        FitBlockSent(t.fit, k, true);
         if (SendDataBlock(m, k) != 0) control.RestartRequested = true;
         MarkOwnBytes(m);
         if (t.LastSent == t.blockCount) --t.LastSent;
@@ -271,7 +324,7 @@ int SendingStep(Module& m) {
             ReportMessage(m, "Crash recovery at block %u\r\n", target);
         } else if (target < t.LastSent) {
             ReportTxError(m, "Seek back to", target);
-            BackOff(m);
+            BackOff(m, target);
         } else {
             ReportTxError(m, "Seek forward to", target);
         }
@@ -317,7 +370,7 @@ int SendingStep(Module& m) {
             ++sent;
             queued = ComWritePending(m);
         } while (sent < kMostBlocksPerStep && !control.RestartRequested && m.driver.ExitCode == 0 &&
-                 MayQueueBlock(m, static_cast<int16_t>(inFlight + sent), queued));
+                 MayQueueBlock(m, inFlight + sent, queued));
         // A line that drains at once never shows a changing queue, so chat
         // typed while a file goes out also rides between the blocks.
         ChatSend(m);
@@ -335,6 +388,7 @@ int SendingStep(Module& m) {
         }
         t.ownBytesWaited = ownQueued;
         if (t.AckDeadline.Passed()) AckTimedOut(m, queued);
+        else if (queued == 0) ProbeQuietLine(m);
     }
     bool more = t.LastSent < t.blockCount || t.LastAcked < t.blockCount || t.PendingAck != 0 || t.PendingNak != 0;
     t.TxState = more ? kTxSending : kTxFinishing;
@@ -481,6 +535,7 @@ int SendDataBlock(Module& m, uint16_t n) {
         SendPacket(m, message::kDataBare, packet.subspan(kDataAtBytes));
     }
     t.NextInSequence = static_cast<uint16_t>(n + 1);
+    t.lastSentAs[n % t.lastSentAs.size()] = ++t.dataSent;
     return 0;
 }
 

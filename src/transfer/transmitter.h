@@ -18,6 +18,7 @@
 #include "files/outgoing_list.h"
 #include "link/deadline.h"
 #include "transfer/substitution.h"
+#include "transfer/window_fit.h"
 
 namespace zv {
 
@@ -46,6 +47,17 @@ inline constexpr size_t kDataAtFileNumber = 0;
 inline constexpr size_t kDataAtBlockNumber = 1;
 inline constexpr size_t kDataAtTable = 3;
 inline constexpr size_t kDataAtBytes = 8;
+
+// The back-off pauses of a transfer: how long they may take in all.
+struct PauseBudget {
+    bool started = false;        // the first file has started
+    int32_t startMs = 0;         // when it started, milliseconds since midnight
+    int32_t pausedMs = 0;        // time spent in pauses since
+    uint8_t sharePercent = 25;   // share of the time pauses may take
+    bool judging = false;        // a pause was made and its effect is yet to be judged
+    uint32_t ackedAtPause = 0;   // ackedBlocks when it ended
+    uint32_t sentAtPause = 0;    // DATA packets sent in the transfer when it ended
+};
 
 struct TransmitRecord {
     int16_t TxState = kTxOpen;
@@ -81,6 +93,18 @@ struct TransmitRecord {
     uint16_t NextVerifyBlock = 1;        // first block of the next VERIFY; 0 once the last went
     uint16_t TxResendCount = 0;          // resends and time-outs of this file
     uint16_t cleanBlocks = 0;            // blocks acknowledged since the last NAK, SEEK or time-out
+    uint32_t ackedBlocks = 0;            // blocks newly acknowledged in this transfer
+    uint32_t ackedAtError = 0;           // ackedBlocks at the last NAK acted on
+    uint16_t highestSent = 0;            // the highest block sent of this file
+    uint32_t dataSent = 0;               // DATA packets sent in this transfer
+    // The value of dataSent when each block last went, by block number
+    // modulo its size: tells an error about a block sent before the last
+    // pause from one about a block sent since.
+    std::array<uint32_t, WindowFit::kStamps> lastSentAs{};
+    WindowFit fit;                       // the window fitted to the line's round trip
+    int32_t lastAnswerMs = 0;            // the last ACK, NAK or SEEK (or a send with none in flight)
+    bool probed = false;                 // a quiet line's oldest block went again since then
+    PauseBudget pauses;
     char TxResult = 'h';                 // 'h' sent, 'e' aborted or skipped, 'l' carrier lost
     uint32_t TxResumeOffset = 0;         // bytes the receiver already had
 

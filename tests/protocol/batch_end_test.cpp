@@ -68,21 +68,21 @@ TEST_F(BatchEndTest, SignOffDrainsAsLongAsOtherBytesKeepComing) {
     EXPECT_GT(h.clock.Elapsed() - start, 4000);
 }
 
-TEST_F(BatchEndTest, BackOffNarrowsTheWindowAndPausesOneBlockPlusASecond) {
+TEST_F(BatchEndTest, BackOffNarrowsTheWindowAndPausesAFewBlockTimes) {
     h.module.options().BlockSize = 1024;
     h.module.options().LinkRate = 2400;
     h.module.handshake.BlockTimeBudget = ComputeBlockTimeBudget(1024, 2400);
     EXPECT_EQ(h.module.handshake.BlockTimeBudget, 1024 * 10000 / 2400 * 4);
     h.host.onService = [this](ServiceSlot) { h.clock.Advance(1); };
     int64_t start = h.clock.Elapsed();
-    BackOff(h.module);
+    BackOff(h.module, 1);
     EXPECT_EQ(h.module.options().AckWindow, 7);
     EXPECT_NE(h.errorLog().find("Window: 7  Block size: 1024"), std::string::npos);
-    // 328 ticks of 55 ms, give or take the tick the pause started in.
-    EXPECT_NEAR(h.clock.Elapsed() - start, 328 * 55, 60);
+    // No rate measured yet: four block times at the line rate.
+    EXPECT_NEAR(h.clock.Elapsed() - start, h.module.handshake.BlockTimeBudget, 20);
 
     h.module.options().AckWindow = 2;
-    BackOff(h.module);
+    BackOff(h.module, 1);
     EXPECT_EQ(h.module.options().AckWindow, 2);
 }
 
@@ -95,13 +95,14 @@ TEST_F(BatchEndTest, BackOffPausesAtMostTheBlockTimeBudget) {
         uint16_t cps;
         int64_t pauseMs;
     };
-    // A measured rate near the line's gives one block time; a rate that has
-    // collapsed (or wrapped) must not give a pause of minutes.
-    for (Case c : {Case{1920, 1024 * 1000 / 1920}, Case{3, h.module.handshake.BlockTimeBudget}}) {
+    // A measured rate well above the line's gives four block times at that
+    // rate; a rate that has collapsed (or wrapped) must not give a pause of
+    // minutes.
+    for (Case c : {Case{19200, 4 * 1024 * 1000 / 19200}, Case{3, h.module.handshake.BlockTimeBudget}}) {
         h.module.counters.TxCps = c.cps;
         int64_t start = h.clock.Elapsed();
-        BackOff(h.module);
-        EXPECT_NEAR(h.clock.Elapsed() - start, c.pauseMs + 1000, 110) << c.cps << " cps";
+        BackOff(h.module, 1);
+        EXPECT_NEAR(h.clock.Elapsed() - start, c.pauseMs, 20) << c.cps << " cps";
     }
 }
 
@@ -110,7 +111,7 @@ TEST_F(BatchEndTest, BackOffEndsAtOnceWhenTheTransferFails) {
     h.host.onService = [this](ServiceSlot) { h.clock.Advance(1); };
     h.host.toModule.assign(4, 0x18);   // the remote cancels during the pause
     int64_t start = h.clock.Elapsed();
-    BackOff(h.module);
+    BackOff(h.module, 1);
     EXPECT_EQ(h.module.driver.ExitCode, exit_code::kRemoteCancel);
     EXPECT_LT(h.clock.Elapsed() - start, 1000);
 }

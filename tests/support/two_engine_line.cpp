@@ -150,12 +150,31 @@ bool TwoEngineLine::LoseFrameByte(Direction& d, uint8_t byte) {
 }
 
 void TwoEngineLine::Deliver(Direction& d) {
-    while (!d.inFlight.empty() && d.inFlight.front().first <= clock.Elapsed()) {
-        if (!carrierLost_) {
-            d.to->toModule.push_back(d.inFlight.front().second);
+    const bool slowEnd = d.faults.receiverShare < 1;
+    if (slowEnd) {
+        // A millisecond of the end's share of the rate; an idle end saves
+        // up nothing.
+        d.takeCredit += d.faults.receiverShare * static_cast<double>(options_.bitsPerSecond) / 10000.0;
+        while (d.takeCredit >= 1.0 && !d.endBuffer.empty()) {
+            d.takeCredit -= 1.0;
+            d.to->toModule.push_back(d.endBuffer.front());
+            d.endBuffer.pop_front();
             ++d.stats.delivered;
         }
+        if (d.endBuffer.empty()) d.takeCredit = std::min(d.takeCredit, 1.0);
+    }
+    while (!d.inFlight.empty() && d.inFlight.front().first <= clock.Elapsed()) {
+        uint8_t byte = d.inFlight.front().second;
         d.inFlight.pop_front();
+        if (carrierLost_) continue;
+        if (!slowEnd) {
+            d.to->toModule.push_back(byte);
+            ++d.stats.delivered;
+        } else if (d.endBuffer.size() < d.faults.receiveBuffer) {
+            d.endBuffer.push_back(byte);
+        } else {
+            ++d.stats.bytesOverrun;
+        }
     }
 }
 

@@ -53,6 +53,11 @@ struct LineFaults {
         uint8_t flip;
     };
     std::vector<CodeHit> codeHits;
+    // A slow receiving end without flow control: it takes bytes at this
+    // share of the line rate into a buffer of receiveBuffer bytes, and what
+    // arrives while that is full is lost (an overrun). 1: it keeps up.
+    double receiverShare = 1;
+    size_t receiveBuffer = 4096;
 };
 
 struct LineOptions {
@@ -76,6 +81,7 @@ struct LineStats {
     uint64_t framingHits = 0;
     uint64_t framesLost = 0;      // frames lost whole on purpose
     uint64_t codesHit = 0;        // message codes hit on purpose
+    uint64_t bytesOverrun = 0;    // lost at a slow receiving end
 };
 
 class TwoEngineLine {
@@ -118,6 +124,8 @@ private:
         std::vector<int> codeCount = std::vector<int>(256, 0);   // frames seen per code
         std::vector<int> hitCount = std::vector<int>(256, 0);    // the same, for code hits
         uint8_t nextHit = 0;          // XORed into the next byte: the code of a frame hit
+        std::deque<uint8_t> endBuffer;   // the slow receiving end's buffer
+        double takeCredit = 0;           // bytes it may pass on now
     };
 
     void Advance(int64_t milliseconds);

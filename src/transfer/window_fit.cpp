@@ -1,0 +1,45 @@
+#include "transfer/window_fit.h"
+
+#include <algorithm>
+
+#include "link/tick_clock.h"
+
+namespace zv {
+
+namespace {
+
+// A round trip within this much of the fastest still counts as keeping up:
+// the clock reads hundredths of a second, and a few blocks' processing
+// varies.
+int32_t Slack(int32_t fastest) { return std::max(fastest / 2, 20); }
+
+}  // namespace
+
+void FitNewFile(WindowFit& fit) { fit.sentAt.fill(-1); }
+
+void FitBlockSent(WindowFit& fit, uint16_t block, bool again) {
+    fit.sentAt[block % WindowFit::kStamps] = again ? -1 : MillisecondsNow();
+}
+
+void FitAcknowledged(WindowFit& fit, uint16_t block, uint16_t newly, uint16_t window, bool full, bool mayWiden) {
+    if (!mayWiden) {
+        fit.extra = 0;
+        return;
+    }
+    int32_t sent = fit.sentAt[block % WindowFit::kStamps];
+    if (sent < 0) return;
+    int32_t trip = MillisecondsSince(sent);
+    // The first round trip is its own fastest: it says nothing yet.
+    bool compared = fit.fastestMs >= 0;
+    if (!compared || trip < fit.fastestMs) fit.fastestMs = trip;
+    if (!compared) return;
+    int32_t slack = Slack(fit.fastestMs);
+    if (trip <= fit.fastestMs + slack) {
+        int most = kMaxFittedWindow - std::min(window, kMaxFittedWindow);
+        if (full) fit.extra = static_cast<uint16_t>(std::min<int>(fit.extra + newly, most));
+    } else if (trip > 2 * (fit.fastestMs + slack)) {
+        fit.extra = static_cast<uint16_t>(fit.extra - std::min(fit.extra, newly));
+    }
+}
+
+}  // namespace zv
