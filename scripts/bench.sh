@@ -18,6 +18,12 @@
 #               the lowest efficiency of them); --rate 0 with the defaults
 #               (32 MiB: 1024-byte blocks allow no more than 64 MiB) and the
 #               best settings (4096, MinimalBlocks, 64 MiB), CPU per MiB
+#   line-fit    Zarvane's default settings, old (--old-build) and new, against
+#               lrzsz where errors, a round trip or an overrun decide: bit
+#               errors 1e-4 at 115200 (64 KiB) and unlimited (256 KiB), two
+#               seeds; round trips of 20 and 100 ms at unlimited rate (1 MiB,
+#               twice each); a receiver that takes 80% of 115200 and loses
+#               what overflows its 4 KiB buffer (256 KiB)
 #
 # lrzsz streams without a window unless told otherwise, and zvlinesim queues
 # up to 1 MiB per direction: sz is then far ahead of the line, waits for the
@@ -37,7 +43,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
   cat <<EOF
-Usage: scripts/bench.sh [--quick] [--skip-idle] [--sections LIST] [--build DIR] [--results FILE] [--plots DIR]
+Usage: scripts/bench.sh [--quick] [--skip-idle] [--sections LIST] [--build DIR] [--old-build DIR] [--results FILE] [--plots DIR]
 
   --quick         a trial: small files, one seed, short silent line
   --skip-idle     leave out the silent-line CPU measurement (30 s)
@@ -46,6 +52,8 @@ Usage: scripts/bench.sh [--quick] [--skip-idle] [--sections LIST] [--build DIR] 
                   of the others
   --build DIR     build directory with zarvane, zarvane.dlp and zvlinesim
                   (default: \$ZV_BUILD_DIR or $repo/build)
+  --old-build DIR an earlier build whose zarvane runs beside this one in the
+                  line-fit section (tool zarvane-old; left out without it)
   --results FILE  where the table goes as TSV (default: docs/bench-results.tsv,
                   with --quick /tmp/zarvane-bench-quick.tsv)
   --plots DIR     draw the PNG plots into DIR with scripts/bench_plot.sh
@@ -55,12 +63,13 @@ Installs lrzsz, gnuplot-nox and time with apt-get when they are missing.
 EOF
 }
 
-all_sections="one-way,both-ways,ber,unlimited,idle,cpu"
+all_sections="one-way,both-ways,ber,unlimited,idle,cpu,line-fit"
 quick=0
 skip_idle=0
 sections=$all_sections
 sections_set=0
 build=${ZV_BUILD_DIR:-$repo/build}
+old_build=""
 results=""
 plots=""
 plots_set=0
@@ -70,6 +79,7 @@ while (($#)); do
     --skip-idle) skip_idle=1 ;;
     --sections) sections=$2; sections_set=1; shift ;;
     --build) build=$2; shift ;;
+    --old-build) old_build=$2; shift ;;
     --results) results=$2; shift ;;
     --plots) plots=$2; plots_set=1; shift ;;
     -h|--help) usage; exit 0 ;;
@@ -124,6 +134,12 @@ for program in "$zarvane" "$linesim"; do
   fi
 done
 
+old_zarvane=""
+if [ -n "$old_build" ]; then
+  old_zarvane=$(cd "$old_build" && pwd)/apps/zarvane/zarvane
+  [ -x "$old_zarvane" ] || { echo "bench: $old_zarvane is missing" >&2; exit 3; }
+fi
+
 work=$(mktemp -d /tmp/zarvane-bench-XXXXXX)
 linesim_pid=""
 cleanup() {
@@ -158,6 +174,9 @@ if section_chosen cpu; then
   section_chosen unlimited || make_file big.bin "$unlimited_bytes"
   make_file half.bin $((unlimited_bytes / 2))
 fi
+if section_chosen line-fit; then
+  make_file fit64.bin $((64 * KiB)); make_file fit256.bin $((256 * KiB)); make_file fit1m.bin "$MiB"
+fi
 mkdir -p "$work/profiles"
 
 # --- one run on the line -----------------------------------------------------
@@ -168,13 +187,14 @@ rows=$work/rows.tsv
 (IFS=$'\t'; echo "${columns[*]}") > "$rows"
 
 run_number=0
+line_extra=()   # further zvlinesim options for the runs of a section
 progress() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
 # A Zarvane side's profile: the module link and its settings.
 zarvane_profile() {  # dir KEY=VALUE...
   local dir=$1
   shift
-  "$zarvane" --profile "$dir" settings --set "$@" > /dev/null
+  "${zarvane_program:-$zarvane}" --profile "$dir" settings --set "$@" > /dev/null
 }
 
 # utime + stime of a /usr/bin/time -f '%U %S' file, or "-" when the command
@@ -232,7 +252,7 @@ run_line() {  # name line_rate ber seed timeout command_a command_b
   local timer="/usr/bin/time -f '%U %S' -o"
   run_exit=0
   (cd "$run_dir" && /usr/bin/time -f '%U %S' -o cpu_line "$linesim" --quiet --rate "$line_rate" --ber "$ber" \
-    --seed "$seed" --timeout "$timeout" --report report \
+    --seed "$seed" --timeout "$timeout" --report report ${line_extra[@]+"${line_extra[@]}"} \
     --a "exec:cd a/in && $timer ../../cpu_a $command_a 2>../../a.err" \
     --b "exec:cd b/in && $timer ../../cpu_b $command_b 2>../../b.err") || run_exit=$?
   run_seconds=$(report_value "$run_dir/report" elapsed_seconds)
@@ -299,7 +319,8 @@ zarvane_side() {  # profile_dir line_rate what...
   ((told_rate > 0)) || told_rate=100000000
   local what
   printf -v what ' %q' "$@"
-  printf '%q --quiet --plain --profile %q --rate %s%s --dir . --line stdio' "$zarvane" "$profile" "$told_rate" "$what"
+  printf '%q --quiet --plain --profile %q --rate %s%s --dir . --line stdio' "${zarvane_program:-$zarvane}" "$profile" \
+    "$told_rate" "$what"
 }
 
 # One file from A to B, and its row unless the section is "-". The options
@@ -310,7 +331,7 @@ one_way() {  # tool section variant line_rate ber seed file options...
   local sent=$work/files/$file bytes command_a command_b received_name
   bytes=$(stat -c %s "$sent")
   progress "$section: $tool $variant, rate $line_rate, ber $ber, seed $seed"
-  if [ "$tool" = zarvane ]; then
+  if [[ $tool == zarvane* ]]; then
     local pa=$work/profiles/$run_number-a pb=$work/profiles/$run_number-b
     zarvane_profile "$pa" "$@"
     zarvane_profile "$pb" "$@"
@@ -492,6 +513,37 @@ section_cpu() {
   one_way lrzsz cpu "unlimited, sz -b -8" 0 0 1 big.bin -b -8
 }
 
+# Zarvane's default settings (as a fresh profile has them), this build's and
+# the old one's, beside lrzsz's two ways, on one line. The variant says what
+# the line is; each is run `repeats` times.
+line_fit_case() {  # section-variant line_rate ber seeds repeats file line options...
+  local variant=$1 line_rate=$2 ber=$3 seeds=$4 repeats=$5 file=$6 seed repeat
+  shift 6
+  line_extra=("$@")
+  for seed in $seeds; do
+    for repeat in $(seq "$repeats"); do
+      one_way zarvane line-fit "$variant, default settings" "$line_rate" "$ber" "$seed" "$file" BlockSize=1024
+      if [ -n "$old_zarvane" ]; then
+        zarvane_program=$old_zarvane one_way zarvane-old line-fit "$variant, default settings" "$line_rate" "$ber" \
+          "$seed" "$file" BlockSize=1024
+      fi
+      one_way lrzsz line-fit "$variant, sz -b" "$line_rate" "$ber" "$seed" "$file" -b
+      one_way lrzsz line-fit "$variant, sz -b -w 8192" "$line_rate" "$ber" "$seed" "$file" -b -w 8192
+    done
+  done
+  line_extra=()
+}
+
+section_line_fit() {
+  local seeds_text="${seeds[*]}" twice=2
+  ((quick)) && twice=1
+  line_fit_case "bit errors 1e-4" "$rate" 1e-4 "$seeds_text" 1 fit64.bin
+  line_fit_case "bit errors 1e-4, unlimited" 0 1e-4 "$seeds_text" 1 fit256.bin
+  line_fit_case "round trip 20 ms" 0 0 1 "$twice" fit1m.bin --latency 10
+  line_fit_case "round trip 100 ms" 0 0 1 "$twice" fit1m.bin --latency 50
+  line_fit_case "receiver takes 80%, 4 KiB buffer" "$rate" 0 1 1 fit256.bin --receiver-share-ab 0.8
+}
+
 start=$(date +%s)
 progress "results go to $results; work directory $work"
 section_chosen one-way && section_one_way
@@ -500,6 +552,7 @@ section_chosen ber && section_ber
 section_chosen unlimited && section_unlimited
 section_chosen idle && section_idle
 section_chosen cpu && section_cpu
+section_chosen line-fit && section_line_fit
 progress "done in $(( $(date +%s) - start ))s"
 
 mkdir -p "$(dirname "$results")"

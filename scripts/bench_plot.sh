@@ -2,6 +2,7 @@
 # Draws the plots of a scripts/bench.sh table (TSV) with gnuplot:
 #   bench-efficiency.png  efficiency of each one-way variant at 115200 bps
 #   bench-ber.png         goodput against the bit error rate, per tool and variant
+#   bench-line-fit.png    the line-fit cases: Zarvane new and old, lrzsz's better way
 # Usage: scripts/bench_plot.sh RESULTS.tsv OUTDIR
 set -euo pipefail
 
@@ -97,4 +98,52 @@ set datafile separator "\t"
 plot $plot_lines, $(rate_of ber)/10 with lines dashtype 2 linecolor rgb "gray" title "line rate ($(( $(rate_of ber) / 10 )) bytes/s)"
 EOF
 
-echo "bench_plot: wrote $out/bench-efficiency.png and $out/bench-ber.png"
+# Line fit: per case (the variant up to its last comma), the mean goodput of
+# Zarvane and of the old build, and the better of lrzsz's two ways.
+awk -F'\t' -v s="$section" -v t="$tool" -v v="$variant" -v g="$goodput" '
+  NR > 1 && $s == "line-fit" {
+    c = $v; sub(/, [^,]*$/, "", c); sub(/, default settings$/, "", c)
+    if (!(c in seen)) { seen[c] = 1; order[++n] = c }
+    key = c SUBSEP $t SUBSEP $v
+    if (!(key in count)) ways[c, $t] = ways[c, $t] "|" $v
+    sum[key] += $g; count[key]++
+  }
+  END {
+    split("zarvane zarvane-old lrzsz", tools, " ")
+    for (i = 1; i <= n; i++) {
+      c = order[i]; printf "\"%s\"", c
+      for (j = 1; j <= 3; j++) {
+        best = 0; m = split(ways[c, tools[j]], vs, "|")
+        for (k = 2; k <= m; k++) {
+          key = c SUBSEP tools[j] SUBSEP vs[k]; mean = sum[key] / count[key]
+          if (mean > best) best = mean
+        }
+        printf "\t%.0f", best
+      }
+      printf "\n"
+    }
+  }' "$results" > "$data/line-fit.dat"
+
+if [ -s "$data/line-fit.dat" ]; then
+  gnuplot <<EOF
+set terminal pngcairo size 1000,520 font "sans,10"
+set output "$out/bench-line-fit.png"
+set title "Default settings where errors, a round trip or an overrun decide\\n(mean goodput; lrzsz: the better of sz -b and sz -b -w 8192)"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.8 border -1
+set logscale y
+set yrange [100:*]
+set ylabel "goodput (file bytes/s, log scale)"
+set grid ytics
+set bmargin 7
+set xtics rotate by -20 left
+set key top left
+set datafile separator "\t"
+plot "$data/line-fit.dat" using 2:xtic(1) title "Zarvane" linecolor rgb "#3a6ea5", \
+     "" using 3 title "Zarvane before (ca42660)" linecolor rgb "#a0b8d8", \
+     "" using 4 title "lrzsz" linecolor rgb "#c0504d"
+EOF
+fi
+
+echo "bench_plot: wrote $out/bench-efficiency.png, $out/bench-ber.png and (with line-fit rows) $out/bench-line-fit.png"
