@@ -207,15 +207,17 @@ void BackOff(Module& m, uint16_t block) {
     Settings& s = m.options();
     TransmitRecord& t = m.transmit;
     t.fit.extra = 0;
+    // The blocks that were on their way when the last pause began fail
+    // with the one that caused it; their errors are not news.
+    if (t.pauses.sentAtPause != 0 && t.lastSentAs[block % t.lastSentAs.size()] <= t.pauses.sentAtPause) return;
+    // Narrowing is backing off too: where pauses do not help (noise), a
+    // window of 2 would only leave the sender waiting on every lost answer.
+    int32_t pause = AllowedPause(m);
+    if (pause <= 0) return;
     if (s.AckWindow > 2) {
         --s.AckWindow;
         ShowOptionSummary(m);
     }
-    // The blocks that were on their way when the last pause began fail
-    // with the one that caused it; their errors are not news.
-    if (t.pauses.sentAtPause != 0 && t.lastSentAs[block % t.lastSentAs.size()] <= t.pauses.sentAtPause) return;
-    int32_t pause = AllowedPause(m);
-    if (pause <= 0) return;
     int32_t start = MillisecondsNow();
     while (MillisecondsSince(start) < pause && m.driver.ExitCode == 0) {
         IdlePoll(m, 601);

@@ -50,9 +50,10 @@ int BatchEndStep(Module& m);
 // This side has sent its END and still waits for the remote's.
 bool AwaitingRemoteEnd(const Module& m);
 int SignOffStep(Module& m);
-// Narrows the window and pauses a few block times, receiving all the
-// while; pauses take at most a share of the transfer's time, which grows
-// while they help and shrinks while errors come back at once. `block` is
+// Pauses a few block times, receiving all the while, and narrows the
+// window; pauses take at most a share of the transfer's time, which grows
+// while they help and shrinks while errors come back at once, and without
+// a pause the window stays as it is. `block` is
 // the block the error names: one sent before the last pause has had its
 // pause.
 void BackOff(Module& m, uint16_t block);

@@ -30,8 +30,10 @@ namespace {
 // Blocks acknowledged in a row, with no NAK, SEEK or time-out between
 // them, after which the window widens by one.
 constexpr uint16_t kCleanRunToWiden = 16;
-// The shortest quiet spell after which a block in flight goes again.
-constexpr int32_t kLeastProbeWaitMs = 1000;
+// The shortest quiet spell after which a block in flight goes again, and
+// how many times it may go before an answer comes.
+constexpr int32_t kLeastProbeWaitMs = 200;
+constexpr uint8_t kMostProbes = 4;
 
 // New blocks one step sends at most, so that a step stays a bounded piece
 // of work and reception gets its turn.
@@ -204,24 +206,28 @@ void QueueNewBlock(Module& m, uint16_t queued) {
     ArmAckDeadline(t);
 }
 
-// The window full, the queue empty, and no answer for a while: the last
-// blocks may have vanished whole (an overrun loses frame starts too), and
-// with the window full nothing more would go that could show the receiver
-// the gap. The oldest block not acknowledged goes again, once until the
-// next answer: far sooner than the acknowledgement time-out, which it does
-// not replace.
+// The window full or the whole file sent, the queue empty, and no answer
+// for a while: the last blocks, or the answers to them, may have vanished
+// whole (an overrun loses frame starts too), and nothing more would go that
+// could show the receiver the gap. The oldest block not acknowledged goes
+// again, a few times at most until the next answer: far sooner than the
+// acknowledgement time-out, which it does not replace.
 void ProbeQuietLine(Module& m) {
     TransmitRecord& t = m.transmit;
     int32_t inFlight = static_cast<uint16_t>(t.LastSent - t.LastAcked);
     bool windowFull = inFlight >= static_cast<int32_t>(m.options().AckWindow) + t.fit.extra;
-    if (t.probed || m.options().DisableAck || !windowFull || t.AwaitingRecovery) return;
+    bool allSent = t.LastSent >= t.blockCount;
+    if (t.probes >= kMostProbes || m.options().DisableAck || !(windowFull || allSent) || t.AwaitingRecovery) return;
     int32_t quiet = std::max({kLeastProbeWaitMs, 3 * t.fit.fastestMs, 2 * m.handshake.BlockTimeBudget});
     if (MillisecondsSince(t.lastAnswerMs) < quiet) return;
-    t.probed = true;
+    ++t.probes;
+    t.lastAnswerMs = MillisecondsNow();
     auto oldest = static_cast<uint16_t>(t.LastAcked + 1);
     FitBlockSent(t.fit, oldest, true);
+    // Not marked as the file's own bytes: their moving through the queue
+    // must not put off the time-out, or a remote that is gone would be
+    // given up later.
     if (SendDataBlock(m, oldest) != 0) m.batchEnd.RestartRequested = true;
-    MarkOwnBytes(m);
 }
 
 int SendingStep(Module& m) {
@@ -273,7 +279,7 @@ int SendingStep(Module& m) {
     }
     if (t.PendingAck != 0 || t.PendingNak != 0 || t.PendingSeek != 0) {
         t.lastAnswerMs = MillisecondsNow();
-        t.probed = false;
+        t.probes = 0;
     }
     if (t.PendingAck != 0) {
         CountCleanBlocks(m, t.PendingAck);

@@ -103,7 +103,7 @@ struct TransmitRecord {
     std::array<uint32_t, WindowFit::kStamps> lastSentAs{};
     WindowFit fit;                       // the window fitted to the line's round trip
     int32_t lastAnswerMs = 0;            // the last ACK, NAK or SEEK (or a send with none in flight)
-    bool probed = false;                 // a quiet line's oldest block went again since then
+    uint8_t probes = 0;                  // times a quiet line's oldest block went again since then
     PauseBudget pauses;
     char TxResult = 'h';                 // 'h' sent, 'e' aborted or skipped, 'l' carrier lost
     uint32_t TxResumeOffset = 0;         // bytes the receiver already had

@@ -74,13 +74,13 @@ TEST(Transmitter, TheWindowHoldsUntilAnAckMovesIt) {
     f.stub.ackEveryBlock = false;
     f.Start({f.AddFile("BIG.BIN", RandomBytes(20 * 1024, 5))});
     f.RunUntil([] { return false; }, 10000);
-    // With the window full and no answer, the oldest block goes once more:
-    // the last ones may have vanished whole.
-    EXPECT_THAT(f.stub.dataBlocks, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 1));
+    // With the window full and no answer, the oldest block goes again, four
+    // times at most: the last ones may have vanished whole.
+    EXPECT_THAT(f.stub.dataBlocks, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 1, 1, 1, 1));
     f.stub.SendAck(3);
-    f.RunUntil([] { return false; }, 900);
+    f.RunUntil([] { return false; }, 500);
     EXPECT_EQ(f.stub.dataBlocks.back(), 11);
-    EXPECT_EQ(f.stub.dataBlocks.size(), 12u);
+    EXPECT_EQ(f.stub.dataBlocks.size(), 15u);
 }
 
 TEST(Transmitter, TheTransmitQueueStaysBelowItsLimitPlusOneBlock) {
@@ -207,8 +207,9 @@ TEST(Transmitter, AnAckFromTheSeekBackPauseDoesNotUndoTheSeek) {
     InsideTheNextPause(f, [&] { f.stub.SendAck(2); });
     f.stub.SendSeek(6);
     f.RunUntil([] { return false; }, 5000);
-    // 6 and 7 fill the window again; with no answer, 5, the oldest, once more.
-    EXPECT_THAT(std::vector<uint16_t>(f.stub.dataBlocks.begin() + 8, f.stub.dataBlocks.end()), ElementsAre(6, 7, 5));
+    // 6 and 7 fill the window again; with no answer, 5, the oldest, again.
+    EXPECT_THAT(std::vector<uint16_t>(f.stub.dataBlocks.begin() + 8, f.stub.dataBlocks.end()),
+                ElementsAre(6, 7, 5, 5, 5, 5));
     EXPECT_EQ(f.h.module.transmit.LastAcked, 4);
 }
 
