@@ -162,8 +162,9 @@ int SignOffStep(Module& m) {
 
 namespace {
 
-// Block times a pause lasts, at the measured rate.
-constexpr int32_t kPauseBlocks = 4;
+// Block times a pause lasts at first, and at most.
+constexpr uint8_t kFirstPauseBlocks = 4;
+constexpr uint8_t kLongestPauseBlocks = 16;
 // Blocks acknowledged after a pause, before the next error, that show it
 // let the line or the receiver recover.
 constexpr uint32_t kRecoveredRun = 8;
@@ -172,33 +173,44 @@ constexpr uint8_t kLeastShare = 3;
 constexpr uint8_t kMostShare = 50;
 
 // A pause of a few block times at the measured rate, but never longer than
-// the block-time budget: the measured rate comes from the acknowledged
-// position, which may fall back on a bad line, and a rate of a few bytes a
-// second would stop the transmitter for minutes at a time.
-int32_t PauseLength(const Module& m) {
+// as many block times at the line rate: the measured rate comes from the
+// acknowledged position, which may fall back on a bad line, and a rate of a
+// few bytes a second would stop the transmitter for minutes at a time.
+int32_t PauseLength(const Module& m, int32_t blocks) {
     uint16_t cps = m.counters.TxCps;
-    int32_t budget = m.handshake.BlockTimeBudget;
-    int32_t pause = cps != 0 ? kPauseBlocks * static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / cps : budget;
-    return std::min(pause, budget);
+    // The block-time budget is four block times at the line rate.
+    int32_t longest = m.handshake.BlockTimeBudget * blocks / 4;
+    int32_t pause = cps != 0 ? blocks * static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / cps : longest;
+    return std::min(pause, longest);
 }
 
 // How long the next pause may be: pauses take at most a share of the time
 // since the first file started. A pause followed by a clean run of blocks
 // helped (an overrun, a receiver or modem that had to catch up) and the
-// share grows; errors that came back at once come whatever the sender does
-// (noise on a fast line), and it shrinks, so they do not idle the line.
+// share grows. Errors that came back at once either come whatever the
+// sender does (noise on a fast line) or the pause was too short for what
+// the line still held (a transmit buffer the sender cannot see): the next
+// pause is longer, and the share shrinks, so that noise does not idle the
+// line.
 int32_t AllowedPause(Module& m) {
     TransmitRecord& t = m.transmit;
     PauseBudget& p = t.pauses;
+    if (p.blocks == 0) p.blocks = kFirstPauseBlocks;
     if (p.judging) {
-        bool recovered = t.ackedBlocks - p.ackedAtPause >= kRecoveredRun;
-        p.sharePercent = recovered ? std::min<uint8_t>(p.sharePercent * 2, kMostShare)
-                                   : std::max<uint8_t>(p.sharePercent / 2, kLeastShare);
+        if (t.ackedBlocks - p.ackedAtPause >= kRecoveredRun) {
+            p.sharePercent = std::min<uint8_t>(p.sharePercent * 2, kMostShare);
+        } else {
+            p.sharePercent = std::max<uint8_t>(p.sharePercent * 3 / 4, kLeastShare);
+            p.blocks = std::min<uint8_t>(p.blocks * 2, kLongestPauseBlocks);
+        }
         p.judging = false;
     }
-    if (!p.started) return PauseLength(m);
+    bool urgent = p.urgent;
+    p.urgent = false;
+    if (urgent) return PauseLength(m, kFirstPauseBlocks);
+    if (!p.started) return PauseLength(m, p.blocks);
     int64_t allowed = int64_t{MillisecondsSince(p.startMs)} * p.sharePercent / 100 - p.pausedMs;
-    return static_cast<int32_t>(std::clamp<int64_t>(allowed, 0, PauseLength(m)));
+    return static_cast<int32_t>(std::clamp<int64_t>(allowed, 0, PauseLength(m, p.blocks)));
 }
 
 }  // namespace

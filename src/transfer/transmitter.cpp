@@ -34,6 +34,10 @@ constexpr uint16_t kCleanRunToWiden = 16;
 // how many times it may go before an answer comes.
 constexpr int32_t kLeastProbeWaitMs = 200;
 constexpr uint8_t kMostProbes = 4;
+// Errors in a row, nothing acknowledged between them, after which a pause
+// comes whatever its share: well before the receiver's limit of repeated
+// errors (20 by default).
+constexpr uint8_t kUrgentErrorRun = 12;
 
 // New blocks one step sends at most, so that a step stays a bounded piece
 // of work and reception gets its turn.
@@ -310,6 +314,10 @@ int SendingStep(Module& m) {
         // let it recover, as it may once resends outnumber the blocks.
         bool inARow = t.TxResendCount > 0 && t.ackedBlocks == t.ackedAtError;
         t.ackedAtError = t.ackedBlocks;
+        t.errorsInARow = inARow ? static_cast<uint8_t>(t.errorsInARow + 1) : 1;
+        // So many that the receiver will soon give up on the repeated
+        // errors: a pause whatever share the pauses have had.
+        t.pauses.urgent = t.errorsInARow % kUrgentErrorRun == 0;
         ++t.TxResendCount;
         ReportTxError(m, "Resending block", k);
         CountRepeatedError(m, error_code::kResentAfterNak);

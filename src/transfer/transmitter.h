@@ -54,6 +54,8 @@ struct PauseBudget {
     int32_t startMs = 0;         // when it started, milliseconds since midnight
     int32_t pausedMs = 0;        // time spent in pauses since
     uint8_t sharePercent = 25;   // share of the time pauses may take
+    uint8_t blocks = 0;          // block times a pause lasts; 0 not yet set
+    bool urgent = false;         // the next pause comes whatever the share
     bool judging = false;        // a pause was made and its effect is yet to be judged
     uint32_t ackedAtPause = 0;   // ackedBlocks when it ended
     uint32_t sentAtPause = 0;    // DATA packets sent in the transfer when it ended
@@ -95,6 +97,7 @@ struct TransmitRecord {
     uint16_t cleanBlocks = 0;            // blocks acknowledged since the last NAK, SEEK or time-out
     uint32_t ackedBlocks = 0;            // blocks newly acknowledged in this transfer
     uint32_t ackedAtError = 0;           // ackedBlocks at the last NAK acted on
+    uint8_t errorsInARow = 0;            // NAKs acted on with nothing acknowledged between them
     uint16_t highestSent = 0;            // the highest block sent of this file
     uint32_t dataSent = 0;               // DATA packets sent in this transfer
     // The value of dataSent when each block last went, by block number

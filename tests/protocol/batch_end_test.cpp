@@ -100,6 +100,7 @@ TEST_F(BatchEndTest, BackOffPausesAtMostTheBlockTimeBudget) {
     // minutes.
     for (Case c : {Case{19200, 4 * 1024 * 1000 / 19200}, Case{3, h.module.handshake.BlockTimeBudget}}) {
         h.module.counters.TxCps = c.cps;
+        h.module.transmit.pauses = {};   // no earlier pause to judge
         int64_t start = h.clock.Elapsed();
         BackOff(h.module, 1);
         EXPECT_NEAR(h.clock.Elapsed() - start, c.pauseMs, 20) << c.cps << " cps";
