@@ -30,10 +30,10 @@ namespace {
 // Blocks acknowledged in a row, with no NAK, SEEK or time-out between
 // them, after which the window widens by one.
 constexpr uint16_t kCleanRunToWiden = 16;
-// The shortest quiet spell after which a block in flight goes again, and
-// how many times it may go before an answer comes.
+// The shortest quiet spell after which a block in flight goes again; each
+// time it goes without an answer the spell doubles, up to 64 times.
 constexpr int32_t kLeastProbeWaitMs = 200;
-constexpr uint8_t kMostProbes = 4;
+constexpr uint8_t kLongestProbeDoubling = 6;
 // Errors in a row, nothing acknowledged between them, after which a pause
 // comes whatever its share: well before the receiver's limit of repeated
 // errors (20 by default).
@@ -214,17 +214,18 @@ void QueueNewBlock(Module& m, uint16_t queued) {
 // for a while: the last blocks, or the answers to them, may have vanished
 // whole (an overrun loses frame starts too), and nothing more would go that
 // could show the receiver the gap. The oldest block not acknowledged goes
-// again, a few times at most until the next answer: far sooner than the
+// again, less and less often until the next answer: far sooner than the
 // acknowledgement time-out, which it does not replace.
 void ProbeQuietLine(Module& m) {
     TransmitRecord& t = m.transmit;
     int32_t inFlight = static_cast<uint16_t>(t.LastSent - t.LastAcked);
     bool windowFull = inFlight >= static_cast<int32_t>(m.options().AckWindow) + t.fit.extra;
     bool allSent = t.LastSent >= t.blockCount;
-    if (t.probes >= kMostProbes || m.options().DisableAck || !(windowFull || allSent) || t.AwaitingRecovery) return;
+    if (m.options().DisableAck || !(windowFull || allSent) || t.AwaitingRecovery) return;
+    // Each probe without an answer waits twice as long for the next.
     int32_t quiet = std::max({kLeastProbeWaitMs, 3 * t.fit.fastestMs, 2 * m.handshake.BlockTimeBudget});
-    if (MillisecondsSince(t.lastAnswerMs) < quiet) return;
-    ++t.probes;
+    if (MillisecondsSince(t.lastAnswerMs) < quiet << std::min<uint8_t>(t.probes, kLongestProbeDoubling)) return;
+    if (t.probes < 255) ++t.probes;
     t.lastAnswerMs = MillisecondsNow();
     auto oldest = static_cast<uint16_t>(t.LastAcked + 1);
     FitBlockSent(t.fit, oldest, true);

@@ -74,8 +74,8 @@ TEST(Transmitter, TheWindowHoldsUntilAnAckMovesIt) {
     f.stub.ackEveryBlock = false;
     f.Start({f.AddFile("BIG.BIN", RandomBytes(20 * 1024, 5))});
     f.RunUntil([] { return false; }, 10000);
-    // With the window full and no answer, the oldest block goes again, four
-    // times at most: the last ones may have vanished whole.
+    // With the window full and no answer, the oldest block goes again, each
+    // time after twice the wait: the last ones may have vanished whole.
     EXPECT_THAT(f.stub.dataBlocks, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 1, 1, 1, 1));
     f.stub.SendAck(3);
     f.RunUntil([] { return false; }, 500);
