@@ -43,7 +43,10 @@ TEST(LineFit, NoiseOnTheLineCostsFewPauses) {
         TwoEngineLine line(o);
         Outcome r = SendOne(line, 256 * 1024, 5);
         EXPECT_TRUE(r.whole);
-        EXPECT_LT(r.pausedShare, 0.08);
+        // Under a tenth of the time: with several blocks queued a step, the
+        // runs after a pause judged as recoveries come sooner at 2 Mbit/s,
+        // and the pauses take about 10 % there (8 % with one block a step).
+        EXPECT_LT(r.pausedShare, 0.11) << "goodput " << r.goodput;
         // About 42 % of 1024-byte blocks arrive clean at this error rate.
         EXPECT_GT(r.goodput, 0.3 * rate / 10);
     }

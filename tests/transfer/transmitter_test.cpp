@@ -17,6 +17,7 @@
 namespace zv::test {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -112,7 +113,12 @@ TEST(Transmitter, OneStepSendsSeveralBlocksInOrderWithinTheQueueLimitAndTheWindo
     // follow the first before the queue is full; the window stops at 8.
     EXPECT_EQ(mostInOneSlice, 4);
     EXPECT_LE(deepest, f.h.module.transmit.QueueLimit + 1024u + 100u);
-    EXPECT_THAT(f.stub.dataBlocks, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
+    // Then nothing new: with no answer, only the oldest block goes again,
+    // as the quiet-line probe.
+    ASSERT_GE(f.stub.dataBlocks.size(), 8u);
+    std::vector<uint16_t> firstEight(f.stub.dataBlocks.begin(), f.stub.dataBlocks.begin() + 8);
+    EXPECT_THAT(firstEight, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
+    EXPECT_THAT(std::vector<uint16_t>(f.stub.dataBlocks.begin() + 8, f.stub.dataBlocks.end()), Each(1));
 }
 
 TEST(Transmitter, StreamingSendsEverythingAndFinishesOnTheFinalAck) {
