@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
             ->check(TakenBy("BlockSize"))
             ->group(choices);
         auto* window = command->add_option("--window", ackWindow,
-                                           "blocks sent before one is acknowledged: 0 to 1000 (0: the default window of 8, which "
-                                           "grows to fill a line with a long round trip; any other window is kept)")
+                                           "blocks sent before one is acknowledged: 0 to 1000 (0 or 8: the default window of 8, "
+                                           "which grows to fill a line with a long round trip; any other window is kept)")
                            ->type_name("BLOCKS")
                            ->check(TakenBy("AckWindow"))
                            ->group(choices);
