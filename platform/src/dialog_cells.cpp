@@ -33,9 +33,8 @@ public:
     // cell or more); as low as the rules allow when `packed`, which drops
     // the margins too. Beyond `limit` only where the rules need more room.
     std::map<int, int> Solve(int limit, bool packed) {
-        std::ranges::sort(edges_);
-        const auto [first, last] = std::ranges::unique(edges_);
-        edges_.erase(first, last);
+        std::sort(edges_.begin(), edges_.end());
+        edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
         const size_t n = edges_.size();
         if (n == 0) return {};
         std::vector<std::vector<std::pair<size_t, int>>> after(n);  // rules leaving each edge
@@ -90,7 +89,9 @@ public:
     // cell. Call after every Edge.
     int Span(int units, int limit) const {
         if (units <= 0) return 0;
-        const auto [low, high] = std::ranges::minmax(edges_);
+        const auto [lowest, highest] = std::minmax_element(edges_.begin(), edges_.end());
+        const int low = *lowest;
+        const int high = *highest;
         if ((high + unit_ - 1) / unit_ <= limit) return std::max(1, units / unit_);
         const int spread = std::max(1, high - low);
         const int room = std::max(1, limit - (low >= unit_ / 2 ? 1 : 0) - (extent_ - high >= unit_ / 2 ? 1 : 0));
@@ -104,7 +105,7 @@ private:
         int gap;
     };
     size_t IndexOf(int units) const {
-        return static_cast<size_t>(std::ranges::lower_bound(edges_, units) - edges_.begin());
+        return static_cast<size_t>(std::lower_bound(edges_.begin(), edges_.end(), units) - edges_.begin());
     }
     int unit_;
     int extent_;
