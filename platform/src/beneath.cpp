@@ -6,19 +6,12 @@
 
 #include <cerrno>
 
+#include "descriptors.h"
 #include "dos_time.h"
 
 namespace plat {
 
 namespace {
-
-// Handles of 0 or less read as "not open" to every caller.
-int AboveZero(int fd) {
-    if (fd != 0) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    ::close(fd);
-    return moved;
-}
 
 // A failed O_NOFOLLOW open of a link reports ELOOP or ENOTDIR depending on
 // the flags; the caller is told "a symbolic link" either way.
@@ -78,7 +71,7 @@ HFILE OpenDirectoryBeneath(const std::string& base, const std::vector<std::strin
         if (next < 0) return HFILE_ERROR;
         current = next;
     }
-    current = AboveZero(current);
+    current = AvoidHandleZero(current);
     return current < 0 ? HFILE_ERROR : current;
 }
 
@@ -89,7 +82,7 @@ HFILE CreateNewFileAt(HFILE directory, const std::string& name) {
                       0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return HFILE_ERROR;
-    fd = AboveZero(fd);
+    fd = AvoidHandleZero(fd);
     if (fd < 0) return HFILE_ERROR;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -107,7 +100,7 @@ HFILE OpenFileAt(HFILE directory, const std::string& name, int mode) {
         BlameLink(directory, name);
         return HFILE_ERROR;
     }
-    fd = AboveZero(fd);
+    fd = AvoidHandleZero(fd);
     if (fd < 0) return HFILE_ERROR;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;

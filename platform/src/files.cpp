@@ -11,22 +11,20 @@
 #include <cstdio>
 #include <memory>
 
+#include "descriptors.h"
 #include "dos_time.h"
 #include "path_resolve.h"
 
 namespace plat {
 
-namespace {
-
-// Callers take a handle of 0 or less for "not open", yet open() hands out 0
-// when standard input is closed. Such a descriptor moves above the standard
-// three; -1 when it cannot.
 int AvoidHandleZero(int fd) {
     if (fd != 0) return fd;
     int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     ::close(fd);
     return moved;
 }
+
+namespace {
 
 // O_NONBLOCK keeps the open itself from hanging on a fifo without a writer
 // or a modem line waiting for carrier; reads and writes then block as usual.

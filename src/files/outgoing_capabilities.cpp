@@ -1,6 +1,5 @@
 #include "files/outgoing_capabilities.h"
 
-#include "host/module.h"
 #include "protocol/extension.h"
 
 namespace zv {
@@ -15,9 +14,7 @@ uint8_t OfferedCapabilities(const Module& m) { return LocalCapabilities(m) & kFo
 // announces what it takes) goes: what the remote's latest READY past its
 // hello announced is what both sides then hold in force.
 uint8_t AgreedCapabilities(const Module& m) {
-    const ExtensionRecord& e = m.extension;
-    const uint8_t remote = e.codeCrcSeen ? static_cast<uint8_t>(e.remoteInForce | e.remoteAnnounced) : e.remoteInForce;
-    return CapabilitiesInForce(LocalCapabilities(m), remote) & kForSending;
+    return CapabilitiesInForce(LocalCapabilities(m), RemoteCapabilities(m)) & kForSending;
 }
 
 }  // namespace zv

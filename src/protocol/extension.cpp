@@ -40,15 +40,17 @@ void NoteReadyReceived(Module& m, const uint8_t* ready) {
     if (ready[kReadyOptionFlags] & kOptPastHello) e.remoteInForce = bits;
 }
 
-bool ExtensionInForce(const Module& m, uint8_t bit) {
+uint8_t RemoteCapabilities(const Module& m) {
     const ExtensionRecord& e = m.extension;
-    if (!e.sentPastHello) return false;
-    uint8_t remote = e.remoteInForce;
     // A frame with the CRC over its code shows that the remote is past its
     // hello with our announcement in hand, even when its non-hello READY
     // has not come through: what it announced is in force on its side.
-    if (e.codeCrcSeen) remote |= e.remoteAnnounced;
-    return (CapabilitiesInForce(LocalCapabilities(m), remote) & bit) != 0;
+    return e.codeCrcSeen ? static_cast<uint8_t>(e.remoteInForce | e.remoteAnnounced) : e.remoteInForce;
+}
+
+bool ExtensionInForce(const Module& m, uint8_t bit) {
+    if (!m.extension.sentPastHello) return false;
+    return (CapabilitiesInForce(LocalCapabilities(m), RemoteCapabilities(m)) & bit) != 0;
 }
 
 bool RemoteMaySendCodeCrc(const Module& m) {

@@ -60,6 +60,10 @@ uint8_t LocalCapabilities(const Module& m);
 // of the remote.
 void NoteReadySent(Module& m, const uint8_t* ready);
 void NoteReadyReceived(Module& m, const uint8_t* ready);
+// What the remote holds in force on its side, as far as this side can
+// tell: its latest READY past its hello, or, once a frame with the CRC over
+// its code has come, everything it announced.
+uint8_t RemoteCapabilities(const Module& m);
 // True when `bit` is in force for what this side sends now.
 bool ExtensionInForce(const Module& m, uint8_t bit);
 // The frames of the remote may carry the CRC over their code: both sides

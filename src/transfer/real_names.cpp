@@ -1,8 +1,5 @@
 #include "transfer/real_names.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "files/outgoing_list.h"
@@ -12,46 +9,13 @@
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
+#include "transfer/name_checks.h"
 #include "transfer/tree_entry.h"
 #include "ui/output.h"
 
 namespace zv {
 
 namespace {
-
-// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF),
-// as the C library's converter reads it.
-bool IsValidUtf8(std::string_view text) {
-    iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    bool good = true;
-    while (good && inLeft > 0) {
-        char out[256];
-        char* outPointer = out;
-        size_t outLeft = sizeof out;
-        if (iconv(converter, &in, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1) && errno != E2BIG) {
-            good = false;
-        }
-    }
-    iconv_close(converter);
-    return good;
-}
-
-// Control characters reach the user's terminal wherever a name is shown:
-// the ASCII ones and the C1 controls (U+0080 to U+009F, C2 80 to C2 9F).
-bool HasControl(std::string_view name) {
-    for (size_t at = 0; at < name.size(); ++at) {
-        auto byte = static_cast<uint8_t>(name[at]);
-        if (byte < 0x20 || byte == 0x7F) return true;
-        if (byte == 0xC2 && at + 1 < name.size()) {
-            auto next = static_cast<uint8_t>(name[at + 1]);
-            if (next >= 0x80 && next <= 0x9F) return true;
-        }
-    }
-    return false;
-}
 
 // The name as it may be shown in a refusal: bytes that could drive a
 // terminal become '?', and a long one is cut (at the start of a character).
@@ -65,7 +29,7 @@ std::string Shown(std::string_view name) {
     }
     std::string shown;
     for (char c : name) shown += (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) ? '?' : c;
-    if (!IsValidUtf8(shown) || HasControl(shown)) {
+    if (!IsValidUtf8(shown) || HasControlCharacter(shown)) {
         for (char& c : shown) {
             if (static_cast<uint8_t>(c) >= 0x80) c = '?';
         }
@@ -142,7 +106,7 @@ std::string RealNameProblem(std::string_view name) {
     if (name.find_first_of("/\\") != std::string_view::npos) return "not a single name";
     if (name.front() == '.') return "begins with a dot";
     if (!IsValidUtf8(name)) return "not UTF-8";
-    if (HasControl(name)) return "holds a control character";
+    if (HasControlCharacter(name)) return "holds a control character";
     return {};
 }
 
@@ -186,7 +150,7 @@ IncomingName TakeIncomingName(Module& m, uint8_t number, uint32_t size, const st
     if (!frame || frame->fileNumber != number) {
         // Only when one was to come: the remote sends them once both sides
         // are past their hellos, or has sent them before.
-        if (!damaged && !ExtensionInForce(m, capability::kNames) && !r.namesFramesCome) return {dosLeaf};
+        if (!damaged && !ExtensionInForce(m, capability::kNames) && !r.namesFramesCome) return {dosLeaf, std::nullopt, NameOutcome::Taken, {}};
         if (RemoteSendsNames(m)) {
             UseReceiveLine(m);
             if (!std::exchange(r.namesAskedAgain, true)) {
@@ -198,7 +162,7 @@ IncomingName TakeIncomingName(Module& m, uint8_t number, uint32_t size, const st
         }
         UseReceiveLine(m);
         ReportMessage(m, "The real name of %s did not come: receiving it under that name\r\n", dosLeaf);
-        return {dosLeaf};
+        return {dosLeaf, std::nullopt, NameOutcome::Taken, {}};
     }
     r.namesAskedAgain = false;
     if (std::string why = UnannouncedEntry(m, *frame, size); !why.empty()) return Refused(m, *frame, why);
@@ -215,10 +179,10 @@ IncomingName TakeIncomingName(Module& m, uint8_t number, uint32_t size, const st
         if (InSegments(*frame, size)) return Refused(m, *frame, problem);
         UseReceiveLine(m);
         ReportMessage(m, "Real name '%s' refused (%s): receiving it as %s\r\n", Shown(frame->path), problem, dosLeaf);
-        return {dosLeaf};
+        return {dosLeaf, std::nullopt, NameOutcome::Taken, {}};
     }
     std::string leaf = frame->path;
-    return {std::move(leaf), std::move(frame)};
+    return {std::move(leaf), std::move(frame), NameOutcome::Taken, {}};
 }
 
 }  // namespace zv

@@ -16,6 +16,7 @@
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
+#include "transfer/name_checks.h"
 #include "transfer/real_names.h"
 #include "transfer/tree_entry.h"
 #include "platform/beneath.h"
@@ -71,24 +72,6 @@ namespace {
 std::string LastComponent(const std::string& name) {
     size_t cut = name.find_last_of("/\\:");
     return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
-// A DOS name holds no control characters. Here one would reach the user's
-// terminal wherever the name is shown, and could drive it: the ASCII ones,
-// and the C1 controls (U+0080 to U+009F) in their UTF-8 form, which names
-// are shown in. Returns how many bytes at `at` form one, or 0.
-size_t ControlAt(const std::string& name, size_t at) {
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(name[i]); };
-    if (byte(at) < 0x20 || byte(at) == 0x7F) return 1;
-    if (byte(at) == 0xC2 && at + 1 < name.size() && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) return 2;
-    return 0;
-}
-
-bool HasControlCharacter(const std::string& name) {
-    for (size_t at = 0; at < name.size(); ++at) {
-        if (ControlAt(name, at) != 0) return true;
-    }
-    return false;
 }
 
 // The remote's name as it may be shown: each control character becomes '?'.

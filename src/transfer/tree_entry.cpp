@@ -5,26 +5,12 @@
 #include "host/module.h"
 #include "platform/beneath.h"
 #include "platform/file_error.h"
+#include "protocol/names_frame.h"
+#include "transfer/name_checks.h"
 
 namespace zv {
 
 namespace {
-
-constexpr size_t kLongestComponent = 255;
-
-// A control character would reach the user's terminal wherever the path is
-// shown: the ASCII ones, and the C1 controls in their UTF-8 form.
-bool HasControl(const std::string& name) {
-    for (size_t at = 0; at < name.size(); ++at) {
-        auto c = static_cast<uint8_t>(name[at]);
-        if (c < 0x20 || c == 0x7F) return true;
-        if (c == 0xC2 && at + 1 < name.size() && static_cast<uint8_t>(name[at + 1]) >= 0x80 &&
-            static_cast<uint8_t>(name[at + 1]) <= 0x9F) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string Join(const std::string& base, const std::vector<std::string>& components) {
     std::string path = base;
@@ -44,7 +30,7 @@ std::optional<std::vector<std::string>> TreeComponents(const Module& m, const st
         return std::nullopt;
     }
     for (const std::string& component : components) {
-        if (component.size() > kLongestComponent || component.find('\\') != std::string::npos || HasControl(component)) {
+        if (component.size() > kNamesMaxComponent || component.find('\\') != std::string::npos || HasControlCharacter(component)) {
             why = "a name that cannot be taken";
             return std::nullopt;
         }

@@ -28,7 +28,7 @@ void Handshake(TwoEngineLine& line) {
 
 void GiveFiles(Engine& e) {
     // A batch to announce, without any file layer behind it.
-    e.module.outgoing.entries = {OutgoingEntry{.path = "x", .wireName = "X", .size = 1000}};
+    e.module.outgoing.entries = {OutgoingEntry{.path = "x", .wireName = "X", .size = 1000, .treePath = {}}};
     e.module.outgoing.OutgoingCount = 1;
     e.module.outgoing.OutgoingBytes = 1000;
 }

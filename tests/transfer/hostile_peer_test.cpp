@@ -180,7 +180,7 @@ TEST(HostilePeer, RealNamesAreTakenOnlyWhenHarmless) {
         {std::string("a\0b", 3), "X.TXT", "Real name 'a?b' refused (holds a NUL byte)"},
         {"a\x1b]2;x\x07.b", "X.TXT", "Real name 'a?]2;x?.b' refused (holds a control character)"},
         {"a\xc2\x9b" "2J.b", "X.TXT", "Real name 'a??2J.b' refused (holds a control character)"},
-        {"bad\xff\xfe", "X.TXT", "Real name 'bad??' refused (not UTF-8)"},
+        {"bad\xff\xfe", "X.TXT", "Real name 'bad?" "?' refused (not UTF-8)"},
         {"over\xc0\xaflong", "X.TXT", "refused (not UTF-8)"},
         {"surrogate\xed\xa0\x80", "X.TXT", "refused (not UTF-8)"},
     };
