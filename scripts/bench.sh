@@ -240,6 +240,13 @@ correct_bytes() {  # sent received
   echo $((common - differing))
 }
 
+# Where a file sent as `name` arrived in `dir`: under its own name between
+# two Zarvanes of today, under its upper-case DOS name from an older build
+# or with the extensions off.
+arrived() {  # dir name
+  if [ -e "$1/$2" ]; then echo "$1/$2"; else echo "$1/${2^^}"; fi
+}
+
 # Runs commands A and B on a fresh line, each in its own download directory
 # (a/in, b/in), and leaves in $run_dir the report, the CPU files (cpu_a,
 # cpu_b, cpu_line) and the sides' stderr.
@@ -328,7 +335,7 @@ zarvane_side() {  # profile_dir line_rate what...
 one_way() {  # tool section variant line_rate ber seed file options...
   local tool=$1 section=$2 variant=$3 line_rate=$4 ber=$5 seed=$6 file=$7
   shift 7
-  local sent=$work/files/$file bytes command_a command_b received_name
+  local sent=$work/files/$file bytes command_a command_b
   bytes=$(stat -c %s "$sent")
   progress "$section: $tool $variant, rate $line_rate, ber $ber, seed $seed"
   if [[ $tool == zarvane* ]]; then
@@ -337,14 +344,12 @@ one_way() {  # tool section variant line_rate ber seed file options...
     zarvane_profile "$pb" "$@"
     command_a=$(zarvane_side "$pa" "$line_rate" send "$sent")
     command_b=$(zarvane_side "$pb" "$line_rate" receive)
-    received_name=${file^^}   # a DOS name on the wire
   else
     printf -v command_a 'sz -q %s %q' "$*" "$sent"
     command_b="rz -q -b -y"
-    received_name=$file
   fi
   run_line "$tool-$section" "$line_rate" "$ber" "$seed" "$(timeout_for "$line_rate" "$bytes")" "$command_a" "$command_b"
-  measure_run "$sent" "$run_dir/b/in/$received_name"
+  measure_run "$sent" "$(arrived "$run_dir/b/in" "$file")"
   [ "$section" = - ] || add_row "$section" "$tool" "$variant" "$line_rate" "$ber" "$seed" "$bytes" "${measured[@]}"
 }
 
@@ -372,7 +377,7 @@ section_both_ways() {
   zarvane_profile "$pb" BlockSize=1024
   run_line zarvane-both-ways "$rate" 0 1 "$(timeout_for "$rate" "$bytes")" \
     "$(zarvane_side "$pa" "$rate" send "$one")" "$(zarvane_side "$pb" "$rate" send "$two")"
-  measure_run "$one" "$run_dir/b/in/ONE.BIN" "$two" "$run_dir/a/in/TWO.BIN"
+  measure_run "$one" "$(arrived "$run_dir/b/in" one.bin)" "$two" "$(arrived "$run_dir/a/in" two.bin)"
   add_row both-ways zarvane "block 1024, at once" "$rate" 0 1 "$bytes" "${measured[@]}"
 
   # lrzsz has no both-ways mode: one file each way, one after the other.
@@ -477,15 +482,15 @@ many_at_once() {  # tool count options...
     dirs+=("$dir")
   done
   wait "${pids[@]}"
-  local received_name=many.bin
-  [ "$tool" = zarvane ] && received_name=MANY.BIN
   local status=ok correct=0 slowest=0 lowest=1000 a=0 b=0 line=0 dir seconds
   for dir in "${dirs[@]}"; do
     seconds=$(report_value "$dir/report" elapsed_seconds)
     local got
-    got=$(correct_bytes "$sent" "$dir/b/in/$received_name")
+    local received
+    received=$(arrived "$dir/b/in" many.bin)
+    got=$(correct_bytes "$sent" "$received")
     correct=$((correct + got))
-    [ "$(cat "$dir/exit")" = 0 ] && cmp -s "$sent" "$dir/b/in/$received_name" || status=failed
+    [ "$(cat "$dir/exit")" = 0 ] && cmp -s "$sent" "$received" || status=failed
     slowest=$(awk -v x="$slowest" -v y="${seconds:-0}" 'BEGIN { print (y > x ? y : x) }')
     lowest=$(awk -v x="$lowest" -v g="$got" -v s="${seconds:-0}" -v r="$rate" \
       'BEGIN { e = (s > 0 ? 100 * g / s / (r / 10) : 0); print (e < x ? e : x) }')

@@ -139,7 +139,13 @@ int SignOffStep(Module& m) {
             // take it away.
             for (int32_t taken = 0; taken < kDrainBytesPerSlice && b.SignOffState == kSignOffDraining; ++taken) {
                 std::optional<uint8_t> byte = StageGet(m);
-                if (!byte) break;
+                if (!byte) {
+                    // The remote signed off before this side got here (its
+                    // CAN bytes followed its END in one read): nothing more
+                    // is coming, so silence is not waited for.
+                    if (b.remoteSignedOff) b.SignOffState = kSignOffDone;
+                    break;
+                }
                 bool crlf = *byte == kLf && b.lastDrained == kCr;
                 if (*byte == kCan || crlf || m.driver.CancelCount > 6) b.SignOffState = kSignOffDone;
                 else b.signOffDeadline.Arm(kDrainQuietTicks);
@@ -224,10 +230,13 @@ void BackOff(Module& m, uint16_t block) {
     if (t.pauses.sentAtPause != 0 && t.lastSentAs[block % t.lastSentAs.size()] <= t.pauses.sentAtPause) return;
     // Narrowing is backing off too: where pauses do not help (noise), a
     // window of 2 would only leave the sender waiting on every lost answer.
+    // Where they do (a receiver losing what overflows its buffer), the
+    // window is halved, so that a few pauses bring what is in flight down
+    // to what the receiver holds; clean runs widen it a block at a time.
     int32_t pause = AllowedPause(m);
     if (pause <= 0) return;
     if (s.AckWindow > 2) {
-        --s.AckWindow;
+        s.AckWindow = std::max<uint16_t>(s.AckWindow / 2, 2);
         ShowOptionSummary(m);
     }
     int32_t start = MillisecondsNow();

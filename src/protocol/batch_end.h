@@ -38,6 +38,7 @@ struct BatchEndRecord {
     int16_t SignOffState = kSignOffStart;
     Deadline signOffDeadline;        // half a second without a byte ends the drain
     uint8_t lastDrained = 0;         // the last byte drained
+    bool remoteSignedOff = false;    // a run of CAN bytes came after the remote's END
     int16_t exitBeforeWait = 0;      // ExitCode when the batch end began
 };
 
@@ -50,8 +51,8 @@ int BatchEndStep(Module& m);
 // This side has sent its END and still waits for the remote's.
 bool AwaitingRemoteEnd(const Module& m);
 int SignOffStep(Module& m);
-// Pauses a few block times, receiving all the while, and narrows the
-// window; pauses take at most a share of the transfer's time, which grows
+// Pauses a few block times, receiving all the while, and halves the
+// window (down to 2); pauses take at most a share of the transfer's time, which grows
 // while they help and shrinks while errors come back at once, and without
 // a pause the window stays as it is. `block` is
 // the block the error names: one sent before the last pause has had its

@@ -77,6 +77,9 @@ void WatchCancel(Module& m, uint8_t b) {
         // not a cancel of its own: the transfer ends as cancelled here.
         bool cancelledHere = m.driver.host.AbortRequest() == 2;
         if (++m.driver.CancelCount >= 4 && !cancelledHere) RaiseExitCode(m, exit_code::kRemoteCancel);
+        // Read on the way to our own sign-off, they are the remote's: its
+        // drain must not be waited for again.
+        if (m.driver.CancelCount >= 4 && m.batchEnd.BatchEndReceived) m.batchEnd.remoteSignedOff = true;
     } else {
         m.driver.CancelCount = 1;
     }

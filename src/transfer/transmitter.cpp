@@ -68,6 +68,14 @@ void ShowBlockProgress(Module& m) {
                  m.counters.TxCps);
 }
 
+// Beyond the window only when it is the default one on both sides and no
+// error has narrowed it: a window the user chose is kept.
+bool WindowMayFit(const Module& m) {
+    const Settings& s = m.options();
+    return !s.DisableAck && m.handshake.NegotiatedWindow == kDefaultAckWindow &&
+           s.AckWindow == m.handshake.NegotiatedWindow;
+}
+
 int StartFile(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
     if (m.driver.ExitCode != 0) return 0;
@@ -101,6 +109,7 @@ int StartFile(Module& m, const OutgoingEntry& file) {
     if (!t.pauses.started) {
         t.pauses.started = true;
         t.pauses.startMs = MillisecondsNow();
+        if (WindowMayFit(m)) FitStart(t.fit, m.options().AckWindow, m.options().LinkRate);
     }
     // The queue keeps at most about 0.6 s of data and always room for one
     // more block.
@@ -125,14 +134,10 @@ void CountCleanBlocks(Module& m, uint16_t acked) {
     const Settings& s = m.options();
     uint16_t newly = static_cast<uint16_t>(acked - t.LastAcked);
     t.ackedBlocks += newly;
-    // Beyond the window only when it is the default one on both sides and
-    // no error has narrowed it: a window the user chose is kept.
-    bool mayWiden = !s.DisableAck && m.handshake.NegotiatedWindow == kDefaultAckWindow &&
-                    s.AckWindow == m.handshake.NegotiatedWindow;
     // Was the window full, within a block, when this came?
     bool full = static_cast<int32_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked)) + 1 >=
                 static_cast<int32_t>(s.AckWindow) + t.fit.extra;
-    FitAcknowledged(t.fit, acked, newly, s.AckWindow, full, mayWiden);
+    FitAcknowledged(t.fit, acked, newly, s.AckWindow, full, WindowMayFit(m));
     t.cleanBlocks = static_cast<uint16_t>(std::min<int>(t.cleanBlocks + acked - t.LastAcked, kCleanRunToWiden));
     if (t.cleanBlocks < kCleanRunToWiden) return;
     t.cleanBlocks = 0;

@@ -13,7 +13,16 @@ namespace {
 // varies.
 int32_t Slack(int32_t fastest) { return std::max(fastest / 2, 20); }
 
+// The fastest rate a line can be told as: the rate word's top code. Serial
+// lines past it and network lines (TCP, ssh, a pipe) all read as this.
+constexpr uint32_t kFastestRateCode = 256000;
+
 }  // namespace
+
+void FitStart(WindowFit& fit, uint16_t window, uint32_t linkRate) {
+    fit.extra = linkRate >= kFastestRateCode ? static_cast<uint16_t>(kMaxFittedWindow - std::min(window, kMaxFittedWindow))
+                                              : 0;
+}
 
 void FitNewFile(WindowFit& fit) { fit.sentAt.fill(-1); }
 

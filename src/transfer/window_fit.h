@@ -7,8 +7,13 @@
 // acknowledged (the window doubles each round trip). Once the round trip
 // grows, bytes are queueing somewhere (the line, or a slow reader, is
 // carrying all it can) and it stops; when it grows much more, blocks are
-// given back. Only this side's count changes: a READY still carries the
-// negotiated window, and the receiver answers each block whatever the window.
+// given back. A line of the fastest rate the host can name (a network line
+// among them) starts with the most blocks in flight, so that a short
+// transfer over ssh or TCP is not over before the doubling has caught up;
+// on a serial line the host's queue limit holds the bytes back anyway, and
+// the round trip narrows what the line cannot carry. Only this side's count
+// changes: a READY still carries the negotiated window, and the receiver
+// answers each block whatever the window.
 #pragma once
 
 #include <array>
@@ -29,6 +34,9 @@ struct WindowFit {
     std::array<int32_t, kStamps> sentAt{};
 };
 
+// The window at the start of a transfer whose window may fit the line, on a
+// line of `linkRate` bits per second as the host names it.
+void FitStart(WindowFit& fit, uint16_t window, uint32_t linkRate);
 // A new file: its block numbers start again.
 void FitNewFile(WindowFit& fit);
 void FitBlockSent(WindowFit& fit, uint16_t block, bool again);

@@ -47,6 +47,20 @@ TEST_F(BatchEndTest, SignOffEndsAtTheRemotesCan) { EXPECT_LT(SignOff({'x', 0x18}
 
 TEST_F(BatchEndTest, SignOffEndsAtTheRemotesCrLf) { EXPECT_LT(SignOff({'x', 0x0D, 0x0A}), 100); }
 
+// A remote that signs off right after its END sends both in one go; read
+// while this side still waited for the END, its CAN bytes cannot end the
+// drain, and no more are coming: the drain ends once the line is empty.
+TEST_F(BatchEndTest, SignOffEndsAtOnceWhenTheRemotesCameWithItsEnd) {
+    ASSERT_NE(BatchEndStep(h.module), 0);
+    Bytes end = Frame(message::kEnd);
+    h.host.toModule.insert(h.host.toModule.end(), end.begin(), end.end());
+    h.host.toModule.insert(h.host.toModule.end(), 6, 0x18);
+    ReceivePump(h.module);
+    while (BatchEndStep(h.module) != 0) ReceivePump(h.module);
+    ASSERT_TRUE(h.module.batchEnd.BatchEndReceived);
+    EXPECT_LT(SignOff({}), 100);
+}
+
 TEST_F(BatchEndTest, SignOffTakesAWaitingFloodAtOnce) {
     // A cancelling remote sends ESC pairs on every turn of its loop; on a
     // fast line a great many may wait. Once they stop, the drain ends half
@@ -76,8 +90,8 @@ TEST_F(BatchEndTest, BackOffNarrowsTheWindowAndPausesAFewBlockTimes) {
     h.host.onService = [this](ServiceSlot) { h.clock.Advance(1); };
     int64_t start = h.clock.Elapsed();
     BackOff(h.module, 1);
-    EXPECT_EQ(h.module.options().AckWindow, 7);
-    EXPECT_NE(h.errorLog().find("Window: 7  Block size: 1024"), std::string::npos);
+    EXPECT_EQ(h.module.options().AckWindow, 4);
+    EXPECT_NE(h.errorLog().find("Window: 4  Block size: 1024"), std::string::npos);
     // No rate measured yet: four block times at the line rate.
     EXPECT_NEAR(h.clock.Elapsed() - start, h.module.handshake.BlockTimeBudget, 20);
 

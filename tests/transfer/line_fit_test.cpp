@@ -43,19 +43,19 @@ TEST(LineFit, NoiseOnTheLineCostsFewPauses) {
         TwoEngineLine line(o);
         Outcome r = SendOne(line, 256 * 1024, 5);
         EXPECT_TRUE(r.whole);
-        // Under a tenth of the time: with several blocks queued a step, the
-        // runs after a pause judged as recoveries come sooner at 2 Mbit/s,
-        // and the pauses take about 10 % there (8 % with one block a step).
-        EXPECT_LT(r.pausedShare, 0.11) << "goodput " << r.goodput;
+        // Under a twelfth of the time (about 4 % at either rate).
+        EXPECT_LT(r.pausedShare, 0.08) << "goodput " << r.goodput;
         // About 42 % of 1024-byte blocks arrive clean at this error rate.
         EXPECT_GT(r.goodput, 0.3 * rate / 10);
     }
 }
 
 // A receiver that takes only 80 % of the line rate and loses what overflows
-// its 4 KiB buffer: everything sent at the full rate after that is lost, and
-// only pauses let it catch up. The transfer completes, at a good share of
-// what the receiver can take.
+// its 4 KiB buffer: everything sent at the full rate after that is lost.
+// Pauses let it catch up, and the window, halved at each, soon holds no
+// more than the buffer takes: the transfer completes at most of what the
+// receiver can take: 84 % or 56 %, as the clock's hundredths fall against
+// the blocks; a window narrowed by one block a pause got 48 %.
 TEST(LineFit, AnOverrunReceiverCatchesUpInThePauses) {
     LineOptions o;
     o.aToB.receiverShare = 0.8;
@@ -64,7 +64,7 @@ TEST(LineFit, AnOverrunReceiverCatchesUpInThePauses) {
     Outcome r = SendOne(line, 128 * 1024, 6);
     EXPECT_TRUE(r.whole);
     EXPECT_GT(line.statsAToB().bytesOverrun, 0u);
-    EXPECT_GT(r.goodput, 0.4 * 0.8 * 11520);
+    EXPECT_GT(r.goodput, 0.52 * 0.8 * 11520);
     // The pauses helped, so they were let take a larger share.
     EXPECT_GT(line.a.module.transmit.pauses.sharePercent, 25);
 }
@@ -94,6 +94,21 @@ TEST(LineFit, TheWindowGrowsToFillALongRoundTrip) {
         // The READY packets still carry the negotiated window.
         EXPECT_EQ(line.a.module.options().AckWindow, c.window ? 4 : 8);
     }
+}
+
+// A short file over a long round trip on a fast line: grown from eight
+// blocks, the window would need half a dozen round trips to reach what the
+// line holds, longer than the file lasts. Started wide, the file takes a few
+// round trips.
+TEST(LineFit, AFastLineStartsWithTheWindowOfALongRoundTrip) {
+    LineOptions o;
+    o.bitsPerSecond = 40000000;
+    o.latencyMs = 50;
+    TwoEngineLine line(o);
+    Outcome r = SendOne(line, 256 * 1024, 8);
+    EXPECT_TRUE(r.whole);
+    // The handshake, the file and its end take about five round trips.
+    EXPECT_GE(r.goodput, 256.0 * 1024 / 0.7);
 }
 
 }  // namespace

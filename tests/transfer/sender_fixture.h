@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_records.h"
 #include "support/module_harness.h"
 #include "support/stub_receiver.h"
 
@@ -17,7 +18,7 @@ public:
         h.host.onService = nullptr;
         h.host.onWait = [this] { Step(1); };
         plat::SetYieldHook([this] { Step(1); });
-        h.host.rateWord = bitsPerSecond <= 0xFF0F ? static_cast<uint16_t>(bitsPerSecond) : 0xFF27;
+        h.host.rateWord = RateWord(bitsPerSecond);
         h.KeepErrorLog();
     }
     ~SenderFixture() { plat::SetYieldHook({}); }

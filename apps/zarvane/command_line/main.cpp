@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
             ->group(choices);
         auto* window = command->add_option("--window", ackWindow,
                                            "blocks sent before one is acknowledged: 0 to 1000 (0 or 8: the default window of 8, "
-                                           "which grows to fill a line with a long round trip; any other window is kept)")
+                                           "which grows to fill a line with a long round trip, and on a line of 256000 bps or more starts with "
+                                           "up to 1000 blocks in flight; any other window is kept)")
                            ->type_name("BLOCKS")
                            ->check(TakenBy("AckWindow"))
                            ->group(choices);

@@ -135,14 +135,12 @@ std::optional<Line> Line::Open(const std::string& text, const LineOptions& optio
 bool Line::Pump() {
     auto now = std::chrono::steady_clock::now();
     bool moved = ReadIfDue(now);
-    if (now >= holdUntil_) {
-        // A line found full is written to again once a wait saw it take
-        // bytes, or after a while for a host too busy to wait.
-        if (!writable_ && now >= nextWriteAt_) writable_ = true;
-        bool tried = writable_;
-        while (!lost_ && writable_ && WriteSome()) moved = true;
-        if (tried && !writable_) nextWriteAt_ = now + kWriteRetryInterval;
-    }
+    // A line found full is written to again once a wait saw it take bytes,
+    // or after a while for a host too busy to wait.
+    if (!writable_ && now >= nextWriteAt_) writable_ = true;
+    bool tried = writable_;
+    while (!lost_ && writable_ && WriteSome()) moved = true;
+    if (tried && !writable_) nextWriteAt_ = now + kWriteRetryInterval;
     WatchModem();
     return moved;
 }
@@ -248,16 +246,8 @@ void Line::Poll(int microseconds, int extraFd, bool watchInput) {
     pollfd fds[3];
     nfds_t count = 0;
     if (!lost_) {
-        auto now = std::chrono::steady_clock::now();
-        bool held = now < holdUntil_;
         bool pending = !(txQueue_.empty() && wire_.empty());
-        // Held output wakes the wait when its hold ends, not when the line
-        // could take it.
-        if (held && pending) {
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(holdUntil_ - now).count() + 1;
-            microseconds = static_cast<int>(std::min<long long>(microseconds, left));
-        }
-        auto out = static_cast<short>(pending && !held ? POLLOUT : 0);
+        auto out = static_cast<short>(pending ? POLLOUT : 0);
         // A full receive buffer is not added to: only the module taking
         // from it, or the wait's end, matters then.
         auto in = static_cast<short>(watchInput && ReceiveRoom() > 0 ? POLLIN : 0);

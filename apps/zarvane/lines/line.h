@@ -60,10 +60,6 @@ public:
     // Into the transmit queue, as room allows; on a line that is gone the
     // bytes are taken and dropped.
     size_t Queue(const uint8_t* data, size_t count);
-    // Queued bytes stay queued until `until` (or ReleaseOutput); reads and
-    // waits go on as usual.
-    void HoldOutput(std::chrono::steady_clock::time_point until) { holdUntil_ = until; }
-    void ReleaseOutput() { holdUntil_ = {}; }
     // Drops what waits to go; bytes already on their way to the wire (a
     // telnet escape half sent, say) still go.
     void FlushQueue() { txQueue_.Clear(); }
@@ -119,7 +115,6 @@ private:
     uint32_t deviceRate_ = 0;
     std::chrono::steady_clock::time_point modemReadAt_{};
     std::chrono::steady_clock::time_point nextReadAt_{};
-    std::chrono::steady_clock::time_point holdUntil_{};
     std::chrono::steady_clock::time_point nextWriteAt_{};
     bool readable_ = true;   // a wait saw bytes (or the end) since the last read
     // No write since the last one that found the line full, or a wait saw

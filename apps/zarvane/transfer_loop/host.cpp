@@ -96,7 +96,6 @@ void NoteAnnouncedFiles(plat::HWND hostWindow, int& announced) {
 void EndOnTheLine(Line& line, bool remoteSignedOff) {
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
-    line.ReleaseOutput();
     line.Pump();
     while (!line.lost() && line.unsent() > 0 && Clock::now() - start < std::chrono::seconds(5)) {
         line.Wait(20);
@@ -228,8 +227,8 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
             NoteAnnouncedFiles(hostWindow, announced);
             services.AfterSlice();
         }
-        if (!abandoned) EndOnTheLine(line, services.remoteSignedOff());
         exitCode = abandoned ? 10 : hostStatus == 2 ? 0 : ExitCodeOfMessage(services.lastMessage());
+        if (!abandoned) EndOnTheLine(line, services.remoteSignedOff(exitCode == 0));
         // A clean end may still have left files behind (skipped by the
         // other side, refused, a full disk): that is no complete transfer.
         BatchCount count = CountsOfMessage(services.lastMessage());

@@ -23,6 +23,7 @@ struct Active {
     bool sliceMoved = false;   // the module took or gave bytes in this slice
     bool signingOff = false;   // the module has reached its sign-off
     bool remoteSignedOff = false;   // cancel bytes came while the module signed off
+    bool cancelWhileEnding = false;   // cancel bytes came while it waited for the remote's END
     int slicesAfterEnd = 0;    // slices since the module took the last byte of an ended line
     bool done = false;
     std::string lastMessage;
@@ -44,20 +45,6 @@ constexpr size_t kWriteBatch = 8192;
 // and its last words (the END, the cancel bytes) must count.
 constexpr int kSlicesAfterEnd = 3;
 
-// The module's sign-off bytes wait until this long after this side's END
-// has crossed the line, so that a remote which is still reading the END
-// reaches its own sign-off first and sees them there: its drain then ends
-// on them at once instead of waiting out its half second of silence.
-constexpr auto kSignOffHold = std::chrono::milliseconds(50);
-
-// How long `bytes` take on the line at 10 bits a byte; nothing when the
-// line's speed is unknown.
-std::chrono::microseconds LineTime(size_t bytes) {
-    uint32_t rate = g_active.binding.bitsPerSecond;
-    if (rate == 0) return {};
-    return std::chrono::microseconds(static_cast<int64_t>(bytes) * 10 * 1000000 / rate);
-}
-
 // Whether the module is told the carrier is gone. Once it is signing off
 // it has received everything the transfer needs (or has failed already),
 // so a remote that hangs up now is no lost line.
@@ -71,13 +58,7 @@ bool CarrierGone() {
 zv::DriverState ModuleState() { return static_cast<zv::DriverState>(g_active.binding.transferRecord[tr::kDriverState]); }
 
 void NoteDriverState() {
-    if (ModuleState() == zv::DriverState::SignOff && !g_active.signingOff) {
-        g_active.signingOff = true;
-        // The END goes now; only what the sign-off queues after it waits.
-        Line& line = TheLine();
-        line.Pump();
-        line.HoldOutput(std::chrono::steady_clock::now() + LineTime(line.unsent()) + kSignOffHold);
-    }
+    if (ModuleState() == zv::DriverState::SignOff) g_active.signingOff = true;
     if (TheLine().lost() && TheLine().received() == 0) ++g_active.slicesAfterEnd;
 }
 
@@ -156,16 +137,14 @@ int FlushQueue(int16_t, int16_t) {
 
 // Raw CAN bytes never occur inside a frame. While the module drains the
 // line in its own sign-off they are the remote's sign-off: the remote has
-// reached its end as well. (Earlier ones may be a cancel, after which the
-// remote still winds down.)
+// reached its end as well. While it waits for the remote's END they may be
+// that END's sign-off following it in one read, or a cancel, after which
+// the remote still winds down: only the transfer's result tells.
 void NoteSignOffBytes(const uint8_t* bytes, int16_t count) {
     constexpr uint8_t kCan = 0x18;
-    if (g_active.remoteSignedOff || ModuleState() != zv::DriverState::SignOff) return;
-    if (std::find(bytes, bytes + count, kCan) != bytes + count) {
-        g_active.remoteSignedOff = true;
-        // The remote is past its END: nothing is gained by holding ours.
-        TheLine().ReleaseOutput();
-    }
+    if (std::find(bytes, bytes + count, kCan) == bytes + count) return;
+    if (ModuleState() == zv::DriverState::SignOff) g_active.remoteSignedOff = true;
+    if (ModuleState() == zv::DriverState::BatchEnd) g_active.cancelWhileEnding = true;
 }
 
 int16_t ReadBytes(int16_t, uint8_t* buffer, int16_t count) {
@@ -275,7 +254,9 @@ ServiceTable::~ServiceTable() {
 
 bool ServiceTable::done() const { return g_active.done; }
 
-bool ServiceTable::remoteSignedOff() const { return g_active.remoteSignedOff; }
+bool ServiceTable::remoteSignedOff(bool cleanEnd) const {
+    return g_active.remoteSignedOff || (cleanEnd && g_active.cancelWhileEnding);
+}
 
 void ServiceTable::AfterSlice() {
     if (!g_active.done) NoteDriverState();

@@ -46,8 +46,9 @@ public:
     plat::FarPointer table() const { return table_; }
     bool done() const;
     // Whether the remote's sign-off (its cancel bytes) reached the module
-    // during this side's own sign-off: the remote is then done too.
-    bool remoteSignedOff() const;
+    // during this side's own sign-off, or, where the transfer ended clean
+    // (`cleanEnd`), right after the remote's END: the remote is then done too.
+    bool remoteSignedOff(bool cleanEnd) const;
     // Between slices: moves the line, and when nothing moved waits for it
     // a little, longer while it stays quiet.
     void AfterSlice();

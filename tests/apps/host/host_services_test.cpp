@@ -82,7 +82,7 @@ TEST_F(HostServicesTest, AnEndedLineIsLostOnlyOnceTheModuleTookItsLastBytesAndHa
     EXPECT_EQ(Status(), 0) << "the module has not acted on them yet";
     for (int i = 0; i < 3; ++i) services_->AfterSlice();
     EXPECT_EQ(Status(), zv::kCarrierTimeout);
-    EXPECT_FALSE(services_->remoteSignedOff());
+    EXPECT_FALSE(services_->remoteSignedOff(true));
 }
 
 TEST_F(HostServicesTest, AnEndDuringTheModulesSignOffIsNoLostLine) {
@@ -94,18 +94,20 @@ TEST_F(HostServicesTest, AnEndDuringTheModulesSignOffIsNoLostLine) {
     ASSERT_EQ(Read(buffer, sizeof buffer), 6);
     for (int i = 0; i < 10; ++i) services_->AfterSlice();
     EXPECT_EQ(Status(), 0);
-    EXPECT_TRUE(services_->remoteSignedOff());
+    EXPECT_TRUE(services_->remoteSignedOff(false));
 }
 
-// Cancel bytes before this side's own sign-off are a cancel, not the
-// remote's end: the remote still winds down after it.
-TEST_F(HostServicesTest, CancelBytesBeforeTheSignOffAreNoSignOffOfTheRemote) {
+// Cancel bytes while this side waits for the remote's END are a cancel,
+// after which the remote still winds down, unless the transfer then ends
+// clean: they were the sign-off that followed the remote's END in one read.
+TEST_F(HostServicesTest, CancelBytesBeforeTheSignOffAreASignOffOnlyIfTheTransferEndsClean) {
     SetState(zv::DriverState::BatchEnd);
     RemoteEnds("\x1b\x1b\x18\x18\x18\x18\x18\x18");
     SliceUntilLost();
     uint8_t buffer[95];
     ASSERT_EQ(Read(buffer, sizeof buffer), 8);
-    EXPECT_FALSE(services_->remoteSignedOff());
+    EXPECT_FALSE(services_->remoteSignedOff(false));
+    EXPECT_TRUE(services_->remoteSignedOff(true));
 }
 
 // A line that is full is not written to again and again: the host waits
