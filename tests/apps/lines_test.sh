@@ -57,13 +57,19 @@ for kind in tcp telnet; do
   "$zarvane" --profile b/profile send b/out/back.bin --dir b/in --line "$listen:127.0.0.1:$port" 2>/dev/null &
   listener=$!
   for i in $(seq 50); do
-    if "$zarvane" --profile a/profile send "${a_files[@]}" --dir a/in --line "$kind:127.0.0.1:$port" 2>/dev/null; then
+    if DSZLOG=$work/$kind.log "$zarvane" --profile a/profile send "${a_files[@]}" --dir a/in \
+      --line "$kind:127.0.0.1:$port" 2>/dev/null; then
       break
     fi
     sleep 0.1
   done
   wait "$listener" || fail "$kind: listener exit $?"
   check "$kind"
+  # Without --rate a TCP line is told the fastest rate (the rate word's top
+  # code); telnet, often a modem behind a BBS, keeps 115200 (code 56000).
+  told=256000
+  [ "$kind" = telnet ] && told=56000
+  grep -q " $told bps " "$work/$kind.log" || fail "$kind: told $(grep -o '[0-9]* bps' "$work/$kind.log" | head -1), not $told"
 done
 
 # One way only: the receiving side has nothing to send, and both sides

@@ -30,6 +30,9 @@ using namespace zarvane;
 
 namespace {
 
+// What a TCP line is told without --rate: the fastest the option takes.
+constexpr uint32_t kNetworkRate = 100000000;
+
 std::string DefaultProfile() {
     // An empty or relative XDG_CONFIG_HOME counts as unset.
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
         command->add_option("--rate", rate, what)->check(CLI::Range(300u, 100000000u))->capture_default_str();
     };
     addRate(&app, "line speed in bits per second for time-outs and estimates, where the line is not a serial device "
-                  "with its own speed");
+                  "with its own speed (a tcp: or listen: line without --rate: 100000000)");
     size_t comBuffer = 16384;
     // At least what the module may queue before a new block, plus that
     // block's frame with every byte escaped (over 8 KiB for 4096 bytes).
@@ -266,6 +269,20 @@ int main(int argc, char** argv) {
     lineOptions.listen.note = [](const std::string& text) { std::fprintf(stderr, "zarvane: %s\n", text.c_str()); };
     TransferOptions options;
     options.bitsPerSecond = rate;
+    // A TCP line carries what the network can: told 115200 it would be held
+    // to a modem's pace (input gathered at that speed, the window started at
+    // eight blocks). Without --rate it is told the fastest rate.
+    bool rateGiven = app.count("--rate") > 0;
+    for (CLI::App* command : app.get_subcommands()) {
+        const CLI::Option* given = command->get_option_no_throw("--rate");
+        rateGiven = rateGiven || (given != nullptr && given->count() > 0);
+    }
+    std::string specError;
+    auto spec = ParseLineSpec(lineSpec, specError);
+    if (!rateGiven && spec && !spec->telnet &&
+        (spec->kind == LineSpec::Kind::Connect || spec->kind == LineSpec::Kind::Listen)) {
+        options.bitsPerSecond = kNetworkRate;
+    }
     options.comBuffer = comBuffer;
     options.progress = !quiet;
     // Under another terminal program (stdio, fd:N) the screen is that
