@@ -13,9 +13,20 @@ TimeSource installedSource;
 LocalTime SystemLocalTime() {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    struct tm local {};
+    // The calendar fields change once a second; a transfer asks for the
+    // time several times a block, and the time zone rules behind
+    // localtime_r are the costly part.
+    thread_local time_t cachedSecond = -1;
+    thread_local struct tm cached {};
     LocalTime result;
-    if (localtime_r(&now.tv_sec, &local) == nullptr) return result;
+    if (now.tv_sec != cachedSecond) {
+        if (localtime_r(&now.tv_sec, &cached) == nullptr) {
+            cachedSecond = -1;
+            return result;
+        }
+        cachedSecond = now.tv_sec;
+    }
+    const struct tm& local = cached;
     result.year = local.tm_year + 1900;
     result.month = local.tm_mon + 1;
     result.day = local.tm_mday;

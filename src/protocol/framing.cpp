@@ -32,7 +32,15 @@ void StageBytes(Module& m, std::span<const uint8_t> data) {
         size_t fill = 0;
         while (next < pieceEnd) {
             // Bytes whose value never needs an escape are copied as a run.
+            // Eight are looked up at a time while none of them needs a
+            // closer look: independent loads instead of a branch a byte.
             const uint8_t* raw = next;
+            static_assert(static_cast<int>(EscapeRule::Never) == 0);
+            while (pieceEnd - raw >= 8) {
+                auto rule = [&](int i) { return static_cast<unsigned>(rules[raw[i]]); };
+                if ((rule(0) | rule(1) | rule(2) | rule(3) | rule(4) | rule(5) | rule(6) | rule(7)) != 0) break;
+                raw += 8;
+            }
             while (raw < pieceEnd && rules[*raw] == EscapeRule::Never) ++raw;
             std::memcpy(line + fill, next, static_cast<size_t>(raw - next));
             fill += static_cast<size_t>(raw - next);

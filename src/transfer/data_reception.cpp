@@ -55,13 +55,16 @@ void WriteBlock(Module& m) {
     c.RxFilePosition = RxBytesThrough(m, n);
     c.RxCps = RateCps(c.RxStartTick, c.RxFilePosition - static_cast<int32_t>(r.RxResumeOffset));
     UseReceiveLine(m);
-    ShowProgress(m, "Block %u (%ld bytes) %u cps ", n, c.RxFilePosition, c.RxCps);
+    // Drawn at most every few ticks, as the bars are; the first and last
+    // block and any while a gap is open always.
+    bool shown = TimeToPaint(m.status.rxBlockPainted, n <= 1 || n >= r.RxBlockCount() || r.FirstMissing != 0);
+    if (shown) ShowProgress(m, "Block %u (%ld bytes) %u cps ", n, c.RxFilePosition, c.RxCps);
     CountRepeatedError(m, error_code::kBlockWritten);
     if (IsReceived(m, n)) {
-        ShowProgress(m, "R");
+        if (shown) ShowProgress(m, "R");
         SendAck(m, n);
     }
-    if (r.FirstMissing != 0) ShowProgress(m, "E%u", r.FirstMissing);
+    if (shown && r.FirstMissing != 0) ShowProgress(m, "E%u", r.FirstMissing);
     if (m.options().Debug <= 1) ShowFileProgress(m, c.RxFilePosition, static_cast<int32_t>(r.RxSize()), c.RxCps);
 }
 

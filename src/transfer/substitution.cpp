@@ -3,8 +3,21 @@
 namespace zv {
 
 ByteCounts CountBytes(std::span<const uint8_t> data) {
+    // Four tallies, summed at the end: a run of equal bytes would otherwise
+    // make every count wait for the one before it.
+    std::array<std::array<uint16_t, 256>, 4> tally{};
+    size_t i = 0;
+    for (; i + 4 <= data.size(); i += 4) {
+        ++tally[0][data[i]];
+        ++tally[1][data[i + 1]];
+        ++tally[2][data[i + 2]];
+        ++tally[3][data[i + 3]];
+    }
+    for (; i < data.size(); ++i) ++tally[0][data[i]];
     ByteCounts counts{};
-    for (uint8_t b : data) ++counts[b];
+    for (size_t v = 0; v < counts.size(); ++v) {
+        counts[v] = static_cast<uint16_t>(tally[0][v] + tally[1][v] + tally[2][v] + tally[3][v]);
+    }
     return counts;
 }
 

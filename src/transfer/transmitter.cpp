@@ -61,8 +61,11 @@ bool OwnBytesQueued(const Module& m, uint16_t queued) {
     return static_cast<int32_t>(m.transmit.ownBytesEnd - left) > 0;
 }
 
+// Drawn at most every few ticks, as the bars are: on a fast line blocks
+// come and go thousands of times a second.
 void ShowBlockProgress(Module& m) {
     TransmitRecord& t = m.transmit;
+    if (!TimeToPaint(m.status.txBlockPainted, t.LastSent <= 1 || t.LastAcked + 1 >= t.blockCount)) return;
     UseTransmitLine(m);
     ShowProgress(m, "Block %u (%ld bytes/w:%d) %u cps\r", t.LastSent, BytesThrough(t, t.LastSent), t.InFlight,
                  m.counters.TxCps);

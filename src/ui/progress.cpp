@@ -24,14 +24,14 @@ constexpr int32_t kBarMaxRange = 200;
 // state are always drawn, so the window never stays behind at the end.
 constexpr int32_t kRepaintTicks = 2;
 
+}  // namespace
+
 bool TimeToPaint(PaintTime& last, bool firstOrLast) {
     int32_t now = TicksNow();
     if (!firstOrLast && last.painted && TicksSince(last.tick) < kRepaintTicks) return false;
     last = PaintTime{true, now};
     return true;
 }
-
-}  // namespace
 
 void SetProgressBar(Module& m, int16_t bar, int32_t done, int32_t total, uint16_t seconds, const char* suffix) {
     if (!HasStatusWindow(m)) return;

@@ -25,6 +25,8 @@ struct StatusWindowRecord {
     PaintTime rxFilePainted;       // the incoming file's bar
     PaintTime txFilePainted;       // the outgoing file's bar
     PaintTime batchPainted;        // the batch line and its bar
+    PaintTime txBlockPainted;      // the outgoing block line
+    PaintTime rxBlockPainted;      // the incoming block line
 };
 
 void CreateStatusWindow(Module& m);
@@ -51,6 +53,9 @@ void ShowBatchProgress(Module& m);
 void GifPreviewFeed(Module& m, const std::string& path, int32_t offset, uint16_t count, const uint8_t* data);
 // The progress bar of the speaking direction; a rate of 0 means unknown.
 void ShowFileProgress(Module& m, int32_t done, int32_t total, uint16_t rate);
+// Whether a figure last drawn at `last` is drawn again now: always the
+// first and last time, else at most every few ticks. Records the drawing.
+bool TimeToPaint(PaintTime& last, bool firstOrLast);
 // Sets bar 120, 122 or 124 to done of total (scaled to at most 200) and the
 // control after it to the time left; an empty bar without time when nothing
 // is left or no rate is known.

@@ -17,6 +17,17 @@ TEST(Substitution, TablesOfTheExamples) {
     EXPECT_EQ(ChooseTable(CountBytes(high)), (SubstitutionTable{0x04, 0x05, 0x00, 0x01, 0x03}));
 }
 
+// Every byte counted once, whatever the length's remainder by four.
+TEST(Substitution, CountsEveryByteOfABlockOfAnyLength) {
+    for (size_t length : {size_t{0}, size_t{3}, size_t{1023}, size_t{4096}}) {
+        std::vector<uint8_t> data(length, 0x41);
+        if (length != 0) data.back() = 0x42;
+        ByteCounts counts = CountBytes(data);
+        EXPECT_EQ(counts[0x41], length == 0 ? 0 : length - 1) << length;
+        EXPECT_EQ(counts[0x42], length == 0 ? 0 : 1) << length;
+    }
+}
+
 TEST(Substitution, SwapsPairsSoApplyingTwiceRestoresTheData) {
     std::vector<uint8_t> data;
     for (int i = 0; i < 4096; ++i) data.push_back(static_cast<uint8_t>(i * 7));
