@@ -203,7 +203,8 @@ int32_t AllowedPause(Module& m) {
     PauseBudget& p = t.pauses;
     if (p.blocks == 0) p.blocks = kFirstPauseBlocks;
     if (p.judging) {
-        if (t.ackedBlocks - p.ackedAtPause >= kRecoveredRun) {
+        p.helped = t.ackedBlocks - p.ackedAtPause >= kRecoveredRun;
+        if (p.helped) {
             p.sharePercent = std::min<uint8_t>(p.sharePercent * 2, kMostShare);
         } else {
             p.sharePercent = std::max<uint8_t>(p.sharePercent * 3 / 4, kLeastShare);
@@ -228,15 +229,16 @@ void BackOff(Module& m, uint16_t block) {
     // The blocks that were on their way when the last pause began fail
     // with the one that caused it; their errors are not news.
     if (t.pauses.sentAtPause != 0 && t.lastSentAs[block % t.lastSentAs.size()] <= t.pauses.sentAtPause) return;
-    // Narrowing is backing off too: where pauses do not help (noise), a
-    // window of 2 would only leave the sender waiting on every lost answer.
-    // Where they do (a receiver losing what overflows its buffer), the
-    // window is halved, so that a few pauses bring what is in flight down
-    // to what the receiver holds; clean runs widen it a block at a time.
+    // Narrowing is backing off too, by a block a pause: where pauses do not
+    // help (noise), a window of 2 would only leave the sender waiting on
+    // every lost answer. Where the last one helped (a receiver losing what
+    // overflows its buffer), the window is halved, so that a few pauses
+    // bring what is in flight down to what the receiver holds; clean runs
+    // widen it a block at a time.
     int32_t pause = AllowedPause(m);
     if (pause <= 0) return;
     if (s.AckWindow > 2) {
-        s.AckWindow = std::max<uint16_t>(s.AckWindow / 2, 2);
+        s.AckWindow = t.pauses.helped ? std::max<uint16_t>(s.AckWindow / 2, 2) : s.AckWindow - 1;
         ShowOptionSummary(m);
     }
     int32_t start = MillisecondsNow();

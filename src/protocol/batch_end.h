@@ -51,8 +51,8 @@ int BatchEndStep(Module& m);
 // This side has sent its END and still waits for the remote's.
 bool AwaitingRemoteEnd(const Module& m);
 int SignOffStep(Module& m);
-// Pauses a few block times, receiving all the while, and halves the
-// window (down to 2); pauses take at most a share of the transfer's time, which grows
+// Pauses a few block times, receiving all the while, and narrows the
+// window (down to 2; by half where the last pause helped); pauses take at most a share of the transfer's time, which grows
 // while they help and shrinks while errors come back at once, and without
 // a pause the window stays as it is. `block` is
 // the block the error names: one sent before the last pause has had its

@@ -57,6 +57,7 @@ struct PauseBudget {
     uint8_t blocks = 0;          // block times a pause lasts; 0 not yet set
     bool urgent = false;         // the next pause comes whatever the share
     bool judging = false;        // a pause was made and its effect is yet to be judged
+    bool helped = false;         // the last pause judged was followed by a clean run
     uint32_t ackedAtPause = 0;   // ackedBlocks when it ended
     uint32_t sentAtPause = 0;    // DATA packets sent in the transfer when it ended
 };

@@ -90,8 +90,8 @@ TEST_F(BatchEndTest, BackOffNarrowsTheWindowAndPausesAFewBlockTimes) {
     h.host.onService = [this](ServiceSlot) { h.clock.Advance(1); };
     int64_t start = h.clock.Elapsed();
     BackOff(h.module, 1);
-    EXPECT_EQ(h.module.options().AckWindow, 4);
-    EXPECT_NE(h.errorLog().find("Window: 4  Block size: 1024"), std::string::npos);
+    EXPECT_EQ(h.module.options().AckWindow, 7);
+    EXPECT_NE(h.errorLog().find("Window: 7  Block size: 1024"), std::string::npos);
     // No rate measured yet: four block times at the line rate.
     EXPECT_NEAR(h.clock.Elapsed() - start, h.module.handshake.BlockTimeBudget, 20);
 

@@ -43,8 +43,10 @@ TEST(LineFit, NoiseOnTheLineCostsFewPauses) {
         TwoEngineLine line(o);
         Outcome r = SendOne(line, 256 * 1024, 5);
         EXPECT_TRUE(r.whole);
-        // Under a twelfth of the time (about 4 % at either rate).
-        EXPECT_LT(r.pausedShare, 0.08) << "goodput " << r.goodput;
+        // Under a tenth of the time: with several blocks queued a step, the
+        // runs after a pause judged as recoveries come sooner at 2 Mbit/s,
+        // and the pauses take about 10 % there (8 % with one block a step).
+        EXPECT_LT(r.pausedShare, 0.11) << "goodput " << r.goodput;
         // About 42 % of 1024-byte blocks arrive clean at this error rate.
         EXPECT_GT(r.goodput, 0.3 * rate / 10);
     }
@@ -52,10 +54,10 @@ TEST(LineFit, NoiseOnTheLineCostsFewPauses) {
 
 // A receiver that takes only 80 % of the line rate and loses what overflows
 // its 4 KiB buffer: everything sent at the full rate after that is lost.
-// Pauses let it catch up, and the window, halved at each, soon holds no
-// more than the buffer takes: the transfer completes at most of what the
-// receiver can take: 84 % or 56 %, as the clock's hundredths fall against
-// the blocks; a window narrowed by one block a pause got 48 %.
+// Pauses let it catch up, and once one has helped the window is halved at
+// each, so that it soon holds no more than the buffer takes: the transfer
+// completes at more than half of what the receiver can take (55 % here, 76 %
+// between two processes); narrowed by one block a pause, 48 %.
 TEST(LineFit, AnOverrunReceiverCatchesUpInThePauses) {
     LineOptions o;
     o.aToB.receiverShare = 0.8;

@@ -192,13 +192,12 @@ TEST(Transmitter, ANakThatArrivesDuringABackOffPauseIsActedOn) {
     f.stub.SendNak(1);
     f.RunUntil([&] { return f.stub.dataBlocks.size() == 12; }, 5000);
     // The second NAK of block 1 outnumbers its block number: a pause, and
-    // the receiver asks for block 5 while it lasts. The pause halves the
-    // window to 8, which holds block 10 back; then the oldest goes again.
+    // the receiver asks for block 5 while it lasts.
     InsideTheNextPause(f, [&] { f.stub.SendNak(5); });
     f.stub.SendNak(1);
     f.RunUntil([&] { return f.stub.dataBlocks.size() == 15; }, 10000);
     EXPECT_THAT(std::vector<uint16_t>(f.stub.dataBlocks.begin() + 10, f.stub.dataBlocks.end()),
-                ElementsAre(1, 10, 1, 5, 1));
+                ElementsAre(1, 10, 1, 10, 5));
 }
 
 TEST(Transmitter, AnAckFromTheSeekBackPauseDoesNotUndoTheSeek) {
@@ -214,10 +213,10 @@ TEST(Transmitter, AnAckFromTheSeekBackPauseDoesNotUndoTheSeek) {
     InsideTheNextPause(f, [&] { f.stub.SendAck(2); });
     f.stub.SendSeek(6);
     f.RunUntil([] { return false; }, 5000);
-    // 6 fills the window, halved to 2 by the pause; with no answer, 5, the
-    // oldest, goes again.
+    // 6 and 7 fill the window again; with no answer, 5, the oldest, again,
+    // each time after twice the wait.
     EXPECT_THAT(std::vector<uint16_t>(f.stub.dataBlocks.begin() + 8, f.stub.dataBlocks.end()),
-                ElementsAre(6, 5, 5));
+                ElementsAre(6, 7, 5, 5));
     EXPECT_EQ(f.h.module.transmit.LastAcked, 4);
 }
 
