@@ -318,6 +318,10 @@ int SendingStep(Module& m) {
         // to be acted on at the next step rather than wiped with this one.
         t.PendingNak = 0;
         t.cleanBlocks = 0;
+        // The window fitted to a round trip is for a line that loses
+        // nothing; one that damages blocks goes back to the window, so that
+        // the blocks in flight beyond a gap stay few.
+        t.fit.extra = 0;
         // Errors that come with nothing acknowledged between them are a
         // line or a receiver losing everything (an overrun): a pause may
         // let it recover, as it may once resends outnumber the blocks.
