@@ -225,7 +225,6 @@ int32_t AllowedPause(Module& m) {
 void BackOff(Module& m, uint16_t block) {
     Settings& s = m.options();
     TransmitRecord& t = m.transmit;
-    t.fit.extra = 0;
     // The blocks that were on their way when the last pause began fail
     // with the one that caused it; their errors are not news.
     if (t.pauses.sentAtPause != 0 && t.lastSentAs[block % t.lastSentAs.size()] <= t.pauses.sentAtPause) return;

@@ -52,11 +52,11 @@ int BatchEndStep(Module& m);
 bool AwaitingRemoteEnd(const Module& m);
 int SignOffStep(Module& m);
 // Pauses a few block times, receiving all the while, and narrows the
-// window (down to 2; by half where the last pause helped); pauses take at most a share of the transfer's time, which grows
-// while they help and shrinks while errors come back at once, and without
-// a pause the window stays as it is. `block` is
-// the block the error names: one sent before the last pause has had its
-// pause.
+// window (down to 2; by half where the last pause helped). Pauses take at
+// most a share of the transfer's time, which grows while they help and
+// shrinks while errors come back at once; without a pause the window stays
+// as it is. `block` is the block the error names: one sent before the last
+// pause has had its pause.
 void BackOff(Module& m, uint16_t block);
 // After a run of clean acknowledgements: widens the window by one, up to
 // the negotiated window, so one burst of noise does not slow every later

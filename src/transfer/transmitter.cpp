@@ -79,6 +79,12 @@ bool WindowMayFit(const Module& m) {
            s.AckWindow == m.handshake.NegotiatedWindow;
 }
 
+// Blocks that may be in flight: the agreed window plus what fitting it to
+// the line's round trip added.
+int32_t BlocksAllowedInFlight(const Module& m) {
+    return static_cast<int32_t>(m.options().AckWindow) + m.transmit.fit.extra;
+}
+
 int StartFile(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
     if (m.driver.ExitCode != 0) return 0;
@@ -138,8 +144,7 @@ void CountCleanBlocks(Module& m, uint16_t acked) {
     uint16_t newly = static_cast<uint16_t>(acked - t.LastAcked);
     t.ackedBlocks += newly;
     // Was the window full, within a block, when this came?
-    bool full = static_cast<int32_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked)) + 1 >=
-                static_cast<int32_t>(s.AckWindow) + t.fit.extra;
+    bool full = static_cast<int32_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked)) + 1 >= BlocksAllowedInFlight(m);
     FitAcknowledged(t.fit, acked, newly, s.AckWindow, full, WindowMayFit(m));
     t.cleanBlocks = static_cast<uint16_t>(std::min<int>(t.cleanBlocks + acked - t.LastAcked, kCleanRunToWiden));
     if (t.cleanBlocks < kCleanRunToWiden) return;
@@ -186,12 +191,10 @@ void AckTimedOut(Module& m, uint16_t queued) {
 }
 
 // Whether a new block may go out with `inFlight` blocks in the window and
-// `queued` bytes in the host's transmit queue. The window is the agreed one
-// plus what fitting it to the line's round trip added.
+// `queued` bytes in the host's transmit queue.
 bool MayQueueBlock(Module& m, int32_t inFlight, uint16_t queued) {
     const TransmitRecord& t = m.transmit;
-    const Settings& s = m.options();
-    bool windowOpen = s.DisableAck || inFlight <= static_cast<int32_t>(s.AckWindow) + t.fit.extra;
+    bool windowOpen = m.options().DisableAck || inFlight <= BlocksAllowedInFlight(m);
     return t.LastSent < t.blockCount && windowOpen && !t.AwaitingRecovery && queued < t.QueueLimit;
 }
 
@@ -227,7 +230,7 @@ void QueueNewBlock(Module& m, uint16_t queued) {
 void ProbeQuietLine(Module& m) {
     TransmitRecord& t = m.transmit;
     int32_t inFlight = static_cast<uint16_t>(t.LastSent - t.LastAcked);
-    bool windowFull = inFlight >= static_cast<int32_t>(m.options().AckWindow) + t.fit.extra;
+    bool windowFull = inFlight >= BlocksAllowedInFlight(m);
     bool allSent = t.LastSent >= t.blockCount;
     if (m.options().DisableAck || !(windowFull || allSent) || t.AwaitingRecovery) return;
     // Each probe without an answer waits twice as long for the next.
@@ -351,6 +354,8 @@ int SendingStep(Module& m) {
             ReportMessage(m, "Crash recovery at block %u\r\n", target);
         } else if (target < t.LastSent) {
             ReportTxError(m, "Seek back to", target);
+            // Blocks lost beyond repair by NAKs: damage, as a NAK is.
+            t.fit.extra = 0;
             BackOff(m, target);
         } else {
             ReportTxError(m, "Seek forward to", target);

@@ -17,11 +17,15 @@ int32_t Slack(int32_t fastest) { return std::max(fastest / 2, 20); }
 // lines past it and network lines (TCP, ssh, a pipe) all read as this.
 constexpr uint32_t kFastestRateCode = 256000;
 
+// Blocks that may be in flight beyond `window`, at most.
+uint16_t MostExtra(uint16_t window) {
+    return static_cast<uint16_t>(kMaxFittedWindow - std::min(window, kMaxFittedWindow));
+}
+
 }  // namespace
 
 void FitStart(WindowFit& fit, uint16_t window, uint32_t linkRate) {
-    fit.extra = linkRate >= kFastestRateCode ? static_cast<uint16_t>(kMaxFittedWindow - std::min(window, kMaxFittedWindow))
-                                              : 0;
+    fit.extra = linkRate >= kFastestRateCode ? MostExtra(window) : 0;
 }
 
 void FitNewFile(WindowFit& fit) { fit.sentAt.fill(-1); }
@@ -44,8 +48,7 @@ void FitAcknowledged(WindowFit& fit, uint16_t block, uint16_t newly, uint16_t wi
     if (!compared) return;
     int32_t slack = Slack(fit.fastestMs);
     if (trip <= fit.fastestMs + slack) {
-        int most = kMaxFittedWindow - std::min(window, kMaxFittedWindow);
-        if (full) fit.extra = static_cast<uint16_t>(std::min<int>(fit.extra + newly, most));
+        if (full) fit.extra = static_cast<uint16_t>(std::min<int>(fit.extra + newly, MostExtra(window)));
     } else if (trip > 2 * (fit.fastestMs + slack)) {
         fit.extra = static_cast<uint16_t>(fit.extra - std::min(fit.extra, newly));
     }
