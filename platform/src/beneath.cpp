@@ -1,17 +1,31 @@
 #include "platform/beneath.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "descriptors.h"
 #include "dos_time.h"
+#include "path_resolve.h"
 
 namespace plat {
 
 namespace {
+
+void (*g_beforeStep)(const char*, const std::string&) = nullptr;
+
+void BeforeStep(const char* step, const std::string& name) {
+    if (g_beforeStep) g_beforeStep(step, name);
+}
+
+FileIdentity IdentityFrom(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
 
 // A failed O_NOFOLLOW open of a link reports ELOOP or ENOTDIR depending on
 // the flags; the caller is told "a symbolic link" either way.
@@ -47,11 +61,21 @@ std::vector<std::string> RelativeComponents(const std::string& relative) {
     return components;
 }
 
+void SetBeforeStepAtHook(void (*hook)(const char* step, const std::string& name)) { g_beforeStep = hook; }
+
 HFILE OpenDirectoryBeneath(const std::string& base, const std::vector<std::string>& components, bool make,
                            uint32_t madeMode) {
+    std::vector<MadeDirectory> made;
+    return OpenDirectoryBeneath(base, components, make, madeMode, made);
+}
+
+HFILE OpenDirectoryBeneath(const std::string& base, const std::vector<std::string>& components, bool make,
+                           uint32_t madeMode, std::vector<MadeDirectory>& made) {
     int current = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (current < 0) return HFILE_ERROR;
+    size_t depth = 0;
     for (const std::string& name : components) {
+        ++depth;
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
             ::close(current);
             errno = EINVAL;
@@ -61,8 +85,10 @@ HFILE OpenDirectoryBeneath(const std::string& base, const std::vector<std::strin
         if (next < 0 && errno == ENOENT && make) {
             // Made, then opened as any other: should something else take
             // the name in between, the open refuses it as it would have.
-            if (::mkdirat(current, name.c_str(), static_cast<mode_t>(madeMode & 0777)) == 0 || errno == EEXIST) {
-                next = OpenSubdirectory(current, name);
+            bool madeHere = ::mkdirat(current, name.c_str(), static_cast<mode_t>(madeMode & 0777)) == 0;
+            if (madeHere || errno == EEXIST) next = OpenSubdirectory(current, name);
+            if (madeHere && next >= 0) {
+                if (std::optional<FileIdentity> identity = IdentityOf(next)) made.push_back({depth, *identity});
             }
         }
         int saved = errno;
@@ -76,6 +102,7 @@ HFILE OpenDirectoryBeneath(const std::string& base, const std::vector<std::strin
 }
 
 HFILE CreateNewFileAt(HFILE directory, const std::string& name) {
+    BeforeStep("create", name);
     int fd;
     do {
         fd = ::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
@@ -90,6 +117,7 @@ HFILE CreateNewFileAt(HFILE directory, const std::string& name) {
 
 HFILE OpenFileAt(HFILE directory, const std::string& name, int mode) {
     int flags = (mode & 0x03) == OF_READWRITE ? O_RDWR : (mode & 0x03) == OF_WRITE ? O_WRONLY : O_RDONLY;
+    BeforeStep("open", name);
     int fd;
     do {
         // Non-blocking for the open only: a fifo planted under the name
@@ -111,7 +139,61 @@ bool NameTakenAt(HFILE directory, const std::string& name) {
     return fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool SetModeOf(HFILE handle, uint32_t mode) { return fchmod(handle, static_cast<mode_t>(mode & 07777)) == 0; }
+int64_t FileSizeAt(HFILE directory, const std::string& name) {
+    struct stat st {};
+    if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+std::optional<std::string> OtherCaseAt(HFILE directory, const std::string& name) {
+    // The listing reads through a handle of its own: closing it must leave
+    // the caller's open.
+    int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return std::nullopt;
+    struct DirCloser {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(listing));
+    if (!dir) {
+        ::close(listing);
+        return std::nullopt;
+    }
+    return detail::OtherCaseInListing(dir.get(), name);
+}
+
+bool RemoveFileAt(HFILE directory, const std::string& name, const FileIdentity& expected) {
+    BeforeStep("remove", name);
+    std::optional<FileIdentity> there = IdentityAt(directory, name);
+    if (!there || *there != expected) return false;
+    return ::unlinkat(directory, name.c_str(), 0) == 0;
+}
+
+bool RenameAt(HFILE directory, const std::string& from, const std::string& to) {
+    BeforeStep("rename", from);
+    return ::renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+HFILE DuplicateHandle(HFILE handle) {
+    int fd = fcntl(handle, F_DUPFD_CLOEXEC, 3);
+    return fd < 0 ? HFILE_ERROR : fd;
+}
+
+std::optional<FileIdentity> IdentityOf(HFILE handle) {
+    struct stat st {};
+    if (fstat(handle, &st) != 0) return std::nullopt;
+    return IdentityFrom(st);
+}
+
+std::optional<FileIdentity> IdentityAt(HFILE directory, const std::string& name) {
+    struct stat st {};
+    if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return IdentityFrom(st);
+}
+
+bool SetModeOf(HFILE handle, uint32_t mode) {
+    BeforeStep("mode", "");
+    return fchmod(handle, static_cast<mode_t>(mode & 07777)) == 0;
+}
 
 bool GetDirectoryDosTime(const std::string& path, uint16_t& date, uint16_t& time) {
     struct stat st {};

@@ -241,13 +241,7 @@ std::optional<std::string> OtherCaseOf(const std::string& path) {
     };
     std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
     if (!dir) return std::nullopt;
-    std::optional<std::string> first;
-    while (const dirent* entry = readdir(dir.get())) {
-        std::string_view other(entry->d_name);
-        if (other == name || !detail::EqualsIgnoreAsciiCase(other, name)) continue;
-        if (!first || other < *first) first = std::string(other);
-    }
-    return first;
+    return detail::OtherCaseInListing(dir.get(), name);
 }
 
 }  // namespace plat

@@ -108,6 +108,16 @@ std::string ResolveForCreate(const std::string& path) {
     return result + path.substr(slash + 1);
 }
 
+std::optional<std::string> OtherCaseInListing(DIR* listing, std::string_view name) {
+    std::optional<std::string> first;
+    while (const dirent* entry = readdir(listing)) {
+        std::string_view other(entry->d_name);
+        if (other == name || !EqualsIgnoreAsciiCase(other, name)) continue;
+        if (!first || other < *first) first = std::string(other);
+    }
+    return first;
+}
+
 }  // namespace plat::detail
 
 namespace plat {

@@ -2,6 +2,8 @@
 // calls, so every entry point agrees on which file a DOS-style name means.
 #pragma once
 
+#include <dirent.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,10 @@ namespace plat::detail {
 // folding UTF-8 bytes would make two distinct names collide.
 char FoldAscii(char c);
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+// The name of another entry of an open listing that differs from `name`
+// only in letter case: the first in byte order; nullopt when there is none.
+std::optional<std::string> OtherCaseInListing(DIR* listing, std::string_view name);
 
 // The existing path after resolving every component case-insensitively, or
 // nullopt when some component has no match.

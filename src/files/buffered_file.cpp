@@ -215,14 +215,14 @@ void BfClose(BufferedFile& file) {
 }
 
 void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, uint16_t dosDate,
-              const int64_t* exactTime) {
+              const int64_t* exactTime, bool stamp) {
     if (file.handle <= 0) return;
     BfFlush(file);
     plat::SeekFromStart(file.handle, file.origin + length);
     // A write of no bytes cuts the file at the position.
     static constexpr uint8_t kNothing = 0;
     plat::_lwrite(file.handle, &kNothing, 0);
-    if (m.options().StampTime) {
+    if (m.options().StampTime && stamp) {
         if (exactTime) plat::SetFileUnixTime(file.handle, *exactTime);
         else plat::SetFileDosTime(file.handle, dosDate, dosTime);
     }

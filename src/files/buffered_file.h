@@ -80,10 +80,9 @@ void BfFlush(BufferedFile& file);
 void BfClose(BufferedFile& file);
 // Flushes, cuts the file `length` bytes past its origin, gives it the DOS
 // time and date (or, when `exactTime` is given, that time in seconds since
-// 1970) when
-// StampTime is on, and closes it.
+// 1970) when StampTime is on and `stamp` is set, and closes it.
 void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, uint16_t dosDate,
-              const int64_t* exactTime = nullptr);
+              const int64_t* exactTime = nullptr, bool stamp = true);
 // One line of a text file opened with record size 1 (CR LF or LF ends a
 // line, Ctrl-Z ends the text), at most `most` characters: 1 at the end of
 // the data with nothing read, 0 otherwise.

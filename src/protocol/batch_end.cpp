@@ -37,7 +37,7 @@ bool TakeEmpty(Module& m, uint8_t code) {
 bool RemoteBatchOver(const Module& m) {
     if (m.batchEnd.BatchEndReceived || m.receive.endHeld) return true;
     return m.driver.ExitCode == exit_code::kRemoteCancel && !IncomingFileOpen(m) &&
-           m.driver.FilesReceived >= m.handshake.RemoteFilesAnnounced;
+           m.receive.filesTaken >= m.handshake.RemoteFilesAnnounced;
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ int SignOffStep(Module& m) {
     BatchEndRecord& b = m.batchEnd;
     switch (b.SignOffState) {
         case kSignOffStart: {
-            CloseReceiveFile(m);
+            EndReception(m);
             ComSendCancelRun(m);
             b.signOffDeadline.Arm(kDrainQuietTicks);
             b.lastDrained = 0;

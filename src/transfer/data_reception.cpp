@@ -26,7 +26,9 @@ uint16_t RxBlockLength(const ReceiveRecord& r, uint16_t n) {
     return BlockLength(r.RxSize(), r.RxBlockSize(), r.RxBlockCount(), n);
 }
 
-void WriteBlock(Module& m) {
+// False when the disk refused the block: it is then neither recorded nor
+// acknowledged, and the file is refused.
+bool WriteBlock(Module& m) {
     ReceiveRecord& r = m.receive;
     uint16_t n = BufferBlock(r);
     uint16_t length = RxBlockLength(r, n);
@@ -49,8 +51,9 @@ void WriteBlock(Module& m) {
         // second SKIP arriving after the sender moved on would skip the
         // next file, which nothing is wrong with.
         if (!skipSent) SkipIncoming(m, n);
-        return;
+        return false;
     }
+    r.rxWritten = true;
     BatchCounters& c = m.counters;
     c.RxFilePosition = RxBytesThrough(m, n);
     c.RxCps = RateCps(c.RxStartTick, c.RxFilePosition - static_cast<int32_t>(r.RxResumeOffset));
@@ -66,6 +69,7 @@ void WriteBlock(Module& m) {
     }
     if (shown && r.FirstMissing != 0) ShowProgress(m, "E%u", r.FirstMissing);
     if (m.options().Debug <= 1) ShowFileProgress(m, c.RxFilePosition, static_cast<int32_t>(r.RxSize()), c.RxCps);
+    return true;
 }
 
 // DATA of the file refused with SKIP or RESTART. Blocks that were on their
@@ -261,7 +265,9 @@ void OnDataBlock(Module& m, uint8_t code) {
         AnswerDamaged(m, overhead);
         return;
     }
-    WriteBlock(m);
+    // After a failed write nothing more of the file is taken: the SKIP
+    // went, and a block acknowledged now would say it is on the disk.
+    if (r.writeFailed || !WriteBlock(m)) return;
     r.PreviousBlock = r.CurrentBlock;
     r.CurrentBlock = n;
     MarkReceived(m, n);

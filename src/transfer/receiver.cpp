@@ -85,13 +85,6 @@ std::string Printable(const std::string& name) {
     return shown;
 }
 
-std::string BuildDestinationPath(Module& m, const std::string& name) {
-    std::string path = m.options().ReceiveDirectory;
-    if (!IsDirectoryPath(path)) return m.options().ReceiveDirectory;
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path + name;
-}
-
 // The sender of an empty file reports it sent as soon as its HEADER is out
 // and goes straight on to the next file: an answer to that HEADER (a SKIP,
 // a crash-recovery READY) would reach it there and be taken for the next
@@ -141,68 +134,61 @@ bool SetAsideForRestart(Module& m, uint8_t number, bool empty) {
     return HoldUntilRestart(m, empty);
 }
 
-bool IsEmptyFile(const std::string& path) {
-    plat::HFILE file = plat::_lopen(path, plat::OF_READ | plat::OF_NO_LINK | plat::OF_EXACT_NAME);
-    if (file <= 0) return false;
-    int32_t size = plat::_llseek(file, 0, plat::SEEK_END_OF_FILE);
-    plat::_lclose(file);
-    return size == 0;
+bool IsEmptyFile(const IncomingSpot& spot) { return plat::FileSizeAt(spot.directory(), spot.leaf()) == 0; }
+
+// The directory part of a spot's shown path, with its separator.
+std::string ShownDirectory(const IncomingSpot& spot) {
+    return spot.shown().substr(0, spot.shown().size() - spot.leaf().size());
 }
 
 // Where the remote's file goes when another file here has the same name in
 // another case: that one is kept, and the incoming file takes the first
 // numbered name that no file here has in any case (or the one under which
-// this transfer kept its incomplete part). nullopt when none is free.
-// Reported, so the user knows where the file went.
-std::optional<std::string> BesideCaseVariant(Module& m, const std::string& destination, const std::string& other) {
-    std::string directory = destination.substr(0, destination.rfind('/') + 1);
-    std::optional<std::string> numbered = FirstNumberedName(destination, [&](const std::string& candidate) {
-        std::string path = directory + candidate;
-        if (m.receive.keptIncomplete.contains(path)) return true;
-        return !plat::NameTaken(path) && !plat::OtherCaseOf(path);
+// this transfer, or with crash recovery an earlier one, kept its part: it
+// is resumed, or kept aside should it prove another file). False when none
+// is free. Reported, so the user knows where the file went.
+bool BesideCaseVariant(Module& m, IncomingSpot& spot, const std::string& other) {
+    const std::string directory = ShownDirectory(spot);
+    const plat::HFILE handle = spot.directory();
+    const bool resuming = m.options().CrashRecovery != 0;
+    std::optional<std::string> numbered = FirstNumberedName(spot.leaf(), [&](const std::string& candidate) {
+        if (KeptIncomplete(m, directory + candidate)) return true;
+        if (plat::OtherCaseAt(handle, candidate)) return false;
+        return !plat::NameTakenAt(handle, candidate) || (resuming && plat::FileSizeAt(handle, candidate) >= 0);
     });
     UseReceiveLine(m);
     if (!numbered) {
-        ReportMessage(m, "No free name to receive '%s' under\r\n", destination);
-        return std::nullopt;
-    }
-    ReportMessage(m, "%s is another file here: receiving %s as %s\r\n", other,
-                  destination.substr(directory.size()), *numbered);
-    return directory + *numbered;
-}
-
-// Opens the incoming file for block writes. A new one is created under its
-// exact name in the same step that opens it, so nothing planted in the
-// meantime (in a directory others may write) is ever written into: such a
-// name makes the creation fail. An existing one (overwriting or recovering)
-// is opened exactly, never through a link. True when the file is new.
-bool OpenIncomingFile(Module& m, const std::string& destination, uint16_t blockSize, const TreeSpot* spot,
-                      int64_t origin) {
-    ReceiveRecord& r = m.receive;
-    const uint16_t buffer = m.driver.FileBufferSize;
-    if (spot != nullptr) {
-        // In a tree: only through the directory the walk reached.
-        if (plat::NameTakenAt(spot->directory(), spot->leaf())) {
-            BfAdopt(m, r.RxFile, plat::OpenFileAt(spot->directory(), spot->leaf(), plat::OF_READWRITE), destination,
-                    buffer, blockSize, origin);
-            return false;
-        }
-        BfAdopt(m, r.RxFile, plat::CreateNewFileAt(spot->directory(), spot->leaf()), destination, buffer, blockSize,
-                origin);
-        return true;
-    }
-    if (plat::NameTaken(destination)) {
-        BfOpen(m, r.RxFile, destination, buffer, blockSize, kOpenForReceiving, origin);
+        ReportMessage(m, "No free name to receive '%s' under\r\n", spot.shown());
         return false;
     }
-    BfAdopt(m, r.RxFile, plat::CreateNewFile(destination), destination, buffer, blockSize, origin);
+    ReportMessage(m, "%s is another file here: receiving %s as %s\r\n", other, spot.leaf(), *numbered);
+    spot.Rename(*numbered);
     return true;
+}
+
+// Opens the incoming file for block writes, only through the directory the
+// walk reached. A new one is created under its exact name in the same step
+// that opens it, so nothing planted in the meantime (in a directory others
+// may write) is ever written into: such a name makes the creation fail. An
+// existing one (overwriting or recovering) is opened exactly, never through
+// a link. True when the file is new.
+bool OpenIncomingFile(Module& m, const IncomingSpot& spot, uint16_t blockSize, int64_t origin) {
+    ReceiveRecord& r = m.receive;
+    const uint16_t buffer = m.driver.FileBufferSize;
+    const bool isNew = !plat::NameTakenAt(spot.directory(), spot.leaf());
+    plat::HFILE handle = isNew ? plat::CreateNewFileAt(spot.directory(), spot.leaf())
+                               : plat::OpenFileAt(spot.directory(), spot.leaf(), plat::OF_READWRITE);
+    BfAdopt(m, r.RxFile, handle, spot.shown(), buffer, blockSize, origin);
+    if (r.RxFile.isOpen()) r.rxIdentity = plat::IdentityOf(r.RxFile.handle).value_or(plat::FileIdentity{});
+    r.rxWritten = isNew;
+    return isNew;
 }
 
 // A directory entry of a tree: the directory is made (if missing) and gets
 // its mode; it counts as an empty file received. An empty HEADER gets no
 // answer, so a failure shows on this side only.
 void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
+    ++m.receive.filesTaken;
     std::string why;
     UseReceiveLine(m);
     const std::string shown = m.options().ReceiveDirectory + "/" + taken.frame->path;
@@ -269,26 +255,27 @@ OtherFile KeepOtherFileAside(Module& m) {
     ReceiveRecord& r = m.receive;
     const std::string& path = r.destinationPath;
     // A later segment's copy is this transfer's own file.
-    if (r.RxFile.origin != 0 || IsEmptyFile(path) || r.keptIncomplete.contains(path)) return OtherFile::No;
-    size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::optional<std::string> numbered = FirstNumberedName(
-        path, [&](const std::string& candidate) { return !plat::ResolveExistingPath(directory + candidate); });
-    std::string kept = numbered ? directory + *numbered : std::string();
+    if (r.RxFile.origin != 0 || !r.rxSpot || IsEmptyFile(*r.rxSpot) || KeptIncomplete(m, path)) return OtherFile::No;
+    const IncomingSpot& spot = *r.rxSpot;
+    const std::string directory = ShownDirectory(spot);
+    std::optional<std::string> numbered = FirstNumberedName(spot.leaf(), [&](const std::string& candidate) {
+        return !plat::NameTakenAt(spot.directory(), candidate) && !plat::OtherCaseAt(spot.directory(), candidate);
+    });
     UseReceiveLine(m);
     // Nothing has been written to it: closed here, it is never touched,
     // whatever DATA still comes.
     BfClose(r.RxFile);
-    if (kept.empty() || !plat::RenameFile(path, kept)) {
+    if (!numbered || !plat::RenameAt(spot.directory(), spot.leaf(), *numbered)) {
         ReportMessage(m, "Another file is here as '%s' and cannot be kept aside\r\n", path);
         RefuseIncoming(m, false);
         return OtherFile::Refused;
     }
-    ReportMessage(m, "Another file is here as '%s': kept as '%s'\r\n", path, kept);
+    ReportMessage(m, "Another file is here as '%s': kept as '%s'\r\n", path, directory + *numbered);
     // Made anew in the one step that opens it, as every new incoming file
     // is: a name planted since the rename is never written into.
-    BfAdopt(m, r.RxFile, plat::CreateNewFile(path), path, m.driver.FileBufferSize, r.RxBlockSize());
-    if (!r.RxFile.isOpen()) {
+    OpenIncomingFile(m, spot, r.RxBlockSize(), 0);
+    if (!r.RxFile.isOpen() || !r.rxWritten) {
+        BfClose(r.RxFile);
         ReportMessage(m, "Can't open receive file '%s'\r\n", path);
         RefuseIncoming(m, false);
         return OtherFile::Refused;
@@ -296,15 +283,36 @@ OtherFile KeepOtherFileAside(Module& m) {
     return OtherFile::KeptAside;
 }
 
+bool KeptIncomplete(const Module& m, const std::string& path) {
+    const auto& kept = m.receive.keptIncomplete;
+    return std::find(kept.begin(), kept.end(), path) != kept.end();
+}
+
+void NoteKeptIncomplete(Module& m, const std::string& path) {
+    // The oldest go first: a file started over comes back soon after it
+    // was cut short, if at all.
+    constexpr size_t kMostRemembered = 256;
+    auto& kept = m.receive.keptIncomplete;
+    ForgetKeptIncomplete(m, path);
+    if (kept.size() >= kMostRemembered) kept.pop_front();
+    kept.push_back(path);
+}
+
+void ForgetKeptIncomplete(Module& m, const std::string& path) {
+    auto& kept = m.receive.keptIncomplete;
+    kept.erase(std::remove(kept.begin(), kept.end(), path), kept.end());
+}
+
 namespace {
 
 // The incoming file is open (or could not be): the crash-recovery answer,
 // and the file becomes the current one.
-void StartIncoming(Module& m, IncomingName& taken, const std::string& destination, bool isNew) {
+void StartIncoming(Module& m, IncomingName& taken, IncomingSpot spot, bool isNew) {
     ReceiveRecord& r = m.receive;
     const Settings& s = m.options();
     const auto& incoming = r.IncomingHeader;
     const bool empty = ReadLong(incoming.data(), kHeaderSize) == 0 && ReadWord(incoming.data(), kHeaderBlocks) == 0;
+    const std::string destination = spot.shown();
     if (!r.RxFile.isOpen()) {
         std::string why = plat::LastFileError();
         UseReceiveLine(m);
@@ -317,6 +325,7 @@ void StartIncoming(Module& m, IncomingName& taken, const std::string& destinatio
     if (s.CrashRecovery && !empty) SendReady(m, isNew ? ReadyType::RecoveryNew : ReadyType::RecoveryRuns);
     r.RxHeader = incoming;
     r.destinationPath = destination;
+    r.rxSpot = std::move(spot);
     r.rxName = taken.frame ? taken.frame->path
                            : std::string(reinterpret_cast<const char*>(incoming.data() + kHeaderName));
     r.rxNames = std::move(taken.frame);
@@ -329,14 +338,41 @@ void StartIncoming(Module& m, IncomingName& taken, const std::string& destinatio
 // A later segment goes into the file its first segment opened, from its
 // offset on: no duplicate check (it is this transfer's own file), and crash
 // recovery verifies it when the copy reaches past its start.
-void OpenLaterSegment(Module& m, IncomingName& taken, const std::string& destination, uint16_t blockSize,
-                      const TreeSpot* spot) {
+void OpenLaterSegment(Module& m, IncomingName& taken, uint16_t blockSize, bool empty) {
     ReceiveRecord& r = m.receive;
     const auto offset = static_cast<int64_t>(taken.frame->segmentOffset);
     m.counters.RxStartTick = TicksNow();
-    OpenIncomingFile(m, destination, blockSize, spot, offset);
-    const bool reachesPast = r.RxFile.isOpen() && plat::FileLength(r.RxFile.handle) > offset;
-    StartIncoming(m, taken, destination, !reachesPast);
+    std::optional<IncomingSpot> spot = r.segmented->spot.Duplicate();
+    // Only into the very file the chain began: should it be gone or another
+    // be there in its place, the segment would make a file with a hole.
+    if (spot && plat::IdentityAt(spot->directory(), spot->leaf()) == r.segmented->identity) {
+        BfAdopt(m, r.RxFile, plat::OpenFileAt(spot->directory(), spot->leaf(), plat::OF_READWRITE), spot->shown(),
+                m.driver.FileBufferSize, blockSize, offset);
+    }
+    if (!spot || !r.RxFile.isOpen()) {
+        BfClose(r.RxFile);
+        UseReceiveLine(m);
+        ReportMessage(m, "Not receiving '%s': the file its earlier segments went into is not there\r\n",
+                      taken.frame->path);
+        RefuseIncoming(m, empty);
+        return;
+    }
+    r.rxIdentity = r.segmented->identity;
+    r.rxWritten = false;
+    const bool reachesPast = plat::FileLength(r.RxFile.handle) > offset;
+    StartIncoming(m, taken, std::move(*spot), !reachesPast);
+}
+
+// A file in segments is whole only as consecutive segments, every one but
+// the last full, that add up to the size its names frames give. Why a
+// segment cannot be one of those; empty when it can.
+std::string SegmentProblem(const NamesFrame& frame, uint32_t size, uint32_t blocks) {
+    if (!InSegments(frame, size)) return {};
+    const uint64_t end = frame.segmentOffset + size;
+    if (size == 0) return "an empty segment";
+    if (end > frame.size) return "a segment that reaches past the file's size";
+    if (end < frame.size && blocks != kMaxBlockCount) return "a segment before the last that is not full";
+    return {};
 }
 
 }  // namespace
@@ -398,9 +434,11 @@ void OnFileHeader(Module& m) {
         HoldUntilRestart(m, empty);
         return;
     }
-    // The file coming in segments goes on only with its next segment.
+    // The file coming in segments goes on only with its next segment; a
+    // new file ends it. A segment that does not follow is refused below and
+    // leaves it as it is.
     const bool laterSegment = taken.frame && taken.frame->segmentOffset != 0;
-    if (!laterSegment || !FollowsSegment(m, *taken.frame)) r.segmented.reset();
+    if (!laterSegment) AbandonSegmentedFile(m);
     if (taken.outcome == NameOutcome::Refused) {
         RefuseIncoming(m, empty);
         return;
@@ -430,56 +468,58 @@ void OnFileHeader(Module& m) {
         TakeDirectoryEntry(m, taken, empty);
         return;
     }
-    if (laterSegment && !r.segmented) {
+    if (std::string why = taken.frame ? SegmentProblem(*taken.frame, size, blocks) : std::string(); !why.empty()) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Not receiving '%s': %s\r\n", taken.frame->path, why);
+        RefuseIncoming(m, empty);
+        return;
+    }
+    if (laterSegment && !FollowsSegment(m, *taken.frame)) {
         UseReceiveLine(m);
         ReportMessage(m, "Not receiving '%s': a segment at byte %llu that follows none received here\r\n",
                       taken.frame->path, static_cast<unsigned long long>(taken.frame->segmentOffset));
         RefuseIncoming(m, empty);
         return;
     }
-    // A later segment goes where the first one went: through the tree's
-    // directories again, never by a path that could have changed.
-    std::vector<std::string> tree = laterSegment ? r.segmented->tree : taken.tree;
-    std::optional<TreeSpot> spot;
-    std::string destination;
-    if (!tree.empty()) {
-        std::string why;
-        spot = PlaceTreeFile(m, tree, why);
-        if (!spot) {
-            UseReceiveLine(m);
-            ReportMessage(m, "Not receiving '%s': %s\r\n", taken.frame->path, why);
-            RefuseIncoming(m, empty);
-            return;
-        }
-        destination = spot->shown();
-    } else {
-        destination = laterSegment ? r.segmented->destination : BuildDestinationPath(m, leaf);
-    }
+    // A later segment goes into the file the first one went into, through
+    // the directory handle kept from its walk.
     if (laterSegment) {
-        OpenLaterSegment(m, taken, destination, blockSize, spot ? &*spot : nullptr);
+        OpenLaterSegment(m, taken, blockSize, empty);
         return;
     }
-    if (spot == std::nullopt && !plat::NameTaken(destination)) {
-        if (std::optional<std::string> other = plat::OtherCaseOf(destination)) {
-            std::optional<std::string> beside = BesideCaseVariant(m, destination, *other);
-            if (!beside) {
+    std::string why;
+    std::optional<IncomingSpot> spot = taken.tree.empty() ? PlaceFlatFile(m, leaf, why) : PlaceTreeFile(m, taken.tree, why);
+    if (!spot) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Not receiving '%s': %s\r\n", taken.frame ? taken.frame->path : leaf, why);
+        RefuseIncoming(m, empty);
+        return;
+    }
+    if (!plat::NameTakenAt(spot->directory(), spot->leaf())) {
+        if (std::optional<std::string> other = plat::OtherCaseAt(spot->directory(), spot->leaf())) {
+            if (!BesideCaseVariant(m, *spot, ShownDirectory(*spot) + *other)) {
                 RefuseIncoming(m, empty);
                 return;
             }
-            destination = *beside;
         }
     }
+    const std::string destination = spot->shown();
     m.counters.RxStartTick = TicksNow();
     // The checklist compares in upper case; messages show the name as it came.
     std::string checked = leaf;
-    std::optional<std::string> conflict = DupeCheck(m, destination, checked);
+    // Whether the file is here is asked of the directory it will be opened
+    // in: a path could be led elsewhere, and a file missed there would be
+    // overwritten here.
+    const bool here = plat::FileSizeAt(spot->directory(), spot->leaf()) >= 0;
+    std::optional<std::string> conflict =
+        here && !s.AllowOverwrite ? std::optional<std::string>(destination) : DupeCheck(m, destination, checked);
     // An empty file that is here already, empty too, is that very file:
     // taking it again overwrites nothing.
-    if (conflict && empty && *conflict == destination && IsEmptyFile(destination)) conflict.reset();
+    if (conflict && empty && *conflict == destination && IsEmptyFile(*spot)) conflict.reset();
     // A file this transfer closed incomplete, and kept, announced again:
     // the remote is starting it over. What is here is this transfer's own
     // part of it, not a file to keep from being overwritten.
-    if (conflict && *conflict == destination && r.keptIncomplete.contains(destination)) conflict.reset();
+    if (conflict && *conflict == destination && KeptIncomplete(m, destination)) conflict.reset();
     if (conflict) {
         UseReceiveLine(m);
         // Named with the way to let it in: the person reading this is the
@@ -494,11 +534,14 @@ void OnFileHeader(Module& m) {
         RefuseIncoming(m, empty);
         return;
     }
-    const bool isNew = OpenIncomingFile(m, destination, blockSize, spot ? &*spot : nullptr, 0);
-    if (taken.frame && InSegments(*taken.frame, size)) {
-        r.segmented = ReceiveRecord::SegmentedFile{destination, taken.frame->path, taken.tree, taken.frame->size, 0};
+    const bool isNew = OpenIncomingFile(m, *spot, blockSize, 0);
+    if (taken.frame && InSegments(*taken.frame, size) && r.RxFile.isOpen()) {
+        if (std::optional<IncomingSpot> chain = spot->Duplicate()) {
+            r.segmented = ReceiveRecord::SegmentedFile{std::move(*chain), r.rxIdentity, taken.frame->path,
+                                                       taken.frame->size, 0};
+        }
     }
-    StartIncoming(m, taken, destination, isNew);
+    StartIncoming(m, taken, std::move(*spot), isNew);
 }
 
 }  // namespace zv

@@ -8,15 +8,17 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <optional>
-#include <set>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "files/buffered_file.h"
+#include "platform/beneath.h"
 #include "protocol/names_frame.h"
 #include "transfer/blocks.h"
+#include "transfer/incoming_spot.h"
 #include "transfer/transmitter.h"
 
 namespace zv {
@@ -29,7 +31,10 @@ struct ReceiveRecord {
     std::array<uint8_t, kFileHeaderSize> IncomingHeader{};   // the HEADER being decoded
     std::array<uint8_t, kFileHeaderSize> RxHeader{};         // the header of the current incoming file
     BufferedFile RxFile;                                     // open while an incoming file is current
-    std::string destinationPath;                             // where it is written
+    std::optional<IncomingSpot> rxSpot;                      // its directory, held open, and its name there
+    plat::FileIdentity rxIdentity;                           // what it is, so that only it is ever removed
+    bool rxWritten = false;                                  // this transfer made it or wrote to it
+    std::string destinationPath;                             // where it is written, as shown and logged
     std::string rxName;                                      // its name there, as shown and reported
     std::optional<NamesFrame> rxNames;                       // the names frame it came with, if any
     std::optional<NamesFrame> pendingNames;                  // a names frame waiting for its HEADER
@@ -39,13 +44,21 @@ struct ReceiveRecord {
     // The file coming in segments: its later segments go into it, each
     // taken only right after the one that ends where it starts.
     struct SegmentedFile {
-        std::string destination;          // where it is written
+        IncomingSpot spot;                // where it is written
+        plat::FileIdentity identity;      // the file its first segment went into
         std::string framePath;            // the path its names frames carry
-        std::vector<std::string> tree;    // its components, in a tree
         uint64_t totalSize = 0;
-        uint64_t nextOffset = 0;          // where the segment now taken starts
+        uint64_t nextOffset = 0;          // where the next segment starts: the end of those received whole
     };
     std::optional<SegmentedFile> segmented;
+    // Directories this transfer made for trees, with the mode each one's
+    // entry brought (applied at the end).
+    struct OwnDirectory {
+        std::vector<std::string> path;
+        plat::FileIdentity identity;
+        std::optional<uint32_t> mode;
+    };
+    std::vector<OwnDirectory> ownDirectories;
     std::array<uint16_t, kReceivedMapSlots> ReceivedMap{};   // block b present when slot b % 500 holds b
     uint16_t CurrentBlock = 0;    // the block just taken (for a damaged packet: the one believed lost)
     uint16_t PreviousBlock = 0;   // CurrentBlock before the last good packet
@@ -72,7 +85,11 @@ struct ReceiveRecord {
     uint8_t refusalAnswer = 0;    // the message code of the answer
     uint16_t refusedHighest = 0;  // highest of its blocks seen since the last answer
     bool lastClosedIncomplete = false;   // the last incoming file was closed before it was complete
-    std::set<std::string> keptIncomplete;   // files this transfer closed incomplete and kept
+    uint16_t filesTaken = 0;      // files of the protocol taken whole: files, segments, directory entries
+    // Files this transfer closed incomplete and kept, the latest last: a
+    // file started over finds its own part here. A bounded record, so a
+    // remote that sends file after file cannot grow it without end.
+    std::deque<std::string> keptIncomplete;
     std::array<uint8_t, kDataAtBytes + kMaxBlockSize> dataBuffer{};   // laid out as the 'D' payload
 
     // The current incoming file's header fields.
@@ -92,6 +109,16 @@ bool AskForMissingLastFiles(Module& m);
 void OnDataBlock(Module& m, uint8_t code);
 // Finishes the incoming file, if one is open, complete or not.
 void CloseReceiveFile(Module& m);
+// The file coming in segments whose chain stops short of its end: not
+// whole, so removed (or kept with KeepAborted) and reported incomplete.
+void AbandonSegmentedFile(Module& m);
+// The end of the transfer for the receiving side: the file open, a chain of
+// segments cut short and the modes of the directories made.
+void EndReception(Module& m);
+// The record of files kept incomplete.
+bool KeptIncomplete(const Module& m, const std::string& path);
+void NoteKeptIncomplete(Module& m, const std::string& path);
+void ForgetKeptIncomplete(Module& m, const std::string& path);
 
 // SKIP for the current incoming file, accounting the bytes not transferred.
 void SkipIncoming(Module& m, uint16_t block);

@@ -1,5 +1,6 @@
 #include "transfer/tree_entry.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "host/module.h"
@@ -7,6 +8,7 @@
 #include "platform/file_error.h"
 #include "protocol/names_frame.h"
 #include "transfer/name_checks.h"
+#include "transfer/receiver.h"
 
 namespace zv {
 
@@ -42,50 +44,60 @@ std::optional<std::vector<std::string>> TreeComponents(const Module& m, const st
     return components;
 }
 
-TreeSpot::TreeSpot(plat::HFILE directory, std::string leaf, std::string shown)
-    : directory_(directory), leaf_(std::move(leaf)), shown_(std::move(shown)) {}
+namespace {
 
-TreeSpot::TreeSpot(TreeSpot&& other) noexcept
-    : directory_(std::exchange(other.directory_, plat::HFILE_ERROR)),
-      leaf_(std::move(other.leaf_)),
-      shown_(std::move(other.shown_)) {}
-
-TreeSpot& TreeSpot::operator=(TreeSpot&& other) noexcept {
-    if (this != &other) {
-        if (directory_ > 0) plat::_lclose(directory_);
-        directory_ = std::exchange(other.directory_, plat::HFILE_ERROR);
-        leaf_ = std::move(other.leaf_);
-        shown_ = std::move(other.shown_);
+// Remembers the directories a walk made: they are this transfer's own.
+void NoteMade(Module& m, const std::vector<std::string>& components, const std::vector<plat::MadeDirectory>& made) {
+    for (const plat::MadeDirectory& step : made) {
+        std::vector<std::string> path(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(step.depth));
+        m.receive.ownDirectories.push_back({std::move(path), step.identity, std::nullopt});
     }
-    return *this;
 }
 
-TreeSpot::~TreeSpot() {
-    if (directory_ > 0) plat::_lclose(directory_);
-}
+}  // namespace
 
-std::optional<TreeSpot> PlaceTreeFile(const Module& m, const std::vector<std::string>& components, std::string& why) {
+std::optional<IncomingSpot> PlaceTreeFile(Module& m, const std::vector<std::string>& components, std::string& why) {
     const std::string& base = m.options().ReceiveDirectory;
     std::vector<std::string> parents(components.begin(), components.end() - 1);
-    plat::HFILE directory = plat::OpenDirectoryBeneath(base, parents, true);
+    std::vector<plat::MadeDirectory> made;
+    plat::HFILE directory = plat::OpenDirectoryBeneath(base, parents, true, 0777, made);
+    NoteMade(m, parents, made);
     if (directory <= 0) {
         why = plat::LastFileError();
         return std::nullopt;
     }
-    return TreeSpot(directory, components.back(), Join(base, components));
+    return IncomingSpot(directory, components.back(), Join(base, components));
 }
 
-bool MakeTreeDirectory(const Module& m, const std::vector<std::string>& components, uint32_t mode, std::string& why) {
-    plat::HFILE directory = plat::OpenDirectoryBeneath(m.options().ReceiveDirectory, components, true);
+bool MakeTreeDirectory(Module& m, const std::vector<std::string>& components, uint32_t mode, std::string& why) {
+    std::vector<plat::MadeDirectory> made;
+    plat::HFILE directory = plat::OpenDirectoryBeneath(m.options().ReceiveDirectory, components, true, 0777, made);
+    NoteMade(m, components, made);
     if (directory <= 0) {
         why = plat::LastFileError();
         return false;
     }
-    // Permission bits only: a remote sets no setuid, setgid or sticky bit.
-    bool done = plat::SetModeOf(directory, mode & 0777);
-    if (!done) why = plat::LastFileError();
+    std::optional<plat::FileIdentity> identity = plat::IdentityOf(directory);
     plat::_lclose(directory);
-    return done;
+    for (ReceiveRecord::OwnDirectory& own : m.receive.ownDirectories) {
+        // Permission bits only, within the umask, and the owner keeps
+        // every right to it: the rest of the tree may still come into it.
+        if (identity && own.identity == *identity) own.mode = ((mode & 0777) & ~plat::CurrentUmask()) | 0700;
+    }
+    return true;
+}
+
+void ApplyDirectoryModes(Module& m) {
+    std::vector<ReceiveRecord::OwnDirectory>& own = m.receive.ownDirectories;
+    std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.path.size() > b.path.size(); });
+    for (const ReceiveRecord::OwnDirectory& directory : own) {
+        if (!directory.mode) continue;
+        plat::HFILE handle = plat::OpenDirectoryBeneath(m.options().ReceiveDirectory, directory.path, false);
+        if (handle <= 0) continue;
+        if (plat::IdentityOf(handle) == directory.identity) plat::SetModeOf(handle, *directory.mode);
+        plat::_lclose(handle);
+    }
+    own.clear();
 }
 
 }  // namespace zv

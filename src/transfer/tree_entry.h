@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "transfer/incoming_spot.h"
 
 namespace zv {
 
@@ -23,35 +24,20 @@ struct Module;
 // when a component may not be taken.
 std::optional<std::vector<std::string>> TreeComponents(const Module& m, const std::string& path, std::string& why);
 
-// The directory a tree entry goes into, open, and its name there. Owns the
-// handle.
-class TreeSpot {
-public:
-    TreeSpot() = default;
-    TreeSpot(plat::HFILE directory, std::string leaf, std::string shown);
-    TreeSpot(TreeSpot&& other) noexcept;
-    TreeSpot& operator=(TreeSpot&& other) noexcept;
-    TreeSpot(const TreeSpot&) = delete;
-    TreeSpot& operator=(const TreeSpot&) = delete;
-    ~TreeSpot();
-
-    plat::HFILE directory() const { return directory_; }
-    const std::string& leaf() const { return leaf_; }
-    // The path as shown and logged: the download directory and the path.
-    const std::string& shown() const { return shown_; }
-
-private:
-    plat::HFILE directory_ = plat::HFILE_ERROR;
-    std::string leaf_;
-    std::string shown_;
-};
-
 // The spot of a file entry at `components` (its parent directories made
 // when missing); nullopt with `why` when the walk meets a link, a file or
 // anything it cannot pass.
-std::optional<TreeSpot> PlaceTreeFile(const Module& m, const std::vector<std::string>& components, std::string& why);
-// Makes the directory entry at `components` (and those above it) and gives
-// it `mode` (permission bits only); false with `why` when it cannot.
-bool MakeTreeDirectory(const Module& m, const std::vector<std::string>& components, uint32_t mode, std::string& why);
+std::optional<IncomingSpot> PlaceTreeFile(Module& m, const std::vector<std::string>& components, std::string& why);
+// Makes the directory entry at `components` (and those above it); false
+// with `why` when it cannot. A directory this transfer made gets `mode`
+// (permission bits within the umask, always with the owner's) once the
+// remote's entries are in (ApplyDirectoryModes); one that was here keeps
+// its own.
+bool MakeTreeDirectory(Module& m, const std::vector<std::string>& components, uint32_t mode, std::string& why);
+// Gives the directories this transfer made the modes their entries
+// brought, the deepest first: a mode that shuts out writing must not lock
+// out the entries that go inside. Each is reached by a new walk and changed
+// only when it is still the very directory made.
+void ApplyDirectoryModes(Module& m);
 
 }  // namespace zv

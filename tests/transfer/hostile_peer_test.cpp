@@ -18,6 +18,7 @@
 #include "host/host_records.h"
 #include "protocol/names_frame.h"
 #include "protocol/reception.h"
+#include "platform/beneath.h"
 #include "platform/files.h"
 #include "support/frames.h"
 #include "support/module_harness.h"
@@ -264,6 +265,7 @@ TEST(HostilePeer, ARealNameBringsOnlyHarmlessPermissionBits) {
         NamesFrame frame;
         frame.fileNumber = 1;
         frame.path = "tool";
+        frame.size = kContent.size();
         frame.mode = sent;
         frame.mtime = 1234567891;
         peer.Send(Frame('L', EncodeNamesFrame(frame)));
@@ -379,10 +381,12 @@ TEST(HostilePeer, ALinkInTheDownloadDirectoryLeadsNowhere) {
 // Another user of a shared download directory places a file of the very
 // name in the moment between the module's look and its creating the file:
 // the remote's data must not go into that file, which its owner could read.
+std::string g_plantIn;
 std::string g_planted;
-void PlantFile(const std::string& path) {
-    g_planted = path;
-    WriteFile(path, "planted");
+void PlantFile(const char* step, const std::string& name) {
+    if (std::string(step) != "create") return;
+    g_planted = g_plantIn + "/" + name;
+    WriteFile(g_planted, "planted");
 }
 
 TEST(HostilePeer, ANamePlantedBetweenTheLookAndTheCreationIsNeverWrittenInto) {
@@ -390,9 +394,10 @@ TEST(HostilePeer, ANamePlantedBetweenTheLookAndTheCreationIsNeverWrittenInto) {
         Peer peer;
         peer.h.module.options().AllowOverwrite = overwrite;
         g_planted.clear();
-        plat::SetBeforeCreateHook(PlantFile);
+        g_plantIn = peer.h.downDir();
+        plat::SetBeforeStepAtHook(PlantFile);
         peer.SendFile("RACE.TXT");
-        plat::SetBeforeCreateHook(nullptr);
+        plat::SetBeforeStepAtHook(nullptr);
         ASSERT_EQ(g_planted, peer.h.dir / "down/RACE.TXT") << overwrite;
         EXPECT_EQ(ReadFile(g_planted), "planted") << overwrite;
         EXPECT_EQ(peer.Answers(), "K") << overwrite;
