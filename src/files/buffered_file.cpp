@@ -218,10 +218,13 @@ void BfFinish(Module& m, BufferedFile& file, int32_t length, uint16_t dosTime, u
               const int64_t* exactTime, bool stamp) {
     if (file.handle <= 0) return;
     BfFlush(file);
-    plat::SeekFromStart(file.handle, file.origin + length);
-    // A write of no bytes cuts the file at the position.
-    static constexpr uint8_t kNothing = 0;
-    plat::_lwrite(file.handle, &kNothing, 0);
+    // A write of no bytes cuts the file at the position. Only where it is
+    // longer: a cut marks the file modified even when nothing goes.
+    if (plat::FileLength(file.handle) != file.origin + length) {
+        plat::SeekFromStart(file.handle, file.origin + length);
+        static constexpr uint8_t kNothing = 0;
+        plat::_lwrite(file.handle, &kNothing, 0);
+    }
     if (m.options().StampTime && stamp) {
         if (exactTime) plat::SetFileUnixTime(file.handle, *exactTime);
         else plat::SetFileDosTime(file.handle, dosDate, dosTime);

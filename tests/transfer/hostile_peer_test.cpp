@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "host/driver_record.h"
 #include "host/host_records.h"
+#include "protocol/extension.h"
 #include "protocol/names_frame.h"
 #include "protocol/reception.h"
 #include "platform/beneath.h"
@@ -23,6 +25,7 @@
 #include "support/frames.h"
 #include "support/module_harness.h"
 #include "transfer/blocks.h"
+#include "transfer/receiver.h"
 #include "transfer/substitution.h"
 #include "transfer/transmitter.h"
 
@@ -477,6 +480,227 @@ TEST(HostilePeer, GarbageInAnySplitsNeitherCrashesNorWritesAnything) {
     peer.Send({kEsc});   // whatever frame the garbage left open ends here
     peer.SendFile("AFTER.TXT");
     EXPECT_EQ(peer.h.Received("AFTER.TXT"), kContent);
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// A remote that speaks the extension: it announces every capability in a
+// READY past its hello, then sends names frames and HEADERs as it likes.
+class ExtensionPeer : public Peer {
+public:
+    ExtensionPeer() {
+        Bytes ready = ReadyPayload(ReadyFields{});
+        PutExtensionWord(ready, capability::kNames | capability::kSegments | capability::kTrees);
+        Send(Frame('R', ready));
+        Answers();
+    }
+    // A names frame and its HEADER: `data` is what the HEADER describes
+    // (the segment's bytes for a segment); blocks `from` to `to` of it are
+    // sent (to 0: all), then CLOSE unless `close` is false.
+    void SendEntry(const std::string& path, const std::string& dosName, const std::string& data, uint8_t flags = 0,
+                   uint64_t total = UINT64_MAX, uint64_t offset = 0, uint16_t blockSize = 1024, uint16_t to = 0,
+                   uint32_t mode = 0644, int64_t mtime = 1700000000) {
+        ++number_;
+        NamesFrame frame;
+        frame.fileNumber = number_;
+        frame.flags = flags;
+        frame.size = total == UINT64_MAX ? data.size() : total;
+        frame.segmentOffset = offset;
+        frame.path = path;
+        frame.mode = mode;
+        frame.mtime = mtime;
+        Send(Frame('L', EncodeNamesFrame(frame)));
+        Bytes header = Header(dosName, static_cast<uint32_t>(data.size()), blockSize);
+        header[kHeaderFileNumber] = number_;
+        if (data.empty()) WriteWord(header.data(), kHeaderBlocks, 0);
+        Send(Frame('O', header));
+        const auto blocks = static_cast<uint16_t>(BlockCountFor(static_cast<uint32_t>(data.size()), blockSize));
+        Bytes stream;
+        for (uint32_t n = 1; n <= (to == 0 ? blocks : to); ++n) {
+            const size_t at = static_cast<size_t>(n - 1) * blockSize;
+            // As a sender puts it on the line: the bytes the fixed table
+            // stands for, swapped.
+            Bytes payload = {number_, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+            payload.insert(payload.end(), kFixedTable.begin(), kFixedTable.end());
+            payload.insert(payload.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                           data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + blockSize)));
+            ApplySubstitution(std::span<uint8_t>(payload).subspan(kDataAtBytes), kFixedTable);
+            Bytes frameBytes = Frame('D', payload);
+            stream.insert(stream.end(), frameBytes.begin(), frameBytes.end());
+            // In pieces the receive buffer holds.
+            if (stream.size() > 4000) {
+                Send(stream);
+                stream.clear();
+            }
+        }
+        Send(stream);
+        Send(Frame('C'));
+    }
+
+private:
+    uint8_t number_ = 0;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// A directory entry gives its mode only to a directory this transfer made,
+// and only once the entries are in (one sent as 0000 before what goes
+// inside it locks nothing out), always with the owner's rights; a directory
+// or an empty file that was here keeps its own mode and time.
+TEST(HostileTrees, ModesChangeOnlyWhatThisTransferMade) {
+    const mode_t mask = ::umask(022);
+    ExtensionPeer peer;
+    const std::string down = peer.h.downDir();
+    std::filesystem::create_directory(down + "/Documents");
+    ::chmod((down + "/Documents").c_str(), 0700);
+    std::filesystem::create_directory(down + "/Private");
+    ::chmod((down + "/Private").c_str(), 0755);
+    WriteFile(down + "/empty.txt", "");
+    ::chmod((down + "/empty.txt").c_str(), 0600);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, (down + "/empty.txt").c_str(), old, 0);
+
+    const uint8_t directory = kNamesFlagDirectory | kNamesFlagRelativePath;
+    peer.SendEntry("Documents", "DOCUMENT", "", directory, UINT64_MAX, 0, 1024, 0, 0777);
+    peer.SendEntry("Private", "PRIVATE", "", directory, UINT64_MAX, 0, 1024, 0, 0000);
+    peer.SendEntry("locked", "LOCKED", "", directory, UINT64_MAX, 0, 1024, 0, 0000);
+    peer.SendEntry("locked/in.txt", "IN.TXT", "inside", kNamesFlagRelativePath);
+    peer.SendEntry("group", "GROUP", "", directory, UINT64_MAX, 0, 1024, 0, 02775);
+    peer.h.module.options().AllowOverwrite = 0;
+    peer.SendEntry("empty.txt", "EMPTY.TXT", "", 0, UINT64_MAX, 0, 1024, 0, 0777, 1700000000);
+    EndReception(peer.h.module);
+
+    EXPECT_EQ(ModeOf(down + "/Documents"), 0700u);
+    EXPECT_EQ(ModeOf(down + "/Private"), 0755u);
+    EXPECT_EQ(ReadFile(down + "/locked/in.txt"), "inside");
+    EXPECT_EQ(ModeOf(down + "/locked"), 0700u);
+    EXPECT_EQ(ModeOf(down + "/group"), 0755u);
+    EXPECT_EQ(ModeOf(down + "/empty.txt"), 0600u);
+    struct stat st {};
+    ASSERT_EQ(::stat((down + "/empty.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    ::umask(mask);
+}
+
+// A file in segments is whole or is not reported. The segments are
+// 65535 blocks of 16 bytes, so a full one is about a megabyte.
+TEST(HostileTrees, ASegmentedFileIsWholeOrIsNotReported) {
+    constexpr uint16_t kBlock = 16;
+    constexpr size_t kSegment = 65535 * kBlock;
+    std::string data(kSegment + 100, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    const std::string first = data.substr(0, kSegment);
+    const std::string second = data.substr(kSegment);
+
+    {
+        SCOPED_TRACE("a later segment cut short, then sent again, continues the chain");
+        ExtensionPeer peer;
+        peer.SendEntry("big.bin", "BIG.BIN", first, 0, data.size(), 0, kBlock);
+        peer.SendEntry("big.bin", "BIG.BIN", second, 0, data.size(), kSegment, kBlock, 3);
+        peer.SendEntry("big.bin", "BIG.BIN", second, 0, data.size(), kSegment, kBlock);
+        EndReception(peer.h.module);
+        EXPECT_TRUE(ReadFile(peer.h.downDir() + "/big.bin") == data);
+        EXPECT_EQ(peer.h.module.driver.FilesReceived, 1);
+    }
+    {
+        SCOPED_TRACE("a chain cut short by another file is not whole");
+        ExtensionPeer peer;
+        peer.SendEntry("big.bin", "BIG.BIN", first, 0, data.size(), 0, kBlock);
+        peer.SendEntry("other.txt", "OTHER.TXT", "other");
+        EndReception(peer.h.module);
+        EXPECT_FALSE(std::filesystem::exists(peer.h.downDir() + "/big.bin"));
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr("big.bin was incomplete! Its segments stopped at byte 1048560"));
+        EXPECT_EQ(peer.h.module.driver.FilesReceived, 1);
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint64_t total;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a total above the HEADER's size", "0123456789", 20, "a segment before the last that is not full"},
+        {"a total below it", "0123456789", 5, "a segment that reaches past the file's size"},
+        {"a first segment that is not full", std::string(100 * kBlock, 'x'), kSegment + 10,
+         "a segment before the last that is not full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExtensionPeer peer;
+        peer.SendEntry("seg.bin", "SEG.BIN", c.bytes, 0, c.total, 0, kBlock);
+        EndReception(peer.h.module);
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr(std::string("Not receiving 'seg.bin': ") + c.why));
+        EXPECT_THAT(peer.NewEntries(), IsEmpty());
+        EXPECT_EQ(peer.h.module.driver.FilesReceived, 0);
+    }
+}
+
+// Between the walk to a file's directory and each later step on the file,
+// a local user swaps a directory on the way (or the download directory
+// itself) for a link to one of theirs: the step still acts on the
+// directory walked, and nothing outside is written, renamed or removed.
+std::string g_swapFrom;
+std::string g_swapTo;
+std::string g_swapAt;
+void SwapForLink(const char* step, const std::string&) {
+    if (g_swapAt != step || g_swapFrom.empty()) return;
+    std::filesystem::rename(g_swapFrom, g_swapFrom + ".moved");
+    std::filesystem::create_directory_symlink(g_swapTo, g_swapFrom);
+    g_swapFrom.clear();
+}
+
+TEST(HostileTrees, ASwappedDirectoryNeverLeadsAStepOutside) {
+    struct Case {
+        const char* step;
+        std::string path;        // as the names frame has it
+        std::string swapped;     // the directory swapped, below the module's own directory
+        bool here;               // a file of the remote's name is there already
+        bool cutShort;           // the remote sends one block of two, then CLOSE
+    };
+    const Case cases[] = {
+        {"create", "f.txt", "down", false, false},
+        {"open", "f.txt", "down", true, false},
+        {"remove", "f.txt", "down", false, true},
+        {"remove", "sub/f.txt", "down/sub", false, true},
+        {"open", "sub/f.txt", "down/sub", true, false},
+    };
+    const std::string content(1500, 'r');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + c.path);
+        ExtensionPeer peer;
+        peer.h.module.options().AllowOverwrite = 1;
+        peer.h.module.options().KeepAborted = 0;
+        const std::string outside = peer.h.dir.path() + "/outside";
+        std::filesystem::create_directories(outside);
+        WriteFile(outside + "/f.txt", "the user's own");
+        const std::string swapped = peer.h.dir.path() + "/" + c.swapped;
+        std::filesystem::create_directories(swapped);
+        if (c.here) WriteFile(swapped + "/f.txt", "old");
+        g_swapFrom = swapped;
+        g_swapTo = outside;
+        g_swapAt = c.step;
+        plat::SetBeforeStepAtHook(SwapForLink);
+        const bool tree = c.path.find('/') != std::string::npos;
+        if (c.cutShort) {
+            peer.SendEntry(c.path, "F.TXT", content, tree ? kNamesFlagRelativePath : 0, UINT64_MAX, 0, 1024, 1);
+        } else {
+            peer.SendEntry(c.path, "F.TXT", content, tree ? kNamesFlagRelativePath : 0);
+        }
+        plat::SetBeforeStepAtHook(nullptr);
+        EXPECT_TRUE(g_swapFrom.empty()) << "the step was never taken";
+        EXPECT_EQ(ReadFile(outside + "/f.txt"), "the user's own");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1);
+        const std::string walked = swapped + ".moved/f.txt";
+        if (c.cutShort) EXPECT_FALSE(std::filesystem::exists(walked));
+        else EXPECT_EQ(ReadFile(walked), content);
+    }
 }
 
 }  // namespace
