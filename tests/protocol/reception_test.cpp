@@ -142,15 +142,16 @@ TEST_F(ReceptionTest, OnlyGoodFramesHoldOffTheReceiveTimeout) {
     damaged[10] ^= 0x01;
     struct Case {
         const char* what;
-        Bytes sent;          // every 15 s
+        Bytes sent;
+        int every;           // seconds
         int16_t exitCode;
     };
     const Case cases[] = {
-        {"a lone ESC", {0x1B}, exit_code::kRepeatedErrors},
-        {"a damaged DATA", damaged, exit_code::kRepeatedErrors},
-        {"an unknown code", Frame('?', Bytes(8, 0x41)), exit_code::kRepeatedErrors},
-        {"a frame a byte at a time", {'x'}, exit_code::kRepeatedErrors},
-        {"a good READY", Frame('Q', ReadyPayload(reply)), 0},
+        {"a lone ESC", {0x1B}, 15, exit_code::kRepeatedErrors},
+        {"a damaged DATA", damaged, 15, exit_code::kRepeatedErrors},
+        {"an unknown code", Frame('?', Bytes(8, 0x41)), 15, exit_code::kRepeatedErrors},
+        {"a frame a byte at a time", {'x'}, 10, exit_code::kRepeatedErrors},
+        {"a good READY", Frame('Q', ReadyPayload(reply)), 15, 0},
     };
     for (const Case& c : cases) {
         ModuleHarness fresh;
@@ -164,7 +165,7 @@ TEST_F(ReceptionTest, OnlyGoodFramesHoldOffTheReceiveTimeout) {
         if (std::string(c.what) == "a frame a byte at a time") feed(Join({{0x02, 'F'}, Bytes(20, 'y')}));
         for (int second = 1; second <= 30 * 60 && fresh.module.driver.ExitCode == 0; ++second) {
             fresh.clock.Advance(1000);
-            if (second % 15 == 0) feed(c.sent);
+            if (second % c.every == 0) feed(c.sent);
             ReceivePump(fresh.module);
         }
         EXPECT_EQ(fresh.module.driver.ExitCode, c.exitCode) << c.what;
