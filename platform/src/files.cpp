@@ -46,6 +46,10 @@ HFILE OpenNonBlocking(const std::string& path, int flags, mode_t mode = 0) {
 
 }  // namespace
 
+// New files are readable and writable by all that the user's umask allows,
+// as every ordinary program makes them: the umask alone decides.
+constexpr mode_t kNewFileMode = 0666;
+
 HFILE _lopen(const std::string& path, int mode) {
     int flags;
     switch (mode & 0x03) {
@@ -55,15 +59,15 @@ HFILE _lopen(const std::string& path, int mode) {
         default: return HFILE_ERROR;
     }
     if (mode & OF_NO_LINK) flags |= O_NOFOLLOW;
+    if (mode & OF_CREATE) {
+        flags |= O_CREAT;
+        return OpenNonBlocking(mode & OF_EXACT_NAME ? path : detail::ResolveForCreate(path), flags, kNewFileMode);
+    }
     if (mode & OF_EXACT_NAME) return OpenNonBlocking(path, flags);
     std::optional<std::string> resolved = detail::ResolveExisting(path);
     if (!resolved) return HFILE_ERROR;
     return OpenNonBlocking(*resolved, flags);
 }
-
-// New files are readable and writable by all that the user's umask allows,
-// as every ordinary program makes them: the umask alone decides.
-constexpr mode_t kNewFileMode = 0666;
 
 HFILE _lcreat(const std::string& path, int /*attribute*/) {
     return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC, kNewFileMode);

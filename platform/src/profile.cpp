@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "ini_document.h"
-#include "path_resolve.h"
 #include "profile_file.h"
 
 namespace plat {
@@ -18,9 +17,7 @@ std::mutex writeMutex;
 
 std::optional<std::string> GetPrivateProfileString(const std::string& section, const std::string& key,
                                                    const std::string& file) {
-    std::optional<std::string> path = detail::ResolveExisting(file);
-    if (!path) return std::nullopt;
-    detail::FileContent content = detail::ReadProfileFile(*path);
+    detail::FileContent content = detail::ReadProfileFile(file);
     if (content.status != detail::ReadStatus::Ok) return std::nullopt;
     return detail::IniDocument(content.bytes).Get(detail::TrimBlanks(section), detail::TrimBlanks(key));
 }
@@ -61,7 +58,7 @@ bool WritePrivateProfileStrings(const std::string& section, const std::vector<Pr
     if (writable.empty()) return all;
 
     std::lock_guard lock(writeMutex);
-    std::string path = detail::ResolveForCreate(file);
+    const std::string& path = file;
     detail::FileContent content = detail::ReadProfileFile(path);
     if (content.status == detail::ReadStatus::Unreadable) return false;
     detail::IniDocument document(content.bytes);

@@ -25,8 +25,9 @@ inline constexpr uint16_t MaxFileBuffer = 20000;
 // Open modes the callers use.
 // A file sent is the very file the user named, never a case variant of it.
 inline constexpr int16_t kOpenForSending = plat::OF_READ | plat::OF_SHARE_DENY_NONE | plat::OF_EXACT_NAME;
-// The duplicate checklist, a name from the settings, is found as DOS found it.
-inline constexpr int16_t kOpenForReading = plat::OF_READ | plat::OF_SHARE_DENY_NONE;
+// The duplicate checklist, a name from the settings: that very file, not a
+// case variant of its name.
+inline constexpr int16_t kOpenForReading = plat::OF_READ | plat::OF_SHARE_DENY_NONE | plat::OF_EXACT_NAME;
 // A received file is never reached through a symbolic link: one placed in
 // the download directory would let the remote's data land elsewhere. Nor is
 // it a case variant of its name, another file on this system.

@@ -27,20 +27,22 @@ bool IsDirectoryEntry(const std::string& word) {
     return word.front() == '/' || word.front() == '\\' || (word.size() >= 2 && word[1] == ':');
 }
 
-// The entry's match for `name`, if it is one.
-std::optional<std::string> Match(const std::string& word, const std::string& name) {
+// The entry's match for `name` (in upper case; `asSent` as the remote sent
+// it), if it is one.
+std::optional<std::string> Match(const std::string& word, const std::string& name, const std::string& asSent) {
     if (word.empty()) return std::nullopt;
     // A directory before the date rule: "/a/b" is a path here, not a date.
     if (IsDirectoryEntry(word)) {
+        // The very file of the remote's name in the very directory named: a
+        // name that differs in case is another file here.
         std::string path = word;
         if (path.back() != '/' && path.back() != '\\') path += '/';
-        path += name;
-        if (plat::FileExists(path)) return path;
+        path += asSent;
+        if (plat::FindExactFile(path)) return path;
         return std::nullopt;
     }
     if (word.size() >= 3 && word[2] == '/') return std::nullopt;
-    // Names compare without case; a directory keeps the case it was written
-    // in, which the file layer resolves either way.
+    // Names on a line compare without case, as DOS names did.
     std::string upper = word;
     plat::AnsiUpper(upper);
     if (upper == name) return upper;
@@ -55,6 +57,7 @@ std::optional<std::string> DupeCheck(Module& m, const std::string& destination, 
     // The very file: one whose name differs in case is another file here.
     if (plat::FindExactFile(destination)) return destination;
     if (s.DupeCheckList.empty()) return std::nullopt;
+    const std::string asSent = remoteName;
     plat::AnsiUpper(remoteName);
     BufferedFile list;
     BfOpen(m, list, s.DupeCheckList, m.driver.FileBufferSize, 1, kOpenForReading);
@@ -65,7 +68,7 @@ std::optional<std::string> DupeCheck(Module& m, const std::string& destination, 
     }
     std::optional<std::string> match;
     std::string line;
-    while (!match && BfReadLine(list, line, kLineMax) == 0) match = Match(FirstWord(line), remoteName);
+    while (!match && BfReadLine(list, line, kLineMax) == 0) match = Match(FirstWord(line), remoteName, asSent);
     BfClose(list);
     return match;
 }

@@ -5,7 +5,7 @@
 // The checklist is a text file of the user's: one entry per line, its first
 // word counting (cut at the first blank, control or non-ASCII byte). An entry is a file name compared with the remote's, or a directory
 // (beginning with '/' or '\', or with a colon as its second character) in
-// which a file of the remote's name must not exist. Lines whose third
+// which a file of the remote's name, as it was sent, must not exist. Lines whose third
 // character is '/' (dates such as 12/31/94) and blank lines never match.
 #pragma once
 

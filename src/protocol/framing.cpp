@@ -6,6 +6,7 @@
 #include "host/module.h"
 #include "link/serial_link.h"
 #include "protocol/crc32.h"
+#include "protocol/echo_watch.h"
 #include "protocol/escaping.h"
 #include "protocol/extension.h"
 #include "protocol/message_codes.h"
@@ -17,7 +18,7 @@ bool UseMinimalEscapes(const Module& m) {
     return s.MinimalBlocks && !s.XonHandshake && (m.handshake.RemoteReady[kReadyOptionFlags] & 0x80);
 }
 
-void StageBytes(Module& m, std::span<const uint8_t> data) {
+size_t StageBytes(Module& m, std::span<const uint8_t> data) {
     const bool alt = m.options().AltEncoding != 0;
     const EscapeRules& rules = EscapeRulesFor(UseMinimalEscapes(m) ? EscapeSet::Minimal : EscapeSet::Full, alt);
     // The run is escaped a piece at a time into `line` (each byte at most
@@ -27,6 +28,7 @@ void StageBytes(Module& m, std::span<const uint8_t> data) {
     const uint8_t* const begin = data.data();
     const uint8_t* next = begin;
     const uint8_t* const end = begin + data.size();
+    size_t staged = 0;
     while (next < end) {
         const uint8_t* const pieceEnd = next + std::min<size_t>(static_cast<size_t>(end - next), kPiece);
         size_t fill = 0;
@@ -59,7 +61,9 @@ void StageBytes(Module& m, std::span<const uint8_t> data) {
             next = raw + 1;
         }
         StageRun(m, line, fill);
+        staged += fill;
     }
+    return staged;
 }
 
 namespace {
@@ -91,8 +95,8 @@ void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload) {
         uint32_t crc = FrameCrc(code, payload, overCode);
         const uint8_t crcBytes[3] = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
                                      static_cast<uint8_t>(crc >> 16)};
-        StageBytes(m, crcBytes);
-        StageBytes(m, payload);
+        size_t lineLength = 2 + StageBytes(m, crcBytes) + StageBytes(m, payload);   // with the code and ESC
+        NoteFrameSent(m, code, crcBytes, payload.size(), lineLength);
     }
     StagePut(m, kEsc);
     StageFlush(m);
@@ -138,7 +142,9 @@ UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count) {
     return result;
 }
 
-int TakePayload(Module& m, uint8_t* destination, uint16_t maxLength) {
+namespace {
+
+int CheckPayload(Module& m, uint8_t* destination, uint16_t maxLength) {
     ReceptionRecord& r = m.reception;
     ExtensionRecord& e = m.extension;
     // Which forms may come: the plain one until the remote's first good
@@ -192,6 +198,14 @@ int TakePayload(Module& m, uint8_t* destination, uint16_t maxLength) {
     if (plainAllowed && CrcMatches(FrameCrc(r.code, payload, false), received)) return 0;
     r.sequenceInDoubt = true;
     return 1;
+}
+
+}  // namespace
+
+int TakePayload(Module& m, uint8_t* destination, uint16_t maxLength) {
+    int result = CheckPayload(m, destination, maxLength);
+    if (result == 0) m.reception.frameGood = true;
+    return result;
 }
 
 }  // namespace zv

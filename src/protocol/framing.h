@@ -7,6 +7,7 @@
 // extra ESC, which makes the receiver close whatever partial frame it holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -16,8 +17,9 @@ struct Module;
 
 // Frames and writes one message; nothing when the carrier is gone.
 void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload = {});
-// One run of bytes, each raw or escaped by the set in force.
-void StageBytes(Module& m, std::span<const uint8_t> data);
+// One run of bytes, each raw or escaped by the set in force; the bytes
+// staged.
+size_t StageBytes(Module& m, std::span<const uint8_t> data);
 // The set the next run uses: minimal only when asked for, without XON/XOFF,
 // and once the remote has gone past its hello.
 bool UseMinimalEscapes(const Module& m);

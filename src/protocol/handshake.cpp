@@ -104,15 +104,35 @@ void BuildReady(Module& m, ReadyType type, uint8_t* ready) {
     PutExtensionWord(std::span<uint8_t>(ready, kReadySize), LocalCapabilities(m));
 }
 
-void SendReady(Module& m, ReadyType type) {
-    uint8_t ready[kReadySize];
-    BuildReady(m, type, ready);
+namespace {
+
+void PutReady(Module& m, ReadyType type, const uint8_t* ready) {
     if (type == ReadyType::Hello) ComWriteStr(m, kStartSequence, sizeof kStartSequence);
-    SendPacket(m, m.outgoing.OutgoingCount ? message::kReadyWithFiles : message::kReadyNoFiles, ready);
+    SendPacket(m, m.outgoing.OutgoingCount ? message::kReadyWithFiles : message::kReadyNoFiles,
+               std::span<const uint8_t>(ready, kReadySize));
     ComWriteChar(m, kCr);
     // Noted after it went out: this READY itself still goes in the form
     // that was in force before it.
     NoteReadySent(m, ready);
+}
+
+}  // namespace
+
+void SendReady(Module& m, ReadyType type) {
+    uint8_t ready[kReadySize];
+    BuildReady(m, type, ready);
+    PutReady(m, type, ready);
+    if (type == ReadyType::RecoveryRuns || type == ReadyType::RecoveryNew) NoteRecoveryAnswerSent(m);
+}
+
+void SendEchoProbe(Module& m) {
+    uint8_t ready[kReadySize];
+    BuildReady(m, ReadyType::Reply, ready);
+    // A question, not a demand: a remote that took our options at the
+    // handshake is not made to take them again (its window may have
+    // narrowed since).
+    ready[kReadyOptionFlags] &= static_cast<uint8_t>(~kOptForce);
+    PutReady(m, ReadyType::Reply, ready);
 }
 
 void HandleReady(Module& m) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "link/deadline.h"
+#include "protocol/echo_watch.h"
 #include "protocol/message_codes.h"
 
 namespace zv {
@@ -55,11 +56,15 @@ struct HandshakeRecord {
     uint16_t NegotiatedWindow = 0;
     uint32_t TransferNumber = 0;                    // ours, drawn for each transfer; 0 never counts as an echo
     bool lineEchoes = false;                        // our own READY came back
+    EchoWatchRecord echoWatch;                      // our frames coming back after the handshake
 };
 
 // The READY payload this side would send now.
 void BuildReady(Module& m, ReadyType type, uint8_t* ready);
 void SendReady(Module& m, ReadyType type);
+// One more reply, which asks the remote to take over nothing: if it comes
+// back, the line echoes (echo_watch.h).
+void SendEchoProbe(Module& m);
 // The handler of 'Q' and 'R'.
 void HandleReady(Module& m);
 // One step; non-zero while the handshake is under way, 0 when it is over.

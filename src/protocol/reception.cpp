@@ -7,6 +7,7 @@
 #include "host/module.h"
 #include "link/serial_link.h"
 #include "protocol/batch_end.h"
+#include "protocol/echo_watch.h"
 #include "protocol/escaping.h"
 #include "protocol/extension.h"
 #include "protocol/framing.h"
@@ -25,6 +26,16 @@ namespace {
 
 constexpr int32_t kFrameGapTicks = 200;    // about 11 s inside a long frame
 constexpr int32_t kReceiveTimeoutTicks = 400;   // about 22 s between frames
+// A line of unknown speed is taken as the slowest, so that a real frame
+// is never cut short.
+constexpr uint32_t kSlowestRate = 300;
+
+// Ticks the longest frame takes at the link's rate (10 bits a byte).
+int32_t LongestFrameTicks(uint32_t linkRate) {
+    uint32_t rate = linkRate ? linkRate : kSlowestRate;
+    int64_t milliseconds = int64_t{kLongestFrame} * 10 * 1000 / rate;
+    return static_cast<int32_t>(milliseconds * 182 / 10000 + 1);
+}
 
 // Bytes that travel between frames without anything being lost: the start
 // sequence before a hello, the CR after a READY, the cancel and sign-off
@@ -54,6 +65,7 @@ void StoreByte(Module& m, uint8_t b) {
         if (!IsProtocolFiller(b)) r.sequenceInDoubt = true;
         return;
     }
+    if (r.RxFill == 0) r.frameArrival.Arm(LongestFrameTicks(m.options().LinkRate));
     if (r.RxFill >= kRxBufferSize - 1) {
         UseReceiveLine(m);
         ReportMessage(m, "RxBuf Overflow! n=%d m=%d c=%d\r\n", r.RxFill, kRxBufferSize, b);
@@ -92,9 +104,15 @@ void TakeByte(Module& m, uint8_t b) {
     StoreByte(m, b);
     if (b == kCan) {
         WatchCancel(m, b);
-    } else if (b == kEsc) {
-        if (r.RxFill > 0) DispatchPacket(m);
-        r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
+    } else if (b == kEsc && r.RxFill > 0) {
+        DispatchPacket(m);
+        // Only a frame that passed its check shows that the remote is
+        // there: a lone ESC now and then, or frames that fail, must not
+        // hold the receiver for ever.
+        if (r.frameGood) {
+            r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
+            r.unansweredTimeouts = 0;
+        }
     }
     r.previous = b;
 }
@@ -132,6 +150,14 @@ void IdleCheck(Module& m) {
     ReportRxError(m, "Receive timeout");
     ComReleaseXoff(m);
     CountRepeatedError(m, error_code::kReceiveTimeout);
+    // Other failures in between break the run counted above without showing
+    // that the remote is there: time-outs with no good frame between them
+    // end the transfer as well, as for a silent remote.
+    const uint16_t limit = m.options().MaxError;
+    bool runEnded = r.lastErrorCode == error_code::kReceiveTimeout && r.repeatCount == limit;
+    if (++r.unansweredTimeouts == limit && !runEnded && m.driver.ExitCode == 0) {
+        GiveUpOnRepeatedErrors(m, error_code::kReceiveTimeout);
+    }
 }
 
 }  // namespace
@@ -146,7 +172,9 @@ void ReceivePump(Module& m) {
         r.busy = false;
         return;
     }
-    if (r.RxFill >= 10) r.ReceiveDeadline.Arm(kFrameGapTicks);
+    // A long frame on its way keeps the time-out away, but only for as long
+    // as a real one takes: a remote that dribbles bytes is not sending one.
+    if (r.RxFill >= 10 && !r.frameArrival.Passed()) r.ReceiveDeadline.Arm(kFrameGapTicks);
     for (; !staged.empty(); staged = StagePeek(m)) {
         // Inside a frame, bytes that ask for nothing but storing go in as a
         // run; the rest, and every byte between frames, one at a time.
@@ -171,12 +199,14 @@ void ReceivePump(Module& m) {
 void DispatchPacket(Module& m) {
     ReceptionRecord& r = m.reception;
     r.RxRead = 0;
+    r.frameGood = false;
     uint8_t code = kEsc;
     while (r.RxRead < r.RxFill) {
         code = r.RxBuffer[static_cast<size_t>(r.RxRead++)];
         if (code != kStx) break;
     }
     r.code = code;
+    WatchFrameReceived(m, code, static_cast<int16_t>(r.RxRead - 1));
     using namespace message;
     switch (code) {
         case kAck: OnAck(m); break;
@@ -209,6 +239,7 @@ void DispatchPacket(Module& m) {
             ReportBadMessageCode(m, code);
             break;
     }
+    ProbeForEcho(m);
     r.RxRead = 0;
     r.RxFill = 0;
 }
@@ -219,15 +250,17 @@ void ReportBadMessageCode(Module& m, uint8_t code) {
     CountRepeatedError(m, error_code::kBadMessageCode);
 }
 
+void GiveUpOnRepeatedErrors(Module& m, int16_t code) {
+    ReportWarning(m, CutTo(Format("Excessive repeated errors! (%d)", code), 79));
+    RaiseExitCode(m, exit_code::kRepeatedErrors);
+}
+
 void CountRepeatedError(Module& m, int16_t code) {
     ReceptionRecord& r = m.reception;
     if (code > 0) {
         if (code == r.lastErrorCode) {
             ++r.repeatCount;
-            if (r.repeatCount == m.options().MaxError) {
-                ReportWarning(m, CutTo(Format("Excessive repeated errors! (%d)", code), 79));
-                RaiseExitCode(m, exit_code::kRepeatedErrors);
-            }
+            if (r.repeatCount == m.options().MaxError) GiveUpOnRepeatedErrors(m, code);
         } else {
             r.repeatCount = 1;
         }

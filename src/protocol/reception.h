@@ -30,6 +30,12 @@ struct ReceptionRecord {
     uint16_t PayloadLength = 0;      // bytes the last TakePayload delivered
     uint8_t code = 0;                // message code of the frame being dispatched
     Deadline ReceiveDeadline;        // receive time-out
+    // How long the frame being collected may keep the time-out away: as
+    // long as the longest frame takes at the link's rate.
+    Deadline frameArrival;
+    bool frameGood = false;          // the frame being dispatched passed its check
+    // Receive time-outs since the last good frame, modulo 256.
+    uint8_t unansweredTimeouts = 0;
     uint8_t previous = 0;            // the last byte taken from the link
     bool busy = false;               // ReceivePump is running
     int16_t lastErrorCode = 0;       // for CountRepeatedError
@@ -49,5 +55,7 @@ void ReportBadMessageCode(Module& m, uint8_t code);
 // Counts a failure (code > 0) or a success (code < 0); the same failure
 // MaxError times in a row ends the transfer.
 void CountRepeatedError(Module& m, int16_t code);
+// Ends the transfer for a failure that repeated too often.
+void GiveUpOnRepeatedErrors(Module& m, int16_t code);
 
 }  // namespace zv

@@ -134,11 +134,14 @@ std::string ErrorLogPath(const Module& m) {
     return plat::GetEnvironment("ZVERR").value_or("");
 }
 
+int32_t OpenLog(const std::string& path) {
+    return plat::_lopen(path, plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE | plat::OF_EXACT_NAME | plat::OF_CREATE);
+}
+
 void AppendErrorLog(Module& m, bool stamp, std::string_view body) {
     std::string path = ErrorLogPath(m);
     if (path.empty()) return;
-    plat::HFILE file = plat::_lopen(path, plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE);
-    if (file == plat::HFILE_ERROR) file = plat::_lcreat(path, 0);
+    plat::HFILE file = OpenLog(path);
     if (file == plat::HFILE_ERROR) {
         ReportErrorLogFailure(m, path);
         return;

@@ -78,6 +78,10 @@ void ReportWarning(Module& m, std::string_view text);
 
 // The error log's file name: ErrorLogFile, else $ZVERR, else empty (none).
 std::string ErrorLogPath(const Module& m);
+// Opens a log (the error log, the transfer log) to be appended to: the very
+// file named, never a case variant of its name (another file here), made
+// when it is missing. A handle, or -1 when it cannot be opened.
+int32_t OpenLog(const std::string& path);
 
 template <typename... Args>
 void SetStatusText(Module& m, int16_t control, std::string_view format, const Args&... args) {

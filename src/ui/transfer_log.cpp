@@ -23,8 +23,7 @@ std::string TransferLogPath(const Module& m) {
 // bytes if there is one (another program may have closed the log that way).
 // False when the line could not be written.
 bool AppendLine(const std::string& path, const std::string& line) {
-    plat::HFILE file = plat::FileExists(path) ? plat::_lopen(path, plat::OF_READWRITE | plat::OF_SHARE_DENY_NONE)
-                                              : plat::_lcreat(path, 0);
+    plat::HFILE file = OpenLog(path);
     if (file == plat::HFILE_ERROR) return false;
     bool written = false;
     int32_t size = plat::_llseek(file, 0, plat::SEEK_END_OF_FILE);

@@ -41,9 +41,12 @@ TEST_F(DupeCheckTest, ChecklistLines) {
         {"game.zi\ngame.zip.bak\n", "GAME.ZIP", std::nullopt},
         {"12/31/94 list made\n", "12/31/94", std::nullopt},
         {"\n   game.zip indented\n", "GAME.ZIP", std::nullopt},
-        {filesDir + "\n", "A.ZIP", filesDir + "/A.ZIP"},
-        {filesDir + "/\n", "A.ZIP", filesDir + "/A.ZIP"},
+        {filesDir + "\n", "a.zip", filesDir + "/a.zip"},
+        {filesDir + "/\n", "a.zip", filesDir + "/a.zip"},
         {filesDir + "\n", "B.ZIP", std::nullopt},
+        // The very file of the remote's name: a.zip is another file than A.ZIP here.
+        {filesDir + "\n", "A.ZIP", std::nullopt},
+        {(h.dir / "FILES") + "\n", "a.zip", std::nullopt},
         {"first.zip\n\x1A" "game.zip\n", "GAME.ZIP", std::nullopt},   // Ctrl-Z ends the text
         {std::string(100, 'X') + "GAME.ZIP\n", "GAME.ZIP", std::nullopt},
         {std::string(80, 'X') + "GAME.ZIP\n", "GAME.ZIP", "GAME.ZIP"},   // an 80-character piece, then the rest
@@ -63,6 +66,16 @@ TEST_F(DupeCheckTest, OverwriteAllowedAcceptsEverythingAnExistingFileIsItsOwnCon
     EXPECT_EQ(DupeCheck(h.module, h.dir / "down/GAME.ZIP", name), h.dir / "down/GAME.ZIP");
     h.module.options().AllowOverwrite = 1;
     EXPECT_EQ(Check("game.zip\n", "GAME.ZIP"), std::nullopt);
+}
+
+// The checklist is the very file the setting names, not a case variant.
+TEST_F(DupeCheckTest, ACaseVariantOfTheChecklistIsNotRead) {
+    WriteFile(h.dir / "Dupes.txt", "game.zip\n");
+    h.module.options().DupeCheckList = h.dir / "dupes.txt";
+    UseReceiveLine(h.module);
+    std::string name = "GAME.ZIP";
+    EXPECT_EQ(DupeCheck(h.module, h.dir / "down/GAME.ZIP", name), std::nullopt);
+    EXPECT_THAT(h.errorLog(), ::testing::HasSubstr("Can't open dupelist '" + h.dir / "dupes.txt" + "'\r\n"));
 }
 
 TEST_F(DupeCheckTest, AMissingChecklistIsReportedAndTheFileAccepted) {

@@ -51,7 +51,18 @@ TEST_F(Profile, ReadsTrimmedValuesWithoutCase) {
     EXPECT_EQ(GetPrivateProfileString("Transfer", "Download", Ini()), std::nullopt);
     EXPECT_EQ(GetPrivateProfileString("Nowhere", "Speed", Ini()), std::nullopt);
     EXPECT_EQ(GetPrivateProfileString("Transfer", "Speed", dir / "missing.ini"), std::nullopt);
-    EXPECT_EQ(GetPrivateProfileString("Transfer", "Speed", dir / "ZV.INI"), "2400");
+}
+
+// The file is the very one named: a settings file whose name differs in
+// case is another file, neither read nor written.
+TEST_F(Profile, ACaseVariantOfTheFileIsAnotherFile) {
+    WriteFile(Ini(), kOriginal);
+    const std::string variant = dir / "ZV.INI";
+    EXPECT_EQ(GetPrivateProfileString("Transfer", "Speed", variant), std::nullopt);
+    EXPECT_EQ(GetPrivateProfileInt("Transfer", "Speed", 7, variant), 7u);
+    EXPECT_TRUE(WritePrivateProfileString("Transfer", "Speed", "300", variant));
+    EXPECT_EQ(ReadFile(Ini()), kOriginal);
+    EXPECT_EQ(GetPrivateProfileString("Transfer", "Speed", variant), "300");
 }
 
 TEST_F(Profile, WritesChangeOnlyTheirOwnLine) {

@@ -132,6 +132,51 @@ TEST_F(ReceptionTest, TwentyReceiveTimeoutsInARowEndTheTransferNineteenDoNot) {
     BfClose(h.module.receive.RxFile);
 }
 
+// A remote that sends now and then something that is no good frame (a lone
+// ESC, a frame that fails its check or has no known code, a frame that never
+// ends) is as good as silent: its time-outs are counted and the transfer
+// ends as for a silent remote. Good frames keep it going.
+TEST_F(ReceptionTest, OnlyGoodFramesHoldOffTheReceiveTimeout) {
+    ReadyFields reply;
+    Bytes damaged = Frame('D', Bytes(40, 0x41));
+    damaged[10] ^= 0x01;
+    struct Case {
+        const char* what;
+        Bytes sent;
+        int every;           // seconds
+        int16_t exitCode;
+    };
+    const Case cases[] = {
+        {"a lone ESC", {0x1B}, 15, exit_code::kRepeatedErrors},
+        {"a damaged DATA", damaged, 15, exit_code::kRepeatedErrors},
+        {"an unknown code", Frame('?', Bytes(8, 0x41)), 15, exit_code::kRepeatedErrors},
+        {"a frame a byte at a time", {'x'}, 10, exit_code::kRepeatedErrors},
+        {"a good READY", Frame('Q', ReadyPayload(reply)), 15, 0},
+    };
+    for (const Case& c : cases) {
+        ModuleHarness fresh;
+        fresh.Start();
+        fresh.module.options().ErrorLogFile = fresh.errorLogPath();
+        fresh.OpenIncomingFile();
+        auto feed = [&](const Bytes& bytes) {
+            fresh.host.toModule.insert(fresh.host.toModule.end(), bytes.begin(), bytes.end());
+            ReceivePump(fresh.module);
+        };
+        if (std::string(c.what) == "a frame a byte at a time") feed(Join({{0x02, 'F'}, Bytes(20, 'y')}));
+        for (int second = 1; second <= 30 * 60 && fresh.module.driver.ExitCode == 0; ++second) {
+            fresh.clock.Advance(1000);
+            if (second % c.every == 0) feed(c.sent);
+            ReceivePump(fresh.module);
+        }
+        EXPECT_EQ(fresh.module.driver.ExitCode, c.exitCode) << c.what;
+        if (c.exitCode != 0) {
+            EXPECT_NE(fresh.errorLog().find("Warning: Excessive repeated errors! (101)\r\n"), std::string::npos)
+                << c.what;
+        }
+        BfClose(fresh.module.receive.RxFile);
+    }
+}
+
 TEST_F(ReceptionTest, ASuccessOrAnotherCodeBreaksTheRun) {
     for (int i = 0; i < 19; ++i) CountRepeatedError(h.module, 101);
     CountRepeatedError(h.module, -101);

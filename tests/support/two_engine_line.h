@@ -104,6 +104,10 @@ public:
     // The same, stopping early once `stop` holds after a round.
     Result RunUntil(const std::function<bool()>& stop, int64_t limitMs = 30 * 60 * 1000);
 
+    // From now on the line echoes: what a sends comes back to a (bytes on
+    // their way included), and b hears nothing more.
+    void EchoToA() { aToB_.to = &a.host; }
+
     const LineStats& statsAToB() const { return aToB_.stats; }
     const LineStats& statsBToA() const { return bToA_.stats; }
 

@@ -33,6 +33,18 @@ TEST_F(TransferLogTest, TheLineFormat) {
     EXPECT_THAT(h.errorLog(), ::testing::HasSubstr("12-16-26 12:00:00 Log " + log() + ": H   2048  9600 bps"));
 }
 
+// Both logs are the very files named: a case variant of a log's name is
+// another file here, and stays as it was.
+TEST_F(TransferLogTest, ACaseVariantOfALogsNameIsNeverWritten) {
+    WriteFile(h.dir / "Transfer.log", "theirs\n");
+    WriteFile(h.dir / "ERROR.LOG", "theirs too\n");
+    WriteTransferLog(h.module, 'H', 2048, 9600, 958, 0, 0, 1024, "/dl/A.ZIP");
+    EXPECT_EQ(ReadFile(h.dir / "Transfer.log"), "theirs\n");
+    EXPECT_EQ(ReadFile(h.dir / "ERROR.LOG"), "theirs too\n");
+    EXPECT_EQ(ReadFile(log()), "H   2048  9600 bps  958 cps   0 errors     0 1024 /dl/A.ZIP 0\r\n");
+    EXPECT_THAT(h.errorLog(), ::testing::HasSubstr("Log " + log() + ": H   2048"));
+}
+
 TEST_F(TransferLogTest, ALongPathIsNeverCut) {
     // Programs read the path from the line: a cut one names another file.
     const std::string path = "/home/someone/Downloads/" + std::string(300, 'd') + "/LONG-NAME.ZIP";

@@ -28,7 +28,8 @@ const char kTermKeysHelp[] =
     "      Ctrl-A Ctrl-A  a Ctrl-A to the line\n"
     "Every other key goes to the line. A remote that starts sending starts a\n"
     "receive here: into --dir, or, without --dir, after you say y, into your\n"
-    "download directory ($XDG_DOWNLOAD_DIR, else ~/Downloads).\n";
+    "download directory ($XDG_DOWNLOAD_DIR, else ~/Downloads); no answer\n"
+    "within 60 s is a no.\n";
 
 // ---- The auto-start string ----
 
@@ -233,6 +234,12 @@ ReceiveAnswer AnswerToReceive(uint8_t key) {
             return ReceiveAnswer::Refuse;
         default: return ReceiveAnswer::Open;
     }
+}
+
+int ReceiveQuestionTimer::WaitMs(Clock::time_point now, int longest) const {
+    if (Expired(now)) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now).count();
+    return left < longest ? static_cast<int>(left) : longest;
 }
 
 // ---- The session ----
@@ -483,8 +490,13 @@ private:
     // kept for the module.
     bool MayReceive(const std::string& directory) {
         Write("\r\n[zarvane] the remote wants to send files into " + directory + ": receive them? (y/n) ");
+        const ReceiveQuestionTimer timer(Clock::now());
         while (!g_interrupted && TerminationSignal() == 0 && !line_.lost() && !ttyGone_) {
-            line_.Wait(1000, tty_);
+            if (timer.Expired(Clock::now())) {
+                Write("no (no answer within " + std::to_string(ReceiveQuestionTimer::kTimeLimit.count()) + " s)\r\n");
+                return false;
+            }
+            line_.Wait(timer.WaitMs(Clock::now(), 1000), tty_);
             line_.Pump();
             pollfd input{tty_, POLLIN, 0};
             if (poll(&input, 1, 0) <= 0) continue;

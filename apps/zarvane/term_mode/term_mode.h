@@ -21,6 +21,7 @@
 // transfer under way is cancelled first), exit() and fatal signals.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -116,6 +117,23 @@ std::vector<std::string> SplitFileNames(const std::string& typed);
 // n, q, Escape and Ctrl-C refuse; any other key leaves the question open.
 enum class ReceiveAnswer { Open, Accept, Refuse };
 ReceiveAnswer AnswerToReceive(uint8_t key);
+
+// How long that question waits: a question nobody answers is refused, as a
+// closed question is (a person who has walked away has not said yes). The
+// remote's sender waits for its first answer for two minutes.
+class ReceiveQuestionTimer {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kTimeLimit{60};
+
+    explicit ReceiveQuestionTimer(Clock::time_point asked) : deadline_(asked + kTimeLimit) {}
+    bool Expired(Clock::time_point now) const { return now >= deadline_; }
+    // Milliseconds to wait for a key now: `longest`, or less as the limit nears.
+    int WaitMs(Clock::time_point now, int longest) const;
+
+private:
+    Clock::time_point deadline_;
+};
 
 struct TermOptions {
     enum class Screen { Auto, Always, Never };

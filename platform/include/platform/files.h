@@ -35,6 +35,9 @@ inline constexpr int OF_SHARE_DENY_NONE = 0x0040;
 inline constexpr int OF_NO_LINK = 0x1000;
 // Ours: exact, the path opened as it is, without case resolution.
 inline constexpr int OF_EXACT_NAME = 0x2000;
+// Ours: a missing file is created (as _lcreat makes it); one that exists is
+// opened and never cut. For logs, which are appended to.
+inline constexpr int OF_CREATE = 0x4000;
 
 // _llseek origins.
 inline constexpr int SEEK_BEGIN = 0;

@@ -1,5 +1,8 @@
 // Private-profile (INI file) calls.
 //
+// The file is the one named, exactly: a settings file whose name differs in
+// case is another file, never read or written in its place.
+//
 // The file is a standard INI file: "[section]" lines, "key=value" lines,
 // comments starting with ';' or '#', blank lines. Section and key names
 // compare without case; values are trimmed of surrounding blanks. A write

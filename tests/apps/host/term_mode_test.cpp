@@ -179,6 +179,21 @@ TEST(SplitFileNamesTest, BlanksSeparateAndQuotesKeepThem) {
     for (const Case& c : cases) EXPECT_EQ(SplitFileNames(c.typed), c.names) << c.typed;
 }
 
+// The question before a remote writes files closes by itself: unanswered
+// for a minute it is a no, and the wait for a key never runs past that.
+TEST(ReceiveQuestionTimerTest, AnUnansweredQuestionExpiresAfterAMinute) {
+    using namespace std::chrono_literals;
+    const auto asked = ReceiveQuestionTimer::Clock::time_point{} + 1000s;
+    const ReceiveQuestionTimer timer(asked);
+    EXPECT_FALSE(timer.Expired(asked));
+    EXPECT_FALSE(timer.Expired(asked + 59999ms));
+    EXPECT_TRUE(timer.Expired(asked + 60s));
+    EXPECT_EQ(timer.WaitMs(asked, 1000), 1000);
+    EXPECT_EQ(timer.WaitMs(asked + 59500ms, 1000), 500);
+    EXPECT_EQ(timer.WaitMs(asked + 59999900us, 1000), 1);
+    EXPECT_EQ(timer.WaitMs(asked + 61s, 1000), 0);
+}
+
 TEST(LineUnreadTest, PutBackBytesComeBeforeWhatArrivedSince) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
