@@ -14,10 +14,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include "host/host_records.h"
+#include "protocol/reception.h"
+#include "support/frames.h"
+#include "support/module_harness.h"
 #include "support/two_engine_line.h"
+#include "transfer/substitution.h"
+#include "transfer/transmitter.h"
 #include "transfer/sender_fixture.h"
 
 namespace zv::test {
@@ -108,6 +115,45 @@ TEST(FullDisk, AFailedWriteIsReportedTheFileSkippedAndTheNextOneArrives) {
         EXPECT_THAT(report, HasSubstr("SMALL.BIN whole 1\n"));
         EXPECT_THAT(report, Not(HasSubstr("child ended")));
     }
+}
+
+// Unbuffered, so the disk sees each block as it comes: the block it
+// refuses is not acknowledged, nor is any after it (the SKIP goes once),
+// and the file does not count as received.
+TEST(FullDisk, ABlockTheDiskRefusedIsNeverAcknowledged) {
+    std::string report = RunInChild([] {
+        ModuleHarness h;
+        h.Start();
+        h.module.options().FileBuffering = 0;
+        auto send = [&](const Bytes& bytes) {
+            h.host.toModule.insert(h.host.toModule.end(), bytes.begin(), bytes.end());
+            ReceivePump(h.module);
+        };
+        Bytes header(kFileHeaderSize, 0);
+        std::memcpy(header.data(), "DISK.BIN", 8);
+        WriteLong(header.data(), kHeaderSize, 5 * 1024);
+        WriteWord(header.data(), kHeaderBlocks, 5);
+        WriteWord(header.data(), kHeaderBlockSize, 1024);
+        header[kHeaderFileNumber] = 1;
+        LimitFileSize(2048);
+        send(Frame('O', header));
+        for (uint16_t n = 1; n <= 5; ++n) {
+            Bytes payload = {1, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+            payload.insert(payload.end(), kFixedTable.begin(), kFixedTable.end());
+            payload.resize(payload.size() + 1024, 'x');
+            send(Frame('D', payload));
+        }
+        send(Frame('C'));
+        std::string answers;
+        for (const DecodedFrame& frame : DecodeFrames(h.host.fromModule)) {
+            if (frame.code == 'A' || frame.code == 'N') answers += static_cast<char>(frame.code) + std::to_string(frame.payload[1]);
+            if (frame.code == 'K') answers += 'K';
+        }
+        return "answers " + answers + "\nreceived " + std::to_string(h.module.driver.FilesReceived) + "\n";
+    });
+    EXPECT_THAT(report, HasSubstr("answers A1A2K\n"));
+    EXPECT_THAT(report, HasSubstr("received 0\n"));
+    EXPECT_THAT(report, Not(HasSubstr("child ended")));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "host/driver_record.h"
 #include "host/host_records.h"
 #include "protocol/extension.h"
+#include "protocol/handshake.h"
 #include "protocol/names_frame.h"
 #include "protocol/reception.h"
 #include "platform/beneath.h"
@@ -640,6 +641,60 @@ TEST(HostileTrees, ASegmentedFileIsWholeOrIsNotReported) {
         EXPECT_THAT(peer.NewEntries(), IsEmpty());
         EXPECT_EQ(peer.h.module.driver.FilesReceived, 0);
     }
+}
+
+// A file received beside a case variant under a numbered name and cut
+// short is resumed there by a later run with crash recovery, not received
+// anew under the next number.
+TEST(HostileTrees, APartKeptUnderANumberedNameIsResumed) {
+    Peer peer;
+    Settings& s = peer.h.module.options();
+    s.CrashRecovery = 1;
+    s.AllowOverwrite = 1;
+    s.KeepAborted = 1;
+    const std::string down = peer.h.downDir();
+    WriteFile(down + "/Makefile", "the user's own");
+    WriteFile(down + "/MAKEFI~1", "hello");
+    peer.Send(Frame('O', Header("MAKEFILE", static_cast<uint32_t>(kContent.size()))));
+    EXPECT_THAT(peer.h.errorLog(), HasSubstr("receiving MAKEFILE as MAKEFI~1"));
+    bool recoveryRuns = false;
+    for (const DecodedFrame& frame : DecodeFrames(peer.h.host.fromModule)) {
+        const bool ready = frame.code == message::kReadyNoFiles || frame.code == message::kReadyWithFiles;
+        if (ready) recoveryRuns = (frame.payload[kReadyOptionFlags] & kOptRecoveryRuns) != 0;
+    }
+    EXPECT_TRUE(recoveryRuns);
+    EXPECT_FALSE(std::filesystem::exists(down + "/MAKEFI~2"));
+    EXPECT_EQ(ReadFile(down + "/Makefile"), "the user's own");
+}
+
+// Inside a tree too, a file whose name differs only in case is another
+// file: it stays, and the incoming one takes a numbered name beside it.
+TEST(HostileTrees, ACaseVariantInATreeIsAnotherFile) {
+    ExtensionPeer peer;
+    const std::string down = peer.h.downDir();
+    std::filesystem::create_directory(down + "/proj");
+    WriteFile(down + "/proj/Makefile", "the user's own");
+    peer.h.module.options().AllowOverwrite = 1;
+    peer.SendEntry("proj/MAKEFILE", "MAKEFILE", "the remote's", kNamesFlagRelativePath);
+    EXPECT_EQ(ReadFile(down + "/proj/Makefile"), "the user's own");
+    EXPECT_EQ(ReadFile(down + "/proj/MAKEFI~1"), "the remote's");
+}
+
+// A remote that starts file after file and cuts each short cannot grow the
+// record of the parts kept without end.
+TEST(HostileTrees, TheRecordOfPartsKeptStaysBounded) {
+    Peer peer;
+    peer.h.module.options().KeepAborted = 1;
+    for (int i = 0; i < 600; ++i) {
+        Bytes header = Header("F" + std::to_string(i), 2048);
+        header[kHeaderFileNumber] = static_cast<uint8_t>(i + 1);
+        peer.Send(Frame('O', header));
+        Bytes block = DataBlock(1, Bytes(1024, 'x'));
+        block[0] = static_cast<uint8_t>(i + 1);
+        peer.Send(Frame('D', block));
+        peer.Send(Frame('C'));
+    }
+    EXPECT_LE(peer.h.module.receive.keptIncomplete.size(), 256u);
 }
 
 // Between the walk to a file's directory and each later step on the file,
