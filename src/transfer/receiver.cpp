@@ -16,6 +16,7 @@
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
+#include "transfer/empty_headers.h"
 #include "transfer/name_checks.h"
 #include "transfer/real_names.h"
 #include "transfer/tree_entry.h"
@@ -95,10 +96,14 @@ std::string BuildDestinationPath(Module& m, const std::string& name) {
 // The sender of an empty file reports it sent as soon as its HEADER is out
 // and goes straight on to the next file: an answer to that HEADER (a SKIP,
 // a crash-recovery READY) would reach it there and be taken for the next
-// file's, which would then be skipped. So an empty file gets no answer: a
-// refusal shows on this side only.
+// file's, which would then be skipped. So an empty file gets no answer, and
+// a refusal shows on this side only, unless both sides agreed that empty
+// HEADERs are answered (see empty_headers.h).
 void RefuseIncoming(Module& m, bool empty) {
-    if (empty) return;
+    if (empty) {
+        AnswerEmptyHeader(m, message::kSkip);
+        return;
+    }
     SkipIncoming(m, 1);
     m.receive.refusalPending = true;
     m.receive.refusalAnswer = message::kSkip;
@@ -127,6 +132,8 @@ bool HoldUntilRestart(Module& m, bool empty) {
         r.awaitingRestart = false;
         r.refusalPending = true;
         r.refusalAnswer = message::kRestart;
+    } else {
+        AnswerEmptyHeader(m, message::kRestart);
     }
     return true;
 }
@@ -200,8 +207,8 @@ bool OpenIncomingFile(Module& m, const std::string& destination, uint16_t blockS
 }
 
 // A directory entry of a tree: the directory is made (if missing) and gets
-// its mode; it counts as an empty file received. An empty HEADER gets no
-// answer, so a failure shows on this side only.
+// its mode; it counts as an empty file received. It is answered as an
+// empty file is.
 void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
     std::string why;
     UseReceiveLine(m);
@@ -213,8 +220,10 @@ void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
     }
     if (!MakeTreeDirectory(m, taken.tree, taken.frame->mode, why)) {
         ReportMessage(m, "Not receiving '%s': %s\r\n", shown, why);
+        RefuseIncoming(m, true);
         return;
     }
+    AnswerEmptyHeader(m, message::kAck);
     AnnounceFile(m, "Receiving", shown, 0, 0);
     ++m.driver.FilesReceived;
     WriteTransferLog(m, 'H', 0, m.options().LinkRate, 0, 0, 0, 0, shown);
@@ -324,6 +333,7 @@ void StartIncoming(Module& m, IncomingName& taken, const std::string& destinatio
     AnnounceFile(m, "Receiving", destination, r.RxBlockCount(), static_cast<int32_t>(r.RxSize()));
     if (!s.CrashRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(r.RxSize()), 0);
     StartIncomingState(m);
+    if (empty) AnswerEmptyHeader(m, message::kAck);
 }
 
 // A later segment goes into the file its first segment opened, from its
@@ -374,6 +384,10 @@ void OnFileHeader(Module& m) {
     uint32_t size = ReadLong(incoming.data(), kHeaderSize);
     const bool empty = size == 0 && blocks == 0;
     const uint8_t number = incoming[kHeaderFileNumber];
+    if (AnswerRepeatedEmptyHeader(m, number, empty)) {
+        DropPendingNames(m);
+        return;
+    }
     r.refusalPending = false;
     r.refusedFile = number;
     r.refusedHighest = 0;
