@@ -76,10 +76,11 @@ TEST(EmptyFiles, AStrictReceiverSeesEachFileOnceHeaderDataClose) {
     }
 }
 
-// Two Zarvanes, on a line as fast as the wide start and at a modem's rate:
-// empty files in a row, at the start and at the end, each counted once.
+// Two Zarvanes, on a line that drains as fast as a socket (the wide start
+// of a 256000 bps port) and at a modem's rate: empty files in a row, at the
+// start and at the end, each counted once.
 TEST(EmptyFiles, TwoZarvanesCountEachEmptyFileOnce) {
-    for (uint32_t rate : {256000u, 9600u}) {
+    for (uint32_t rate : {10000000u, 9600u}) {
         for (bool extensions : {true, false}) {
             SCOPED_TRACE(std::to_string(rate) + (extensions ? "" : ", Extensions=0"));
             LineOptions o;
