@@ -132,7 +132,10 @@ bool HoldUntilRestart(Module& m, bool empty) {
         r.awaitingRestart = false;
         r.refusalPending = true;
         r.refusalAnswer = message::kRestart;
-    } else {
+    } else if (EmptyHeadersAnswered(m)) {
+        // Its sender waits for the answer to this HEADER, and the RESTART
+        // is that answer: what comes next comes after it.
+        r.awaitingRestart = false;
         AnswerEmptyHeader(m, message::kRestart);
     }
     return true;
