@@ -9,7 +9,6 @@
 #include "link/serial_link.h"
 #include "link/tick_clock.h"
 #include "platform/beneath.h"
-#include "platform/charset.h"
 #include "protocol/batch_end.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
