@@ -24,7 +24,8 @@ inline constexpr uint8_t kNames = 0x01;      // names frame: real name, 64-bit s
 inline constexpr uint8_t kSegments = 0x02;   // files of more than 65535 blocks, sent in segments
 inline constexpr uint8_t kTrees = 0x04;      // directory trees
 inline constexpr uint8_t kCodeCrc = 0x08;    // the frame CRC covers the message code too
-inline constexpr uint8_t kAll = kNames | kSegments | kTrees | kCodeCrc;
+inline constexpr uint8_t kEmptyAnswered = 0x10;   // the HEADER of an empty file is answered: ACK block 0 or SKIP
+inline constexpr uint8_t kAll = kNames | kSegments | kTrees | kCodeCrc | kEmptyAnswered;
 // What this build announces when the Extensions setting is on.
 inline constexpr uint8_t kImplemented = kAll;
 }  // namespace capability

@@ -74,6 +74,9 @@ void OnAck(Module& m) {
     if (!TakeBlockRef(m, area, kBlockRefSize, "Bad ACK CRC (%u)\r\n", error_code::kBadAck, ref)) return;
     if (!ForCurrentFile(m, ref, "Bad ACK batch %u %u (%u)\r\n", error_code::kAckLaterFile, 1)) return;
     TransmitRecord& t = m.transmit;
+    // Block 0 acknowledges nothing of a file with blocks; of an empty file
+    // it is the remote's word that it took the HEADER.
+    if (ref.block == 0 && t.blockCount == 0) t.emptyAnswered = true;
     if (ref.block <= t.blockCount && (t.PendingAck == 0 || t.PendingAck < ref.block)) t.PendingAck = ref.block;
 }
 

@@ -16,6 +16,7 @@
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
+#include "transfer/empty_headers.h"
 #include "transfer/name_checks.h"
 #include "transfer/real_names.h"
 #include "transfer/tree_entry.h"
@@ -88,10 +89,14 @@ std::string Printable(const std::string& name) {
 // The sender of an empty file reports it sent as soon as its HEADER is out
 // and goes straight on to the next file: an answer to that HEADER (a SKIP,
 // a crash-recovery READY) would reach it there and be taken for the next
-// file's, which would then be skipped. So an empty file gets no answer: a
-// refusal shows on this side only.
+// file's, which would then be skipped. So an empty file gets no answer, and
+// a refusal shows on this side only, unless both sides agreed that empty
+// HEADERs are answered (see empty_headers.h).
 void RefuseIncoming(Module& m, bool empty) {
-    if (empty) return;
+    if (empty) {
+        AnswerEmptyHeader(m, message::kSkip);
+        return;
+    }
     SkipIncoming(m, 1);
     m.receive.refusalPending = true;
     m.receive.refusalAnswer = message::kSkip;
@@ -120,6 +125,11 @@ bool HoldUntilRestart(Module& m, bool empty) {
         r.awaitingRestart = false;
         r.refusalPending = true;
         r.refusalAnswer = message::kRestart;
+    } else if (EmptyHeadersAnswered(m)) {
+        // Its sender waits for the answer to this HEADER, and the RESTART
+        // is that answer: what comes next comes after it.
+        r.awaitingRestart = false;
+        AnswerEmptyHeader(m, message::kRestart);
     }
     return true;
 }
@@ -185,10 +195,9 @@ bool OpenIncomingFile(Module& m, const IncomingSpot& spot, uint16_t blockSize, i
 }
 
 // A directory entry of a tree: the directory is made (if missing) and gets
-// its mode; it counts as an empty file received. An empty HEADER gets no
-// answer, so a failure shows on this side only.
+// its mode; it counts as an empty file received. It is answered as an
+// empty file is.
 void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
-    ++m.receive.filesTaken;
     std::string why;
     UseReceiveLine(m);
     const std::string shown = m.options().ReceiveDirectory + "/" + taken.frame->path;
@@ -199,9 +208,12 @@ void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
     }
     if (!MakeTreeDirectory(m, taken.tree, taken.frame->mode, why)) {
         ReportMessage(m, "Not receiving '%s': %s\r\n", shown, why);
+        RefuseIncoming(m, true);
         return;
     }
+    AnswerEmptyHeader(m, message::kAck);
     AnnounceFile(m, "Receiving", shown, 0, 0);
+    ++m.receive.filesTaken;
     ++m.driver.FilesReceived;
     WriteTransferLog(m, 'H', 0, m.options().LinkRate, 0, 0, 0, 0, shown);
 }
@@ -333,6 +345,7 @@ void StartIncoming(Module& m, IncomingName& taken, IncomingSpot spot, bool isNew
     AnnounceFile(m, "Receiving", destination, r.RxBlockCount(), static_cast<int32_t>(r.RxSize()));
     if (!s.CrashRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(r.RxSize()), 0);
     StartIncomingState(m);
+    if (empty) AnswerEmptyHeader(m, message::kAck);
 }
 
 // A later segment goes into the file its first segment opened, from its
@@ -410,6 +423,10 @@ void OnFileHeader(Module& m) {
     uint32_t size = ReadLong(incoming.data(), kHeaderSize);
     const bool empty = size == 0 && blocks == 0;
     const uint8_t number = incoming[kHeaderFileNumber];
+    if (AnswerRepeatedEmptyHeader(m, number, empty)) {
+        DropPendingNames(m);
+        return;
+    }
     r.refusalPending = false;
     r.refusedFile = number;
     r.refusedHighest = 0;

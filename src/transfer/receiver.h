@@ -72,6 +72,8 @@ struct ReceiveRecord {
     uint32_t RxResumeOffset = 0;  // bytes not transferred: kept from a copy, or skipped
     bool writeFailed = false;     // a write of this file failed; it can never be complete
     uint8_t lastHeaderNumber = 0; // file number of the last good HEADER, accepted or refused
+    uint8_t emptyAnswer = 0;      // the answer to the last HEADER when it was empty and answered; 0 none
+    uint8_t emptyAnswerNumber = 0;   // that HEADER's file number
     uint8_t restartAskedFor = 0;  // file whose lost HEADER a RESTART was sent for
     bool restartSent = false;     // a RESTART went out since the last HEADER taken
     bool awaitingRestart = false; // HEADERs are set aside until a RESTART for a missing one takes effect

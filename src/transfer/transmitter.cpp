@@ -9,7 +9,6 @@
 #include "link/serial_link.h"
 #include "link/tick_clock.h"
 #include "platform/beneath.h"
-#include "platform/charset.h"
 #include "protocol/batch_end.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
@@ -85,6 +84,17 @@ int32_t BlocksAllowedInFlight(const Module& m) {
     return static_cast<int32_t>(m.options().AckWindow) + m.transmit.fit.extra;
 }
 
+// The names frame (when the remote takes it) and the HEADER of the current
+// file; the HEADER keeps the DOS name for a receiver that cannot use the
+// real one.
+void SendFileAnnouncement(Module& m, const OutgoingEntry& file) {
+    TransmitRecord& t = m.transmit;
+    SendNamesFrame(m, NamesFrameFor(file, t.TxFile.handle, t.TxFileNumber, t.totalSize, t.segmentOffset));
+    SendPacket(m, message::kHeader, t.FileHeader);
+}
+
+bool AwaitingEmptyAnswer(const TransmitRecord& t) { return t.emptyAnswerAwaited && !t.emptyAnswered; }
+
 int StartFile(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
     if (m.driver.ExitCode != 0) return 0;
@@ -108,10 +118,17 @@ int StartFile(Module& m, const OutgoingEntry& file) {
     t.TxResult = 'h';
     t.dataPacket.fill(0);
     t.NextInSequence = 0;
+    // The quiet spell of the line is measured within a file: a spell left
+    // from the last file (or from before the first) would send a block of
+    // this one before anything could have answered it.
+    t.lastAnswerMs = MillisecondsNow();
+    t.probes = 0;
     if (OpenTransmitFile(m, file) != 0) {
         t.TxState = kTxOpen;
         return 0;
     }
+    t.emptyAnswerAwaited = t.blockCount == 0 && ExtensionInForce(m, capability::kEmptyAnswered);
+    t.emptyAnswered = false;
     MarkOwnBytes(m);
     t.highestSent = 0;
     FitNewFile(t.fit);
@@ -152,7 +169,7 @@ void CountCleanBlocks(Module& m, uint16_t acked) {
     WidenWindow(m);
 }
 
-void AckTimedOut(Module& m, uint16_t queued) {
+void AckTimedOut(Module& m, const OutgoingEntry& file, uint16_t queued) {
     TransmitRecord& t = m.transmit;
     ArmAckDeadline(t);
     t.AwaitingRecovery = false;
@@ -178,6 +195,18 @@ void AckTimedOut(Module& m, uint16_t queued) {
             RaiseExitCode(m, exit_code::kNoResponse);
         }
         ++m.output.TxErrorLineCount;
+        return;
+    }
+    if (AwaitingEmptyAnswer(t)) {
+        // An empty file has no block to send again: its HEADER, or the
+        // answer to it, was lost. It goes again under the same number, which
+        // the receiver takes for the file it may already have.
+        ReportTxError(m, "ACK timeout, resend header of file", t.TxFileNumber);
+        ComStatus(m, 1101);
+        CountRepeatedError(m, error_code::kAckTimeout);
+        ++t.TxResendCount;
+        SendFileAnnouncement(m, file);
+        MarkOwnBytes(m);
         return;
     }
     if (t.LastSent == 0) t.LastSent = 1;
@@ -233,6 +262,9 @@ void ProbeQuietLine(Module& m) {
     bool windowFull = inFlight >= BlocksAllowedInFlight(m);
     bool allSent = t.LastSent >= t.blockCount;
     if (m.options().DisableAck || !(windowFull || allSent) || t.AwaitingRecovery) return;
+    // Every block acknowledged (or none to send: an empty file): nothing is
+    // in flight to go again.
+    if (t.LastAcked >= t.blockCount) return;
     // Each probe without an answer waits twice as long for the next.
     int32_t quiet = std::max({kLeastProbeWaitMs, 3 * t.fit.fastestMs, 2 * m.handshake.BlockTimeBudget});
     if (MillisecondsSince(t.lastAnswerMs) < quiet << std::min<uint8_t>(t.probes, kLongestProbeDoubling)) return;
@@ -246,7 +278,7 @@ void ProbeQuietLine(Module& m) {
     if (SendDataBlock(m, oldest) != 0) m.batchEnd.RestartRequested = true;
 }
 
-int SendingStep(Module& m) {
+int SendingStep(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
     BatchEndRecord& control = m.batchEnd;
     const Settings& s = m.options();
@@ -265,10 +297,7 @@ int SendingStep(Module& m) {
         control.SkipRequested = false;
         UseTransmitLine(m);
         // A SKIP carries no reason: the receiver shows it on its side.
-        std::string name(reinterpret_cast<const char*>(t.FileHeader.data() + kHeaderName),
-                         strnlen(reinterpret_cast<const char*>(t.FileHeader.data() + kHeaderName), 13));
-        plat::AnsiLower(name);
-        ReportMessage(m, "File skipped by remote! It refused %s (the remote says why).\r\n", name);
+        ReportMessage(m, "File skipped by remote! It refused %s (the remote says why).\r\n", ShownRealName(file));
         t.skippedByRemote = true;
         return finish('e');
     }
@@ -380,15 +409,17 @@ int SendingStep(Module& m) {
         }
         t.AwaitingRecovery = false;
     }
-    if (t.AwaitingRecovery && t.NextVerifyBlock != 0) {
-        if (t.VerifyActive) {
-            if (SendVerify(m, t.NextVerifyBlock) != 0) t.NextVerifyBlock = 0;
-            else t.NextVerifyBlock = static_cast<uint16_t>(t.NextVerifyBlock + 100);
-            MarkOwnBytes(m);
-        }
+    // The wait for the receiver's first answer (its READY, or a SKIP or
+    // RESTART) is bounded by the acknowledgement time-out, as any packet's:
+    // should that answer be lost, the file goes from block 1 (and a remote
+    // that is gone is given up after five). While VERIFY packets go out the
+    // receiver is comparing, and the deadline moves with each; after the
+    // last the normal time-out plus a minute applies.
+    if (t.AwaitingRecovery && t.NextVerifyBlock != 0 && t.VerifyActive) {
+        if (SendVerify(m, t.NextVerifyBlock) != 0) t.NextVerifyBlock = 0;
+        else t.NextVerifyBlock = static_cast<uint16_t>(t.NextVerifyBlock + 100);
+        MarkOwnBytes(m);
         t.TimeoutCount = 0;
-        // The wait for the receiver's answer itself never times out; once
-        // the last VERIFY is out, the normal time-out plus a minute applies.
         t.AckDeadline.Arm(static_cast<int32_t>((static_cast<int64_t>(t.AckTimeout) * 182 + 10920000) / 10000));
     }
     uint16_t queued = ComWritePending(m);
@@ -419,10 +450,11 @@ int SendingStep(Module& m) {
             ChatSend(m);
         }
         t.ownBytesWaited = ownQueued;
-        if (t.AckDeadline.Passed()) AckTimedOut(m, queued);
+        if (t.AckDeadline.Passed()) AckTimedOut(m, file, queued);
         else if (queued == 0) ProbeQuietLine(m);
     }
-    bool more = t.LastSent < t.blockCount || t.LastAcked < t.blockCount || t.PendingAck != 0 || t.PendingNak != 0;
+    bool more = t.LastSent < t.blockCount || t.LastAcked < t.blockCount || t.PendingAck != 0 || t.PendingNak != 0 ||
+                AwaitingEmptyAnswer(t);
     t.TxState = more ? kTxSending : kTxFinishing;
     return t.TxState;
 }
@@ -439,7 +471,8 @@ int FinishingStep(Module& m, const OutgoingEntry& file) {
         ReportMessage(m, "File %d sent OK, %u cps, %s.\r\n", t.TxFileNumber, c.TxCps,
                       DurationText(static_cast<uint16_t>(TicksSince(c.TxStartTick) * 10 / 182)));
         if (t.countAsSent) ++m.driver.FilesSent;
-        t.emptyFileSent = t.fileSize == 0;
+        // An empty file the remote answered is known to be there.
+        t.emptyFileSent = t.fileSize == 0 && !t.emptyAnswerAwaited;
     }
     SendPacket(m, message::kClose);
     BfClose(t.TxFile);
@@ -512,16 +545,11 @@ int OpenTransmitFile(Module& m, const OutgoingEntry& file) {
     WriteLong(header.data(), kHeaderSize, t.fileSize);
     WriteWord(header.data(), kHeaderBlocks, t.blockCount);
     std::memcpy(header.data() + kHeaderName, file.wireName.data(), std::min<size_t>(file.wireName.size(), 13));
-    // The real name goes first, when the remote takes it; the HEADER keeps
-    // the DOS name for a receiver that cannot use it.
-    const bool named =
-        SendNamesFrame(m, NamesFrameFor(file, t.TxFile.handle, t.TxFileNumber, t.totalSize, t.segmentOffset));
-    SendPacket(m, message::kHeader, header);
+    SendFileAnnouncement(m, file);
     UseTransmitLine(m);
-    // A DOS name is shown in lower case: it is not a path here.
-    std::string announced = named ? ShownRealName(file) : file.wireName;
-    if (!named) plat::AnsiLower(announced);
-    AnnounceFile(m, "Transmitting", announced, t.blockCount, static_cast<int32_t>(t.fileSize));
+    // The user knows the file by the name it has here, whatever name the
+    // remote was given for it.
+    AnnounceFile(m, "Transmitting", ShownRealName(file), t.blockCount, static_cast<int32_t>(t.fileSize));
     return 0;
 }
 
@@ -579,7 +607,7 @@ int TransmitStep(Module& m, const OutgoingEntry& file) {
         case kTxNextSegment:
             return StartFile(m, file);
         case kTxSending:
-            return SendingStep(m);
+            return SendingStep(m, file);
         case kTxFinishing:
             return FinishingStep(m, file);
         default:

@@ -77,6 +77,11 @@ struct TransmitRecord {
     uint64_t segmentOffset = 0;          // byte offset in the file of this HEADER's block 1
     uint64_t totalSize = 0;              // the whole file's size
     bool skippedByRemote = false;        // the file ended with the receiver's SKIP
+    // An empty file has no block to acknowledge. Where the remote answers
+    // its HEADER (ACK for block 0, or SKIP), the file waits for that answer
+    // as a block waits for its ACK; elsewhere it is over once announced.
+    bool emptyAnswerAwaited = false;     // the current file is empty and the remote answers it
+    bool emptyAnswered = false;          // its ACK for block 0 came (set by the handler)
 
     uint16_t LastSent = 0;               // last block sent in this pass
     uint16_t LastAcked = 0;              // last acknowledgement acted on

@@ -1,8 +1,10 @@
 #include "support/stub_receiver.h"
 
 #include <algorithm>
+#include <string>
 
 #include "host/host_records.h"
+#include "protocol/extension.h"
 
 namespace zv::test {
 
@@ -42,51 +44,86 @@ void StubReceiver::Handle(const DecodedFrame& frame) {
                 reply.optionFlags = readyFlags;
                 reply.window = ReadWord(p.data(), kReadyWindow);
                 reply.blockSize = ReadWord(p.data(), kReadyBlockSize);
-                Send('Q', ReadyPayload(reply));
+                Bytes payload = ReadyPayload(reply);
+                PutExtensionWord(payload, readyCapabilities);
+                Send('Q', payload);
             }
             break;
-        case 'O': {
-            ReceivedFile file;
-            std::string name(reinterpret_cast<const char*>(p.data()), 13);
-            file.name = name.substr(0, name.find('\0'));
-            file.size = ReadLong(p.data(), 13);
-            file.blocks = ReadWord(p.data(), 17);
-            file.blockSize = ReadWord(p.data(), 19);
-            file.dosTime = ReadWord(p.data(), 21);
-            file.dosDate = ReadWord(p.data(), 23);
-            file.fileNumber = p[25];
-            file.data.assign(file.size, 0);
-            files.push_back(std::move(file));
-            lastBlock_ = 0;
-            highestAck = 0;
+        case 'O':
+            TakeHeader(p);
             break;
-        }
         case 'D':
         case 'E':
         case 'F':
             HandleData(frame);
             break;
         case 'C':
-            if (!files.empty()) files.back().closed = true;
+            if (files.empty() || files.back().closed) {
+                Violation("CLOSE with no file open");
+                break;
+            }
+            files.back().closed = true;
+            if (files.back().blocksSeen.size() == files.back().blocks) ++filesComplete;
+            else Violation(files.back().name + " closed with " + std::to_string(files.back().blocksSeen.size()) +
+                           " of its " + std::to_string(files.back().blocks) + " blocks");
             break;
         case 'Z':
             endSeen = true;
             Send('Z');
             break;
         default:
+            Violation(std::string("a frame '") + static_cast<char>(frame.code) + "' no one asked for");
             break;
     }
 }
 
+void StubReceiver::Violation(const std::string& what) { violations.push_back(what); }
+
+void StubReceiver::TakeHeader(const Bytes& p) {
+    ReceivedFile file;
+    std::string name(reinterpret_cast<const char*>(p.data()), 13);
+    file.name = name.substr(0, name.find('\0'));
+    file.size = ReadLong(p.data(), 13);
+    file.blocks = ReadWord(p.data(), 17);
+    file.blockSize = ReadWord(p.data(), 19);
+    file.dosTime = ReadWord(p.data(), 21);
+    file.dosDate = ReadWord(p.data(), 23);
+    file.fileNumber = p[25];
+    file.data.assign(file.size, 0);
+    if (!files.empty()) {
+        const ReceivedFile& last = files.back();
+        if (!last.closed) Violation("HEADER of " + file.name + " while " + last.name + " is open");
+        if (file.fileNumber != static_cast<uint8_t>(last.fileNumber + 1)) {
+            Violation("HEADER of " + file.name + " numbered " + std::to_string(file.fileNumber) + " after " +
+                      std::to_string(last.fileNumber));
+        }
+    }
+    for (const ReceivedFile& earlier : files) {
+        if (earlier.name == file.name) Violation(file.name + " announced twice");
+    }
+    files.push_back(std::move(file));
+    lastBlock_ = 0;
+    highestAck = 0;
+    if (onHeader) onHeader(*this, files.back());
+}
+
 void StubReceiver::HandleData(const DecodedFrame& frame) {
-    if (files.empty()) return;
+    if (files.empty() || files.back().closed) {
+        Violation("DATA with no file open");
+        return;
+    }
     ReceivedFile& file = files.back();
     Bytes p = frame.payload;
     uint16_t block = static_cast<uint16_t>(lastBlock_ + 1);
     size_t at = 0;
     if (frame.code == 'D') {
         block = ReadWord(p.data(), 1);
+        if (p[0] != file.fileNumber) Violation("DATA of file " + std::to_string(p[0]) + " in " + file.name);
         at = 3;
+    }
+    if (block == 0 || block > file.blocks) {
+        Violation("DATA for block " + std::to_string(block) + " of " + file.name + ", a file of " +
+                  std::to_string(file.blocks) + " blocks");
     }
     if (frame.code != 'F') {
         std::copy_n(p.begin() + static_cast<long>(at), 5, table_.begin());

@@ -42,15 +42,26 @@ public:
     // Scripting.
     bool ackEveryBlock = true;               // else only what the test sends
     uint8_t readyFlags = kOptPastHello;      // OptionFlags of our reply
+    uint8_t readyCapabilities = 0;           // extension bits our reply announces; 0 none
     std::map<uint16_t, int> nakOnce;         // block -> times to NAK it instead of acking
     std::function<void(StubReceiver&, uint8_t code, uint16_t block)> onData;   // after each DATA
+    std::function<void(StubReceiver&, const ReceivedFile&)> onHeader;          // after each HEADER
 
     void SendAck(uint16_t block) { SendRef('A', block); }
     void SendNak(uint16_t block) { SendRef('N', block); }
     void SendSeek(uint16_t block) { SendRef('S', block); }
     void Send(uint8_t code, const Bytes& payload = {});
+    // `code` with the last HEADER's file number and `block`.
+    void SendRef(uint8_t code, uint16_t block);
 
     std::vector<ReceivedFile> files;         // in HEADER order
+    // What a receiver that keeps to the protocol's letter finds out of order:
+    // a file announced twice or under a number that does not follow the last,
+    // a HEADER while a file is open, DATA outside its file or past its last
+    // block, a file closed incomplete, a frame of a kind it never asked for.
+    // Empty when every file came as HEADER, its DATA, CLOSE.
+    std::vector<std::string> violations;
+    int filesComplete = 0;                   // files closed with every block
     std::vector<uint8_t> dataCodes;          // 'D', 'E', 'F' as they came
     std::vector<uint16_t> dataBlocks;        // block numbers as they came
     int badFrames = 0;
@@ -60,7 +71,8 @@ public:
 private:
     void Handle(const DecodedFrame& frame);
     void HandleData(const DecodedFrame& frame);
-    void SendRef(uint8_t code, uint16_t block);
+    void TakeHeader(const Bytes& p);
+    void Violation(const std::string& what);
 
     FakeHost& sender_;
     Bytes pending_;                          // bytes not yet closed by an ESC

@@ -346,6 +346,22 @@ TEST(Transmitter, HeaderNameFieldAndReservedBytes) {
     EXPECT_EQ(Bytes(header->payload.begin() + 26, header->payload.end()), Bytes(20, 0));
 }
 
+// A remote that takes no real names gets the DOS name in the HEADER; this
+// side still shows the file by the name the user knows, in its own case.
+TEST(Transmitter, TheFileIsShownUnderItsOwnNameWhateverTheRemoteIsGiven) {
+    SenderFixture f;
+    f.Start({f.AddFile("Odd Name.Bin", {'x'})});
+    std::string shown;
+    ASSERT_TRUE(f.RunUntil([&] {
+        if (shown.empty()) shown = f.h.control(116);
+        return false;
+    }));
+    ASSERT_EQ(f.stub.files.size(), 1u);
+    EXPECT_EQ(f.stub.files[0].name, "ODD_NAME.BIN");
+    EXPECT_EQ(shown, "Odd Name.Bin (1 blocks, 1 bytes)");
+    EXPECT_THAT(f.h.errorLog(), HasSubstr("Transmitting file: Odd Name.Bin (1 blocks, 1 bytes)"));
+}
+
 TEST(Transmitter, MinimalBlocksUseShortFormsWhileInSequence) {
     SenderFixture f;
     f.h.SetSetting("MinimalBlocks", "1");

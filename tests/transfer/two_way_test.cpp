@@ -350,9 +350,8 @@ TEST(TwoWay, AnExistingFileIsRefusedWithSkipAndANameWithADirectoryLandsInside) {
     EXPECT_THAT(line.a.errorLog(), HasSubstr("File skipped by remote!"));
 }
 
-// An empty file goes as its HEADER alone and the sender moves straight on,
-// so an answer to it would reach the sender while the next file goes out.
-// However the receiver judges the empty file, the next one arrives.
+// An empty file goes as its HEADER alone; however the receiver judges it,
+// the next file arrives.
 TEST(TwoWay, AnEmptyFileTheReceiverHasNeverCostsTheNextFile) {
     for (std::string existing : {"", "mine"}) {
         SCOPED_TRACE("existing: '" + existing + "'");
@@ -365,9 +364,9 @@ TEST(TwoWay, AnEmptyFileTheReceiverHasNeverCostsTheNextFile) {
         ASSERT_TRUE(line.Run().finished);
         EXPECT_TRUE(line.b.Received("NEXT.BIN") == RandomBytes(5000, 83));
         EXPECT_EQ(ReadFile(line.b.downDir() + "/EMPTY.TXT"), existing);
-        EXPECT_EQ(line.a.module.driver.FilesSent, 2);
         // An empty file that is already here is that file; one that differs
-        // is refused, and that shows on the receiving side.
+        // is refused, and its sender hears it.
+        EXPECT_EQ(line.a.module.driver.FilesSent, existing.empty() ? 2 : 1);
         EXPECT_EQ(line.b.module.driver.FilesReceived, existing.empty() ? 2 : 1);
         EXPECT_EQ(line.b.errorLog().find("Not allowed to overwrite") != std::string::npos, !existing.empty());
     }

@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
         command->add_flag("--minimal", minimal, "minimal blocks: fewer escapes and shorter block headers")
             ->group(choices);
         command->add_flag("--no-extensions", noExtensions,
-                          "announce nothing beyond the plain protocol: DOS names only, CRC over the payload only "
-                          "(for a remote that misbehaves on the announcement)")
+                          "announce nothing beyond the plain protocol: DOS names only, CRC over the payload only, "
+                          "empty files unanswered (for a remote that misbehaves on the announcement)")
             ->group(choices);
     };
     auto* send = app.add_subcommand("send", "send FILEs (names or quoted wildcard patterns, from any directories; "
