@@ -16,6 +16,7 @@
 
 #include "host/driver_record.h"
 #include "host/host_records.h"
+#include "protocol/extension.h"
 #include "protocol/names_frame.h"
 #include "protocol/reception.h"
 #include "platform/files.h"
@@ -62,14 +63,28 @@ std::set<std::string> Tree(const std::string& root) {
     return entries;
 }
 
-// A receiving module with the test as its remote.
+// A receiving module with the test as its remote, which has sent its
+// hello announcing `announced` (the extension's capability bits) and
+// nothing more of the handshake: the module knows what the remote may send,
+// and nothing of the extension is in force yet.
 class Peer {
 public:
-    Peer() {
+    explicit Peer(uint8_t announced = capability::kAll) {
         h.Start();
         h.module.options().ErrorLogFile = h.errorLogPath();
         before_ = Tree(h.dir.path());
         before_.insert("error.log");
+        ReadyFields hello;
+        hello.optionFlags = 0;
+        Bytes ready = ReadyPayload(hello);
+        if (announced != 0) {
+            ready[16] = 'Z';
+            ready[17] = 'x';
+            ready[18] = 1;
+            ready[19] = announced;
+        }
+        Send(Frame(message::kReadyNoFiles, ready));
+        Answers();
     }
 
     void Send(const Bytes& bytes) {
@@ -130,10 +145,10 @@ TEST(HostilePeer, NamesLandStraightInsideTheDownloadDirectoryOrAreRefused) {
         {"dir/", "", "Refused file name: 'dir/'"},
         {".profile", "", "Refused file name: '.profile'"},
         // Control characters would reach the user's terminal wherever the
-        // name is shown; the refusal shows them harmlessly.
-        {"a\x1b]2;x\x07.b", "", "Refused file name: 'a?]2;x?.b'"},
-        {"new\nline", "", "Refused file name: 'new?line'"},
-        {"a\xc2\x9b" "2J.b", "", "Refused file name: 'a?2J.b'"},   // CSI, as UTF-8
+        // name is shown; the refusal shows them escaped.
+        {"a\x1b]2;x\x07.b", "", "Refused file name: 'a\\x1B]2;x\\x07.b'"},
+        {"new\nline", "", "Refused file name: 'new\\x0Aline'"},
+        {"a\xc2\x9b" "2J.b", "", "Refused file name: 'a\\u009B2J.b'"},   // CSI, as UTF-8
         {"caf\xc3\xa9", "caf\xc3\xa9", "/down/caf\xc3\xa9 (1 blocks"},   // a letter stays
     };
     for (const Case& c : cases) {
@@ -177,10 +192,11 @@ TEST(HostilePeer, RealNamesAreTakenOnlyWhenHarmless) {
         {".", "X.TXT", "Real name '.' refused (begins with a dot)"},
         {".bashrc", "X.TXT", "Real name '.bashrc' refused (begins with a dot)"},
         {tooLong, "X.TXT", "refused (longer than 255 bytes)"},
-        {std::string("a\0b", 3), "X.TXT", "Real name 'a?b' refused (holds a NUL byte)"},
-        {"a\x1b]2;x\x07.b", "X.TXT", "Real name 'a?]2;x?.b' refused (holds a control character)"},
-        {"a\xc2\x9b" "2J.b", "X.TXT", "Real name 'a??2J.b' refused (holds a control character)"},
-        {"bad\xff\xfe", "X.TXT", "Real name 'bad?" "?' refused (not UTF-8)"},
+        {std::string("a\0b", 3), "X.TXT", "Real name 'a\\x00b' refused (holds a NUL byte)"},
+        {"a\x1b]2;x\x07.b", "X.TXT", "Real name 'a\\x1B]2;x\\x07.b' refused (holds a control character)"},
+        {"a\xc2\x9b" "2J.b", "X.TXT", "Real name 'a\\u009B2J.b' refused (holds a control character)"},
+        // Bytes outside UTF-8 read as the DOS code page, as any name is.
+        {"bad\xff\xfe", "X.TXT", "Real name 'bad\xc2\xa0\xe2\x96\xa0' refused (not UTF-8)"},
         {"over\xc0\xaflong", "X.TXT", "refused (not UTF-8)"},
         {"surrogate\xed\xa0\x80", "X.TXT", "refused (not UTF-8)"},
     };
@@ -224,7 +240,7 @@ TEST(HostilePeer, TreePathsStayBelowTheDownloadDirectory) {
         {"/etc/passwd", {}, "Not receiving '/etc/passwd': not a plain relative path"},
         {"a//b", {}, "not a plain relative path"},
         {"a/.hidden", {}, "Not receiving 'a/.hidden': a hidden name (--hidden takes them)"},
-        {"a/b[2J", {}, "Not receiving 'a/b?[2J': a name that cannot be taken"},
+        {"a/b\x1b[2J", {}, "Not receiving 'a/b\\x1B[2J': a name that cannot be taken (holds a control character)"},
         {"a\b/c", {}, "a name that cannot be taken"},
         // A link the receiving side has in the download directory.
         {"ln/x", {}, "Not receiving 'ln/x': "},
