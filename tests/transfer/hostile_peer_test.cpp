@@ -19,6 +19,7 @@
 #include "protocol/extension.h"
 #include "protocol/names_frame.h"
 #include "protocol/reception.h"
+#include "platform/charset.h"
 #include "platform/files.h"
 #include "support/frames.h"
 #include "support/module_harness.h"
@@ -74,6 +75,8 @@ public:
         h.module.options().ErrorLogFile = h.errorLogPath();
         before_ = Tree(h.dir.path());
         before_.insert("error.log");
+        h.module.options().StatusLogFile = h.dir / "transfer.log";
+        before_.insert("transfer.log");
         ReadyFields hello;
         hello.optionFlags = 0;
         Bytes ready = ReadyPayload(hello);
@@ -96,6 +99,26 @@ public:
         Send(Frame('D', DataBlock(1, kContent)));
         Send(Frame('C'));
     }
+    // A names frame for `path` with a total size of `total` bytes and the
+    // segment at `offset`, then the file under the DOS name X.TXT: an empty
+    // one when the total is 0, else kContent.
+    void SendNamed(const std::string& path, uint8_t flags, uint64_t offset = 0, uint64_t total = kContent.size()) {
+        NamesFrame frame;
+        frame.fileNumber = 1;
+        frame.flags = flags;
+        frame.segmentOffset = offset;
+        frame.size = total;
+        frame.path = path;
+        frame.mode = 0644;
+        Send(Frame('L', EncodeNamesFrame(frame)));
+        if (total == 0) {
+            Send(Frame('O', Header("X.TXT", 0)));
+            Send(Frame('C'));
+        } else {
+            SendFile("X.TXT");
+        }
+    }
+    std::string transferLog() const { return ReadFile(h.dir / "transfer.log"); }
     // The codes of the module's answers since the last call.
     std::string Answers() {
         std::string codes;
@@ -268,6 +291,100 @@ TEST(HostilePeer, TreePathsStayBelowTheDownloadDirectory) {
         expected.insert("outside");
         EXPECT_EQ(peer.NewEntries(), expected) << c.path;
         EXPECT_EQ(peer.Answers(), c.answer) << c.path;
+    }
+}
+
+// A name that is not plain UTF-8 or that makes the text read as another
+// is refused wherever it stands: a single real name falls back to the DOS
+// name, a component of a tree refuses its entry. The refusal shows the
+// name as the user's terminal may show it (an escape for what would steer
+// it, the DOS code page for bytes outside UTF-8), and it never reaches the
+// disk or the transfer log.
+TEST(HostilePeer, EveryComponentOfATreeIsCheckedAsASingleNameIs) {
+    const auto dos = [](const std::string& bytes) { return plat::OemToAnsi(bytes); };
+    struct Case {
+        std::string name;    // one name, as the frame carries it
+        std::string shown;   // in the refusal
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"bad\xff", dos("bad\xff"), "not UTF-8"},
+        {"etc\xc0\xafpasswd", dos("etc\xc0\xafpasswd"), "not UTF-8"},   // '/' in an overlong form
+        {"\xc0\xae\xc0\xae", dos("\xc0\xae\xc0\xae"), "not UTF-8"},    // ".." so
+        {"a\xc0\x80" "b", dos("a\xc0\x80" "b"), "not UTF-8"},                // NUL so
+        {"half\xed\xa0\x80", dos("half\xed\xa0\x80"), "not UTF-8"},      // a surrogate
+        {"far\xf4\x90\x80\x80", dos("far\xf4\x90\x80\x80"), "not UTF-8"},   // past U+10FFFF
+        {"csi\x9b" "2J", dos("csi\x9b" "2J"), "not UTF-8"},                  // a C1 control, raw
+        {"a\x1b[2J", "a\\x1B[2J", "holds a control character"},
+        {"csi\xc2\x9b" "2J", "csi\\u009B2J", "holds a control character"},
+        {"gnp\xe2\x80\xaetxt.exe", "gnp\\u202Etxt.exe", "holds a character that reorders the text"},
+        {"a\xe2\x80\xaa" "b", "a\\u202Ab", "holds a character that reorders the text"},
+        {"a\xe2\x81\xa6" "b", "a\\u2066b", "holds a character that reorders the text"},
+        {"a\xe2\x81\xa9" "b", "a\\u2069b", "holds a character that reorders the text"},
+    };
+    for (const Case& c : cases) {
+        {
+            Peer peer;
+            peer.SendNamed(c.name, 0);
+            EXPECT_THAT(peer.h.errorLog(),
+                        HasSubstr("Real name '" + c.shown + "' refused (" + c.reason + "): receiving it as X.TXT"))
+                << c.shown;
+            EXPECT_THAT(peer.NewEntries(), ElementsAre("down/X.TXT")) << c.shown;
+            EXPECT_THAT(peer.transferLog(), HasSubstr("/down/X.TXT")) << c.shown;
+            EXPECT_EQ(peer.Answers(), "A") << c.shown;
+        }
+        Peer peer;
+        peer.SendNamed("top/" + c.name + "/f", kNamesFlagRelativePath);
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr("Not receiving 'top/" + c.shown + "/f': a name that cannot be taken (" +
+                                                 c.reason + ")"))
+            << c.shown;
+        EXPECT_THAT(peer.NewEntries(), IsEmpty()) << c.shown;
+        EXPECT_EQ(peer.transferLog(), "") << c.shown;
+        EXPECT_EQ(peer.Answers(), "K") << c.shown;
+    }
+}
+
+// Each capability is taken only from a remote that announced it, even when
+// its hello is the only READY of it that came: a tree entry or a segment
+// from a remote that did not is refused (with SKIP when it has data), never
+// taken flat under its DOS name; a names frame from a remote that announced
+// none is a message this side does not know.
+TEST(HostilePeer, OnlyWhatTheRemoteAnnouncedIsTaken) {
+    constexpr uint64_t kSegment = 65535ull * 1024;
+    constexpr uint64_t kWhole = kSegment + 10;   // the total of a file in two segments
+    const uint8_t names = capability::kNames;
+    const uint8_t inTree = kNamesFlagRelativePath;
+    struct Case {
+        const char* what;
+        uint8_t announced;
+        std::string path;
+        uint8_t flags;
+        uint64_t offset;
+        uint64_t total;
+        std::string message;
+        std::set<std::string> entries;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"tree entry", names, "sub/y", inTree, 0, 10, "Not receiving 'sub/y': the remote did not announce directory trees", {}, "K"},
+        {"directory entry", names, "sub", inTree | kNamesFlagDirectory, 0, 0,
+         "Not receiving 'sub': the remote did not announce directory trees", {}, ""},
+        {"tree, segments announced", names | capability::kSegments, "sub/y", inTree, 0, 10,
+         "the remote did not announce directory trees", {}, "K"},
+        {"first segment", names, "big", 0, 0, kWhole, "Not receiving 'big': the remote did not announce files in segments", {}, "K"},
+        {"later segment", names, "big", 0, kSegment, kWhole,
+         "Not receiving 'big': the remote did not announce files in segments", {}, "K"},
+        {"segment, trees announced", names | capability::kTrees, "big", 0, kSegment, kWhole,
+         "the remote did not announce files in segments", {}, "K"},
+        {"trees without names", capability::kTrees, "sub/y", inTree, 0, 10, "Bad message code '76'", {"down/X.TXT"}, "A"},
+        {"real name, nothing announced", 0, "name.txt", 0, 0, 10, "Bad message code '76'", {"down/X.TXT"}, "A"},
+    };
+    for (const Case& c : cases) {
+        Peer peer(c.announced);
+        peer.SendNamed(c.path, c.flags, c.offset, c.total);
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr(c.message)) << c.what;
+        EXPECT_EQ(peer.NewEntries(), c.entries) << c.what;
+        EXPECT_EQ(peer.Answers(), c.answer) << c.what;
     }
 }
 
