@@ -53,8 +53,8 @@ bool ExtensionInForce(const Module& m, uint8_t bit) {
     return (CapabilitiesInForce(LocalCapabilities(m), RemoteCapabilities(m)) & bit) != 0;
 }
 
-bool RemoteMaySendCodeCrc(const Module& m) {
-    return (LocalCapabilities(m) & m.extension.remoteAnnounced & capability::kCodeCrc) != 0;
+bool RemoteMayUse(const Module& m, uint8_t bit) {
+    return (CapabilitiesInForce(LocalCapabilities(m), m.extension.remoteAnnounced) & bit) != 0;
 }
 
 }  // namespace zv

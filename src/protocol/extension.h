@@ -67,8 +67,13 @@ void NoteReadyReceived(Module& m, const uint8_t* ready);
 uint8_t RemoteCapabilities(const Module& m);
 // True when `bit` is in force for what this side sends now.
 bool ExtensionInForce(const Module& m, uint8_t bit);
-// The frames of the remote may carry the CRC over their code: both sides
-// announce it. Whether they do is told frame by frame (see framing.h).
-bool RemoteMaySendCodeCrc(const Module& m);
+// What the remote may use in what it sends: what both sides announce,
+// the remote in any READY of this transfer. Every READY of a side carries
+// the same announcement, and its hello may be the only one that came
+// through; a remote uses nothing before it has seen this side's. Segments
+// and trees only with the names frame. Whether the remote does use a
+// capability is told by what it sends (the CRC over the code frame by
+// frame, see framing.h); what it did not announce is never taken from it.
+bool RemoteMayUse(const Module& m, uint8_t bit);
 
 }  // namespace zv

@@ -152,7 +152,7 @@ int CheckPayload(Module& m, uint8_t* destination, uint16_t maxLength) {
     // it. Frames the remote sent before it switched are still on their way
     // when its first switched one is checked; none comes after it.
     const bool plainAllowed = !e.codeCrcSeen;
-    const bool overCodeAllowed = RemoteMaySendCodeCrc(m);
+    const bool overCodeAllowed = RemoteMayUse(m, capability::kCodeCrc);
     int result = 1;
     if (maxLength == 0) {
         // A message without payload carries no CRC in the plain form: the

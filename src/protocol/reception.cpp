@@ -229,9 +229,10 @@ void DispatchPacket(Module& m) {
         case kVerify: OnVerify(m); break;
         case kEnd: OnBatchEnd(m); break;
         case kNamesFrame:
-            // Only a side that announced it knows the frame; for the other
-            // it is an unknown code, as it always was.
-            if (LocalCapabilities(m) & capability::kNames) OnNamesFrame(m);
+            // Only where both sides announced it is the frame known; for a
+            // side that did not, and from a remote that did not, it is an
+            // unknown code, as it always was.
+            if (RemoteMayUse(m, capability::kNames)) OnNamesFrame(m);
             else ReportBadMessageCode(m, code);
             break;
         case kEsc: break;   // an empty frame

@@ -17,33 +17,22 @@ namespace zv {
 
 namespace {
 
-// The name as it may be shown in a refusal: bytes that could drive a
-// terminal become '?', and a long one is cut (at the start of a character).
-std::string Shown(std::string_view name) {
-    constexpr size_t kShownMost = 64;
-    bool cut = name.size() > kShownMost;
-    if (cut) {
-        size_t end = kShownMost;
-        while (end > 0 && (static_cast<uint8_t>(name[end]) & 0xC0) == 0x80) --end;
-        name = name.substr(0, end);
-    }
-    std::string shown;
-    for (char c : name) shown += (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) ? '?' : c;
-    if (!IsValidUtf8(shown) || HasControlCharacter(shown)) {
-        for (char& c : shown) {
-            if (static_cast<uint8_t>(c) >= 0x80) c = '?';
-        }
-    }
-    return cut ? shown + "..." : shown;
+// Why a capability the frame uses may not be taken: each is taken only
+// where both sides announced it. Empty when it may.
+std::string NotAnnounced(const Module& m, uint8_t bit, const std::string& what) {
+    if (!(LocalCapabilities(m) & bit)) return "this side takes no " + what;
+    if (!RemoteMayUse(m, bit)) return "the remote did not announce " + what;
+    return {};
 }
 
-// What this side takes is what it announces: a tree entry or a segment
-// from a remote that should not send them is refused. Empty when taken.
+// A tree entry or a segment is refused, never taken flat, from a remote
+// that did not announce it. Empty when taken.
 std::string UnannouncedEntry(const Module& m, const NamesFrame& frame, uint32_t headerSize) {
-    const uint8_t local = LocalCapabilities(m);
     if ((frame.flags & kNamesFlagDirectory) && !(frame.flags & kNamesFlagRelativePath)) return "a directory outside a tree";
-    if ((frame.flags & kNamesFlagRelativePath) && !(local & capability::kTrees)) return "this side takes no directory trees";
-    if (InSegments(frame, headerSize) && !(local & capability::kSegments)) return "this side takes no files in segments";
+    if (frame.flags & kNamesFlagRelativePath) {
+        if (std::string why = NotAnnounced(m, capability::kTrees, "directory trees"); !why.empty()) return why;
+    }
+    if (InSegments(frame, headerSize)) return NotAnnounced(m, capability::kSegments, "files in segments");
     return {};
 }
 
@@ -51,12 +40,12 @@ std::string UnannouncedEntry(const Module& m, const NamesFrame& frame, uint32_t 
 // over its code (it sends those only once the extension is in force on its
 // side, and with it the names frame).
 bool RemoteSendsNames(const Module& m) {
-    return m.receive.namesFramesCome || (m.extension.codeCrcSeen && (m.extension.remoteAnnounced & capability::kNames));
+    return m.receive.namesFramesCome || (m.extension.codeCrcSeen && RemoteMayUse(m, capability::kNames));
 }
 
 IncomingName Refused(Module& m, const NamesFrame& frame, const std::string& why) {
     UseReceiveLine(m);
-    ReportMessage(m, "Not receiving '%s': %s\r\n", Shown(frame.path), why);
+    ReportMessage(m, "Not receiving '%s': %s\r\n", ShownName(frame.path), why);
     return {frame.path, std::nullopt, NameOutcome::Refused, {}};
 }
 
@@ -97,17 +86,6 @@ bool SendNamesFrame(Module& m, const NamesFrame& frame) {
     if (frame.path.empty() || frame.path.size() > kNamesMaxPath) return false;
     SendPacket(m, message::kNamesFrame, EncodeNamesFrame(frame));
     return true;
-}
-
-std::string RealNameProblem(std::string_view name) {
-    if (name.empty()) return "empty";
-    if (name.size() > kNamesMaxComponent) return "longer than 255 bytes";
-    if (name.find('\0') != std::string_view::npos) return "holds a NUL byte";
-    if (name.find_first_of("/\\") != std::string_view::npos) return "not a single name";
-    if (name.front() == '.') return "begins with a dot";
-    if (!IsValidUtf8(name)) return "not UTF-8";
-    if (HasControlCharacter(name)) return "holds a control character";
-    return {};
 }
 
 void OnNamesFrame(Module& m) {
@@ -173,12 +151,13 @@ IncomingName TakeIncomingName(Module& m, uint8_t number, uint32_t size, const st
         std::string leaf = components->back();
         return {std::move(leaf), std::move(frame), NameOutcome::Taken, std::move(*components)};
     }
-    std::string problem = RealNameProblem(frame->path);
-    if (!problem.empty()) {
+    // One name in the download directory: a hidden one is refused as well.
+    if (NameFault fault = CheckName(frame->path); fault != NameFault::None) {
+        const std::string problem = NameFaultText(fault);
         // A segment under a DOS name would be a file of its own.
         if (InSegments(*frame, size)) return Refused(m, *frame, problem);
         UseReceiveLine(m);
-        ReportMessage(m, "Real name '%s' refused (%s): receiving it as %s\r\n", Shown(frame->path), problem, dosLeaf);
+        ReportMessage(m, "Real name '%s' refused (%s): receiving it as %s\r\n", ShownName(frame->path), problem, dosLeaf);
         return {dosLeaf, std::nullopt, NameOutcome::Taken, {}};
     }
     std::string leaf = frame->path;

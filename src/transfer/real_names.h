@@ -34,12 +34,6 @@ std::string ShownRealName(const OutgoingEntry& file);
 // Sends the frame when the names frame is in force; true when it went.
 bool SendNamesFrame(Module& m, const NamesFrame& frame);
 
-// Why a real name is refused as a file name in the download directory;
-// empty when it is taken. It must be one name (no '/' or '\', not "." or
-// "..", no leading dot), valid UTF-8 without control characters or NUL,
-// and at most 255 bytes.
-std::string RealNameProblem(std::string_view name);
-
 // The handler of 'L'.
 void OnNamesFrame(Module& m);
 

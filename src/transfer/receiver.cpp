@@ -75,17 +75,6 @@ std::string LastComponent(const std::string& name) {
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-// The remote's name as it may be shown: each control character becomes '?'.
-std::string Printable(const std::string& name) {
-    std::string shown;
-    for (size_t at = 0; at < name.size();) {
-        size_t control = ControlAt(name, at);
-        shown += control != 0 ? '?' : name[at];
-        at += control != 0 ? control : 1;
-    }
-    return shown;
-}
-
 // The sender of an empty file reports it sent as soon as its HEADER is out
 // and goes straight on to the next file: an answer to that HEADER (a SKIP,
 // a crash-recovery READY) would reach it there and be taken for the next
@@ -442,7 +431,7 @@ void OnFileHeader(Module& m) {
     // No DOS name is empty or begins with a dot; here such a name would be
     // the directory itself or a hidden configuration file.
     const bool dosNameGood = !dosLeaf.empty() && dosLeaf.front() != '.' && !HasControlCharacter(dosLeaf);
-    IncomingName taken = TakeIncomingName(m, number, size, dosNameGood ? dosLeaf : Printable(name));
+    IncomingName taken = TakeIncomingName(m, number, size, dosNameGood ? dosLeaf : ShownName(name));
     if (taken.outcome == NameOutcome::AskAgain) {
         // As for a HEADER missing: the remote starts over from here (an
         // empty file's, unanswered, included) under new numbers.
@@ -463,13 +452,13 @@ void OnFileHeader(Module& m) {
     if (s.BlockUpload) {
         UseReceiveLine(m);
         ReportMessage(m, "Upload request blocked: %s (BlockUpload=0 allows uploads)\r\n",
-                      taken.frame ? taken.leaf : Printable(name));
+                      taken.frame ? taken.leaf : ShownName(name));
         RefuseIncoming(m, empty);
         return;
     }
     if (!taken.frame && !dosNameGood) {
         UseReceiveLine(m);
-        ReportMessage(m, "Refused file name: '%s'\r\n", Printable(name));
+        ReportMessage(m, "Refused file name: '%s'\r\n", ShownName(name));
         RefuseIncoming(m, empty);
         return;
     }

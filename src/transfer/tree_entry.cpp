@@ -32,12 +32,14 @@ std::optional<std::vector<std::string>> TreeComponents(const Module& m, const st
         return std::nullopt;
     }
     for (const std::string& component : components) {
-        if (component.size() > kNamesMaxComponent || component.find('\\') != std::string::npos || HasControlCharacter(component)) {
-            why = "a name that cannot be taken";
+        const NameFault fault = CheckName(component);
+        if (fault == NameFault::LeadingDot) {
+            if (m.options().HiddenFiles) continue;
+            why = "a hidden name (--hidden takes them)";
             return std::nullopt;
         }
-        if (component.front() == '.' && !m.options().HiddenFiles) {
-            why = "a hidden name (--hidden takes them)";
+        if (fault != NameFault::None) {
+            why = std::string("a name that cannot be taken (") + NameFaultText(fault) + ")";
             return std::nullopt;
         }
     }

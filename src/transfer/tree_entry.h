@@ -1,9 +1,10 @@
 // Where an entry of a directory tree the remote sends goes: below the
 // download directory, at the path the remote names, and nowhere else.
 //
-// Each component is checked as a received name is (no control characters,
-// no leading dot unless HiddenFiles is set, at most 255 bytes), and "..",
-// "." and empty components are refused outright, as is an absolute path.
+// Each component is checked as a single real name is (CheckName: strict
+// UTF-8, no control characters, nothing that reorders the text, at most 255
+// bytes), a leading dot passing only when HiddenFiles is set, and "..", "."
+// and empty components are refused outright, as is an absolute path.
 // The directories on the way are walked from the download directory one
 // at a time without following any symbolic link (missing ones are made),
 // so a link placed there, at any depth, never leads the remote's data out.

@@ -22,6 +22,7 @@
 #include "protocol/names_frame.h"
 #include "protocol/reception.h"
 #include "platform/beneath.h"
+#include "platform/charset.h"
 #include "platform/files.h"
 #include "support/frames.h"
 #include "support/module_harness.h"
@@ -67,14 +68,30 @@ std::set<std::string> Tree(const std::string& root) {
     return entries;
 }
 
-// A receiving module with the test as its remote.
+// A receiving module with the test as its remote, which has sent its
+// hello announcing `announced` (the extension's capability bits) and
+// nothing more of the handshake: the module knows what the remote may send,
+// and nothing of the extension is in force yet.
 class Peer {
 public:
-    Peer() {
+    explicit Peer(uint8_t announced = capability::kAll) {
         h.Start();
         h.module.options().ErrorLogFile = h.errorLogPath();
         before_ = Tree(h.dir.path());
         before_.insert("error.log");
+        h.module.options().StatusLogFile = h.dir / "transfer.log";
+        before_.insert("transfer.log");
+        ReadyFields hello;
+        hello.optionFlags = 0;
+        Bytes ready = ReadyPayload(hello);
+        if (announced != 0) {
+            ready[16] = 'Z';
+            ready[17] = 'x';
+            ready[18] = 1;
+            ready[19] = announced;
+        }
+        Send(Frame(message::kReadyNoFiles, ready));
+        Answers();
     }
 
     void Send(const Bytes& bytes) {
@@ -86,6 +103,26 @@ public:
         Send(Frame('D', DataBlock(1, kContent)));
         Send(Frame('C'));
     }
+    // A names frame for `path` with a total size of `total` bytes and the
+    // segment at `offset`, then the file under the DOS name X.TXT: an empty
+    // one when the total is 0, else kContent.
+    void SendNamed(const std::string& path, uint8_t flags, uint64_t offset = 0, uint64_t total = kContent.size()) {
+        NamesFrame frame;
+        frame.fileNumber = 1;
+        frame.flags = flags;
+        frame.segmentOffset = offset;
+        frame.size = total;
+        frame.path = path;
+        frame.mode = 0644;
+        Send(Frame('L', EncodeNamesFrame(frame)));
+        if (total == 0) {
+            Send(Frame('O', Header("X.TXT", 0)));
+            Send(Frame('C'));
+        } else {
+            SendFile("X.TXT");
+        }
+    }
+    std::string transferLog() const { return ReadFile(h.dir / "transfer.log"); }
     // The codes of the module's answers since the last call.
     std::string Answers() {
         std::string codes;
@@ -135,10 +172,10 @@ TEST(HostilePeer, NamesLandStraightInsideTheDownloadDirectoryOrAreRefused) {
         {"dir/", "", "Refused file name: 'dir/'"},
         {".profile", "", "Refused file name: '.profile'"},
         // Control characters would reach the user's terminal wherever the
-        // name is shown; the refusal shows them harmlessly.
-        {"a\x1b]2;x\x07.b", "", "Refused file name: 'a?]2;x?.b'"},
-        {"new\nline", "", "Refused file name: 'new?line'"},
-        {"a\xc2\x9b" "2J.b", "", "Refused file name: 'a?2J.b'"},   // CSI, as UTF-8
+        // name is shown; the refusal shows them escaped.
+        {"a\x1b]2;x\x07.b", "", "Refused file name: 'a\\x1B]2;x\\x07.b'"},
+        {"new\nline", "", "Refused file name: 'new\\x0Aline'"},
+        {"a\xc2\x9b" "2J.b", "", "Refused file name: 'a\\u009B2J.b'"},   // CSI, as UTF-8
         {"caf\xc3\xa9", "caf\xc3\xa9", "/down/caf\xc3\xa9 (1 blocks"},   // a letter stays
     };
     for (const Case& c : cases) {
@@ -182,10 +219,11 @@ TEST(HostilePeer, RealNamesAreTakenOnlyWhenHarmless) {
         {".", "X.TXT", "Real name '.' refused (begins with a dot)"},
         {".bashrc", "X.TXT", "Real name '.bashrc' refused (begins with a dot)"},
         {tooLong, "X.TXT", "refused (longer than 255 bytes)"},
-        {std::string("a\0b", 3), "X.TXT", "Real name 'a?b' refused (holds a NUL byte)"},
-        {"a\x1b]2;x\x07.b", "X.TXT", "Real name 'a?]2;x?.b' refused (holds a control character)"},
-        {"a\xc2\x9b" "2J.b", "X.TXT", "Real name 'a??2J.b' refused (holds a control character)"},
-        {"bad\xff\xfe", "X.TXT", "Real name 'bad?" "?' refused (not UTF-8)"},
+        {std::string("a\0b", 3), "X.TXT", "Real name 'a\\x00b' refused (holds a NUL byte)"},
+        {"a\x1b]2;x\x07.b", "X.TXT", "Real name 'a\\x1B]2;x\\x07.b' refused (holds a control character)"},
+        {"a\xc2\x9b" "2J.b", "X.TXT", "Real name 'a\\u009B2J.b' refused (holds a control character)"},
+        // Bytes outside UTF-8 read as the DOS code page, as any name is.
+        {"bad\xff\xfe", "X.TXT", "Real name 'bad\xc2\xa0\xe2\x96\xa0' refused (not UTF-8)"},
         {"over\xc0\xaflong", "X.TXT", "refused (not UTF-8)"},
         {"surrogate\xed\xa0\x80", "X.TXT", "refused (not UTF-8)"},
     };
@@ -229,7 +267,7 @@ TEST(HostilePeer, TreePathsStayBelowTheDownloadDirectory) {
         {"/etc/passwd", {}, "Not receiving '/etc/passwd': not a plain relative path"},
         {"a//b", {}, "not a plain relative path"},
         {"a/.hidden", {}, "Not receiving 'a/.hidden': a hidden name (--hidden takes them)"},
-        {"a/b[2J", {}, "Not receiving 'a/b?[2J': a name that cannot be taken"},
+        {"a/b\x1b[2J", {}, "Not receiving 'a/b\\x1B[2J': a name that cannot be taken (holds a control character)"},
         {"a\b/c", {}, "a name that cannot be taken"},
         // A link the receiving side has in the download directory.
         {"ln/x", {}, "Not receiving 'ln/x': "},
@@ -257,6 +295,100 @@ TEST(HostilePeer, TreePathsStayBelowTheDownloadDirectory) {
         expected.insert("outside");
         EXPECT_EQ(peer.NewEntries(), expected) << c.path;
         EXPECT_EQ(peer.Answers(), c.answer) << c.path;
+    }
+}
+
+// A name that is not plain UTF-8 or that makes the text read as another
+// is refused wherever it stands: a single real name falls back to the DOS
+// name, a component of a tree refuses its entry. The refusal shows the
+// name as the user's terminal may show it (an escape for what would steer
+// it, the DOS code page for bytes outside UTF-8), and it never reaches the
+// disk or the transfer log.
+TEST(HostilePeer, EveryComponentOfATreeIsCheckedAsASingleNameIs) {
+    const auto dos = [](const std::string& bytes) { return plat::OemToAnsi(bytes); };
+    struct Case {
+        std::string name;    // one name, as the frame carries it
+        std::string shown;   // in the refusal
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"bad\xff", dos("bad\xff"), "not UTF-8"},
+        {"etc\xc0\xafpasswd", dos("etc\xc0\xafpasswd"), "not UTF-8"},   // '/' in an overlong form
+        {"\xc0\xae\xc0\xae", dos("\xc0\xae\xc0\xae"), "not UTF-8"},    // ".." so
+        {"a\xc0\x80" "b", dos("a\xc0\x80" "b"), "not UTF-8"},                // NUL so
+        {"half\xed\xa0\x80", dos("half\xed\xa0\x80"), "not UTF-8"},      // a surrogate
+        {"far\xf4\x90\x80\x80", dos("far\xf4\x90\x80\x80"), "not UTF-8"},   // past U+10FFFF
+        {"csi\x9b" "2J", dos("csi\x9b" "2J"), "not UTF-8"},                  // a C1 control, raw
+        {"a\x1b[2J", "a\\x1B[2J", "holds a control character"},
+        {"csi\xc2\x9b" "2J", "csi\\u009B2J", "holds a control character"},
+        {"gnp\xe2\x80\xaetxt.exe", "gnp\\u202Etxt.exe", "holds a character that reorders the text"},
+        {"a\xe2\x80\xaa" "b", "a\\u202Ab", "holds a character that reorders the text"},
+        {"a\xe2\x81\xa6" "b", "a\\u2066b", "holds a character that reorders the text"},
+        {"a\xe2\x81\xa9" "b", "a\\u2069b", "holds a character that reorders the text"},
+    };
+    for (const Case& c : cases) {
+        {
+            Peer peer;
+            peer.SendNamed(c.name, 0);
+            EXPECT_THAT(peer.h.errorLog(),
+                        HasSubstr("Real name '" + c.shown + "' refused (" + c.reason + "): receiving it as X.TXT"))
+                << c.shown;
+            EXPECT_THAT(peer.NewEntries(), ElementsAre("down/X.TXT")) << c.shown;
+            EXPECT_THAT(peer.transferLog(), HasSubstr("/down/X.TXT")) << c.shown;
+            EXPECT_EQ(peer.Answers(), "A") << c.shown;
+        }
+        Peer peer;
+        peer.SendNamed("top/" + c.name + "/f", kNamesFlagRelativePath);
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr("Not receiving 'top/" + c.shown + "/f': a name that cannot be taken (" +
+                                                 c.reason + ")"))
+            << c.shown;
+        EXPECT_THAT(peer.NewEntries(), IsEmpty()) << c.shown;
+        EXPECT_EQ(peer.transferLog(), "") << c.shown;
+        EXPECT_EQ(peer.Answers(), "K") << c.shown;
+    }
+}
+
+// Each capability is taken only from a remote that announced it, even when
+// its hello is the only READY of it that came: a tree entry or a segment
+// from a remote that did not is refused (with SKIP when it has data), never
+// taken flat under its DOS name; a names frame from a remote that announced
+// none is a message this side does not know.
+TEST(HostilePeer, OnlyWhatTheRemoteAnnouncedIsTaken) {
+    constexpr uint64_t kSegment = 65535ull * 1024;
+    constexpr uint64_t kWhole = kSegment + 10;   // the total of a file in two segments
+    const uint8_t names = capability::kNames;
+    const uint8_t inTree = kNamesFlagRelativePath;
+    struct Case {
+        const char* what;
+        uint8_t announced;
+        std::string path;
+        uint8_t flags;
+        uint64_t offset;
+        uint64_t total;
+        std::string message;
+        std::set<std::string> entries;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"tree entry", names, "sub/y", inTree, 0, 10, "Not receiving 'sub/y': the remote did not announce directory trees", {}, "K"},
+        {"directory entry", names, "sub", inTree | kNamesFlagDirectory, 0, 0,
+         "Not receiving 'sub': the remote did not announce directory trees", {}, ""},
+        {"tree, segments announced", names | capability::kSegments, "sub/y", inTree, 0, 10,
+         "the remote did not announce directory trees", {}, "K"},
+        {"first segment", names, "big", 0, 0, kWhole, "Not receiving 'big': the remote did not announce files in segments", {}, "K"},
+        {"later segment", names, "big", 0, kSegment, kWhole,
+         "Not receiving 'big': the remote did not announce files in segments", {}, "K"},
+        {"segment, trees announced", names | capability::kTrees, "big", 0, kSegment, kWhole,
+         "the remote did not announce files in segments", {}, "K"},
+        {"trees without names", capability::kTrees, "sub/y", inTree, 0, 10, "Bad message code '76'", {"down/X.TXT"}, "A"},
+        {"real name, nothing announced", 0, "name.txt", 0, 0, 10, "Bad message code '76'", {"down/X.TXT"}, "A"},
+    };
+    for (const Case& c : cases) {
+        Peer peer(c.announced);
+        peer.SendNamed(c.path, c.flags, c.offset, c.total);
+        EXPECT_THAT(peer.h.errorLog(), HasSubstr(c.message)) << c.what;
+        EXPECT_EQ(peer.NewEntries(), c.entries) << c.what;
+        EXPECT_EQ(peer.Answers(), c.answer) << c.what;
     }
 }
 

@@ -1,8 +1,8 @@
-#include "shown_text.h"
+#include "platform/shown_text.h"
 
 #include <gtest/gtest.h>
 
-namespace zarvane {
+namespace plat {
 namespace {
 
 TEST(ShownTextTest, WritesOutWhatWouldSteerTheTerminalOrTheReadingOrder) {
@@ -32,4 +32,4 @@ TEST(ShownTextTest, KeepsLineEndsOnlyWhenAsked) {
 }
 
 }  // namespace
-}  // namespace zarvane
+}  // namespace plat
