@@ -651,6 +651,10 @@ public:
         header[kHeaderFileNumber] = number_;
         if (data.empty()) WriteWord(header.data(), kHeaderBlocks, 0);
         Send(Frame('O', header));
+        if (claimFirstBlockDiffers) {
+            // Crash recovery: the CRC of block 1, which no copy here has.
+            Send(Frame('V', Bytes{1, 0, 1, 0, 0, 0, 0, 0}));
+        }
         const auto blocks = static_cast<uint16_t>(BlockCountFor(static_cast<uint32_t>(data.size()), blockSize));
         Bytes stream;
         for (uint32_t n = 1; n <= (to == 0 ? blocks : to); ++n) {
@@ -673,6 +677,9 @@ public:
         Send(stream);
         Send(Frame('C'));
     }
+
+    // A VERIFY of block 1 goes between the HEADER and the blocks.
+    bool claimFirstBlockDiffers = false;
 
 private:
     uint8_t number_ = 0;
@@ -857,6 +864,8 @@ TEST(HostileTrees, ASwappedDirectoryNeverLeadsAStepOutside) {
         {"remove", "f.txt", "down", false, true},
         {"remove", "sub/f.txt", "down/sub", false, true},
         {"open", "sub/f.txt", "down/sub", true, false},
+        // Crash recovery finds another file under the name: kept aside.
+        {"rename", "f.txt", "down", true, false},
     };
     const std::string content(1500, 'r');
     for (const Case& c : cases) {
@@ -864,6 +873,8 @@ TEST(HostileTrees, ASwappedDirectoryNeverLeadsAStepOutside) {
         ExtensionPeer peer;
         peer.h.module.options().AllowOverwrite = 1;
         peer.h.module.options().KeepAborted = 0;
+        peer.h.module.options().CrashRecovery = std::string(c.step) == "rename";
+        peer.claimFirstBlockDiffers = peer.h.module.options().CrashRecovery != 0;
         const std::string outside = peer.h.dir.path() + "/outside";
         std::filesystem::create_directories(outside);
         WriteFile(outside + "/f.txt", "the user's own");
@@ -887,6 +898,9 @@ TEST(HostileTrees, ASwappedDirectoryNeverLeadsAStepOutside) {
         const std::string walked = swapped + ".moved/f.txt";
         if (c.cutShort) EXPECT_FALSE(std::filesystem::exists(walked));
         else EXPECT_EQ(ReadFile(walked), content);
+        if (peer.claimFirstBlockDiffers) {
+            EXPECT_EQ(ReadFile(swapped + ".moved/F~1.TXT"), "old");
+        }
     }
 }
 
