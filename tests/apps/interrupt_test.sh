@@ -6,11 +6,14 @@
 # half a minute, and the partial file is removed, or kept with KeepAborted.
 set -euo pipefail
 zarvane=$(realpath "$1")
+zvlinesim=$(realpath "$2")
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 # Large enough to be still on its way when the signal comes, below the
-# 65535 blocks a file may have at 1024-byte blocks.
+# 65535 blocks a file may have at 1024-byte blocks. The two sides talk
+# through the line simulator at 4 Mbit/s: on loopback TCP alone the whole
+# file can be across before the first progress line is read.
 size=60000000
 truncate -s "$size" big.bin
 
@@ -36,7 +39,12 @@ run_case() {
   # Until the receiver listens (it says so once its socket is open); slow
   # to start under a loaded machine or the sanitizers, so patient.
   for _ in $(seq 300); do grep -q "listening on" b.log && break; sleep 0.1; done
-  "$zarvane" --profile a/p send "$work/big.bin" --line "tcp:127.0.0.1:$port" 2>a.log &
+  "$zvlinesim" --quiet --rate 4000000 --pty-paths sim.paths --a listen:127.0.0.1:0 \
+    --b "tcp:127.0.0.1:$port" 2>sim.log &
+  for _ in $(seq 300); do [ -s sim.paths ] && break; sleep 0.1; done
+  local line
+  line=$(sed -n 's/^a=//p' sim.paths)
+  "$zarvane" --profile a/p send "$work/big.bin" --line "tcp:$line" 2>a.log &
   sender=$!
   local target=$sender log=a.log progress="^Bytes Sent"
   [ "$side" = receiver ] && { target=$receiver; log=b.log; progress="^Bytes received"; }
