@@ -146,6 +146,7 @@ int64_t FileSizeAt(HFILE directory, const std::string& name) {
 }
 
 std::optional<std::string> OtherCaseAt(HFILE directory, const std::string& name) {
+    BeforeStep("look", name);
     // The listing reads through a handle of its own: closing it must leave
     // the caller's open.
     int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -56,7 +56,12 @@ std::optional<std::string> DupeCheck(Module& m, const std::string& destination, 
     if (s.AllowOverwrite) return std::nullopt;
     // The very file: one whose name differs in case is another file here.
     if (plat::FindExactFile(destination)) return destination;
-    if (s.DupeCheckList.empty()) return std::nullopt;
+    return DupeListCheck(m, remoteName);
+}
+
+std::optional<std::string> DupeListCheck(Module& m, std::string& remoteName) {
+    const Settings& s = m.options();
+    if (s.AllowOverwrite || s.DupeCheckList.empty()) return std::nullopt;
     const std::string asSent = remoteName;
     plat::AnsiUpper(remoteName);
     BufferedFile list;

@@ -19,5 +19,7 @@ struct Module;
 // The conflicting name, or nothing when the file may be received.
 // `remoteName` is turned to upper case when the checklist is read.
 std::optional<std::string> DupeCheck(Module& m, const std::string& destination, std::string& remoteName);
+// The checklist alone, for a caller that looked for the file itself.
+std::optional<std::string> DupeListCheck(Module& m, std::string& remoteName);
 
 }  // namespace zv

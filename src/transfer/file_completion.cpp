@@ -118,6 +118,10 @@ void AbandonSegmentedFile(Module& m) {
     ReceiveRecord::SegmentedFile chain = std::move(*r.segmented);
     r.segmented.reset();
     DropIncomplete(m, chain.spot, chain.identity);
+    // The log has an 'H' line for each segment that arrived; a program
+    // reading it learns here that the file never was whole.
+    WriteTransferLog(m, 'E', static_cast<int32_t>(chain.nextOffset), m.options().LinkRate, 0, 0, 0, 0,
+                     chain.spot.shown());
     // Its segments were counted as they came; the file never was whole.
     m.driver.FilesReceived = static_cast<uint16_t>(m.driver.FilesReceived - chain.counted);
     UseReceiveLine(m);

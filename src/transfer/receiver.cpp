@@ -518,7 +518,7 @@ void OnFileHeader(Module& m) {
     // overwritten here.
     const bool here = plat::FileSizeAt(spot->directory(), spot->leaf()) >= 0;
     std::optional<std::string> conflict =
-        here && !s.AllowOverwrite ? std::optional<std::string>(destination) : DupeCheck(m, destination, checked);
+        here && !s.AllowOverwrite ? std::optional<std::string>(destination) : DupeListCheck(m, checked);
     // An empty file that is here already, empty too, is that very file:
     // taking it again overwrites nothing.
     if (conflict && empty && *conflict == destination && IsEmptyFile(*spot)) conflict.reset();
@@ -540,12 +540,22 @@ void OnFileHeader(Module& m) {
         RefuseIncoming(m, empty);
         return;
     }
-    const bool isNew = OpenIncomingFile(m, *spot, blockSize, 0);
-    if (taken.frame && InSegments(*taken.frame, size) && r.RxFile.isOpen()) {
-        if (std::optional<IncomingSpot> chain = spot->Duplicate()) {
-            r.segmented = ReceiveRecord::SegmentedFile{std::move(*chain), r.rxIdentity, taken.frame->path,
-                                                       taken.frame->size, 0};
+    // A first segment needs a handle of its own on the directory for the
+    // segments after it; without one it would be taken as a whole file.
+    std::optional<IncomingSpot> chain;
+    if (taken.frame && InSegments(*taken.frame, size)) {
+        chain = spot->Duplicate();
+        if (!chain) {
+            UseReceiveLine(m);
+            ReportMessage(m, "Not receiving '%s': no file handle left to follow its segments\r\n", taken.frame->path);
+            RefuseIncoming(m, empty);
+            return;
         }
+    }
+    const bool isNew = OpenIncomingFile(m, *spot, blockSize, 0);
+    if (chain && r.RxFile.isOpen()) {
+        r.segmented = ReceiveRecord::SegmentedFile{std::move(*chain), r.rxIdentity, taken.frame->path,
+                                                   taken.frame->size, 0};
     }
     StartIncoming(m, taken, std::move(*spot), isNew);
 }

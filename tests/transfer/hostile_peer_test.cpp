@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "host/driver_record.h"
 #include "host/host_records.h"
+#include "protocol/crc32.h"
 #include "protocol/extension.h"
 #include "protocol/handshake.h"
 #include "protocol/names_frame.h"
@@ -902,6 +904,113 @@ TEST(HostileTrees, ASwappedDirectoryNeverLeadsAStepOutside) {
             EXPECT_EQ(ReadFile(swapped + ".moved/F~1.TXT"), "old");
         }
     }
+}
+
+// A file whose chain of segments stops short is not reported
+// received anywhere: no transfer-log line for it is left saying 'H'
+// without a later line saying otherwise (programs read that log).
+TEST(HostileTrees, AChainCutShortLeavesNoReceivedLineInTheTransferLog) {
+    constexpr uint16_t kBlock = 16;
+    constexpr size_t kSegment = 65535 * kBlock;
+    std::string data(kSegment + 100, 'q');
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep ? "kept with KeepAborted" : "removed");
+        ExtensionPeer peer;
+        peer.h.module.options().KeepAborted = keep;
+        peer.SendEntry("big.bin", "BIG.BIN", data.substr(0, kSegment), 0, data.size(), 0, kBlock);
+        peer.SendEntry("other.txt", "OTHER.TXT", "other");
+        EndReception(peer.h.module);
+        EXPECT_EQ(peer.h.module.driver.FilesReceived, 1);
+        // The last line that names big.bin must not say it was received.
+        std::string last;
+        std::istringstream lines(peer.transferLog());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("big.bin") != std::string::npos) last = line;
+        }
+        EXPECT_FALSE(!last.empty() && last[0] == 'H') << peer.transferLog();
+    }
+}
+
+// A later segment that follows no chain, or not this chain, is
+// refused and leaves the user's file, and a chain in progress, untouched.
+TEST(HostileTrees, ASegmentThatFollowsNoneTouchesNothing) {
+    constexpr uint16_t kBlock = 16;
+    constexpr size_t kSegment = 65535 * kBlock;
+    std::string data(2 * kSegment + 50, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 13 + i / 97) & 0xFF);
+    ExtensionPeer peer;
+    peer.h.module.options().AllowOverwrite = 1;
+    const std::string down = peer.h.downDir();
+    WriteFile(down + "/victim.txt", "the user's own");
+    peer.SendEntry("victim.txt", "VICTIM.TXT", std::string(100, 'z'), 0, kSegment + 100, kSegment, kBlock);
+    EXPECT_EQ(ReadFile(down + "/victim.txt"), "the user's own");
+    peer.SendEntry("big.bin", "BIG.BIN", data.substr(0, kSegment), 0, data.size(), 0, kBlock);
+    // Skips ahead over the second segment; then one of another total size.
+    peer.SendEntry("big.bin", "BIG.BIN", data.substr(2 * kSegment), 0, data.size(), 2 * kSegment, kBlock);
+    peer.SendEntry("big.bin", "BIG.BIN", data.substr(kSegment, kSegment), 0, data.size() + 1, kSegment, kBlock);
+    peer.SendEntry("big.bin", "BIG.BIN", data.substr(kSegment, kSegment), 0, data.size(), kSegment, kBlock);
+    peer.SendEntry("big.bin", "BIG.BIN", data.substr(2 * kSegment), 0, data.size(), 2 * kSegment, kBlock);
+    EndReception(peer.h.module);
+    EXPECT_TRUE(ReadFile(down + "/big.bin") == data);
+    EXPECT_EQ(peer.h.module.driver.FilesReceived, 3);
+}
+
+// Crash recovery that finds the copy here identical writes nothing,
+// so the copy keeps its own mode and time.
+TEST(HostileTrees, AFileFoundIdenticalKeepsItsModeAndTime) {
+    const mode_t mask = ::umask(022);
+    ExtensionPeer peer;
+    peer.h.module.options().AllowOverwrite = 1;
+    peer.h.module.options().CrashRecovery = 1;
+    const std::string down = peer.h.downDir();
+    const std::string content(1024, 'k');
+    WriteFile(down + "/same.bin", content);
+    ::chmod((down + "/same.bin").c_str(), 0600);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, (down + "/same.bin").c_str(), old, 0);
+    NamesFrame frame;
+    frame.fileNumber = 1;
+    frame.size = content.size();
+    frame.path = "same.bin";
+    frame.mode = 0666;
+    frame.mtime = 1700000000;
+    peer.Send(Frame('L', EncodeNamesFrame(frame)));
+    peer.Send(Frame('O', Header("SAME.BIN", 1024)));
+    Bytes verify = {1, 0, 1, 0, 0, 0, 0, 0};
+    WriteLong(verify.data(), 4, Crc32(reinterpret_cast<const uint8_t*>(content.data()), 1024));
+    peer.Send(Frame('V', verify));
+    peer.Send(Frame('C'));
+    EndReception(peer.h.module);
+    EXPECT_THAT(peer.h.errorLog(), HasSubstr("Files are identical!"));
+    EXPECT_EQ(ModeOf(down + "/same.bin"), 0600u);
+    struct stat st {};
+    ASSERT_EQ(::stat((down + "/same.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    ::umask(mask);
+}
+
+// The download directory swapped for a link between the walk and
+// the look for the file (case variant, "is it here"): the look is made in
+// the directory walked, so a file of that name outside decides nothing,
+// and mode and time go to the file walked, not to the one outside.
+TEST(HostileTrees, TheLookForTheFileIsMadeInTheDirectoryWalked) {
+    ExtensionPeer peer;
+    peer.h.module.options().AllowOverwrite = 0;
+    const std::string outside = peer.h.dir.path() + "/outside";
+    std::filesystem::create_directories(outside);
+    WriteFile(outside + "/f.txt", "the user's own");
+    ::chmod((outside + "/f.txt").c_str(), 0600);
+    const std::string down = peer.h.dir.path() + "/down";
+    g_swapFrom = down;
+    g_swapTo = outside;
+    g_swapAt = "look";
+    plat::SetBeforeStepAtHook(SwapForLink);
+    peer.SendEntry("f.txt", "F.TXT", "remote", 0, UINT64_MAX, 0, 1024, 0, 0640, 1700000000);
+    plat::SetBeforeStepAtHook(nullptr);
+    EXPECT_TRUE(g_swapFrom.empty()) << "the step was never taken";
+    EXPECT_EQ(ReadFile(outside + "/f.txt"), "the user's own");
+    EXPECT_EQ(ModeOf(outside + "/f.txt"), 0600u);
+    EXPECT_EQ(ReadFile(down + ".moved/f.txt"), "remote") << peer.h.errorLog();
 }
 
 }  // namespace
