@@ -29,6 +29,14 @@ bool Watched(uint8_t code) {
     }
 }
 
+// The answers of a side that only receives: short, but all it sends, so
+// all an echo could hand back to it. Two peers send the same answer only
+// while files go both ways, when their DATA shows the remote is there.
+bool Answer(uint8_t code) {
+    using namespace message;
+    return code == kAck || code == kNak || code == kNakLong || code == kSeek;
+}
+
 // Frames a file's sender sends only once it is past the receiver's
 // crash-recovery answer (or has given the file up).
 bool ShowsAnswerTaken(uint8_t code) {
@@ -47,7 +55,7 @@ bool ShowsAnswerTaken(uint8_t code) {
 }  // namespace
 
 void NoteFrameSent(Module& m, uint8_t code, const uint8_t crc[3], size_t payloadLength, size_t lineLength) {
-    if (!Watched(code) || payloadLength < kWatchedPayload) return;
+    if (!Answer(code) && (!Watched(code) || payloadLength < kWatchedPayload)) return;
     EchoWatchRecord& w = m.handshake.echoWatch;
     EchoWatchRecord::SentFrame& frame = w.sent[w.next];
     frame.code = code;
@@ -56,24 +64,25 @@ void NoteFrameSent(Module& m, uint8_t code, const uint8_t crc[3], size_t payload
     w.next = (w.next + 1) % kEchoWatchFrames;
 }
 
-void WatchFrameReceived(Module& m, uint8_t code, int16_t codeAt) {
+bool WatchFrameReceived(Module& m, uint8_t code, int16_t codeAt) {
     EchoWatchRecord& w = m.handshake.echoWatch;
     ReceptionRecord& r = m.reception;
     if (ShowsAnswerTaken(code)) w.recoveryAnswerOut = false;
-    if (!Watched(code)) return;
+    if (!Watched(code) && !Answer(code)) return false;
     const auto length = static_cast<uint32_t>(r.RxFill - codeAt);
     const int16_t readAt = r.RxRead;
     r.RxRead = static_cast<int16_t>(codeAt + 1);
     std::array<uint8_t, 3> crc{};
     const bool whole = UnescapeBytes(m, crc.data(), 3).delivered == 3;
     r.RxRead = readAt;
-    if (!whole) return;
+    if (!whole) return false;
     for (const EchoWatchRecord::SentFrame& frame : w.sent) {
         if (frame.code == code && frame.length == length && frame.crc == crc) {
             w.probeWanted = true;
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void ProbeForEcho(Module& m) {

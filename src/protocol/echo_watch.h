@@ -4,7 +4,8 @@
 // side's transfer number. Afterwards few READYs go out, and an echo that
 // starts then (a modem that falls back to command mode, a remote shell that
 // turns its echo on) would hand this side its own HEADER, DATA and CHAT
-// frames as if the remote had sent them.
+// frames as if the remote had sent them, and a side that only receives its
+// own ACKs and SEEKs.
 //
 // A frame that arrives byte for byte like one this side sent a moment ago is
 // only a hint: two real peers may send the same file at the same time. On
@@ -29,8 +30,8 @@ namespace zv {
 struct Module;
 
 // Frames sent recently that are remembered: enough for a full window of
-// blocks and a round trip on a slow line.
-inline constexpr size_t kEchoWatchFrames = 64;
+// blocks and its answers, and a round trip on a slow line.
+inline constexpr size_t kEchoWatchFrames = 128;
 
 struct EchoWatchRecord {
     // What identifies a frame sent, byte for byte, without keeping it.
@@ -50,8 +51,9 @@ struct EchoWatchRecord {
 // Remembers a frame just sent, if it is of a kind worth watching for.
 void NoteFrameSent(Module& m, uint8_t code, const uint8_t crc[3], size_t payloadLength, size_t lineLength);
 // Looks at the frame in RxBuffer, whose code is at `codeAt`, before it is
-// dispatched: is it one of ours?
-void WatchFrameReceived(Module& m, uint8_t code, int16_t codeAt);
+// dispatched: true when it is byte for byte one this side sent a moment
+// ago, which shows nothing of the remote.
+bool WatchFrameReceived(Module& m, uint8_t code, int16_t codeAt);
 // After a dispatch: sends the probe when one is wanted and may go.
 void ProbeForEcho(Module& m);
 // A crash-recovery READY went out; the remote's next VERIFY, DATA, CLOSE or

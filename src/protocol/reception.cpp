@@ -108,9 +108,10 @@ void TakeByte(Module& m, uint8_t b) {
         DispatchPacket(m);
         // Only a frame that passed its check shows that the remote is
         // there: a lone ESC now and then, or frames that fail, must not
-        // hold the receiver for ever.
-        if (r.frameGood) {
+        // hold the receiver for ever; nor may our own frames come back.
+        if (r.frameGood && !r.frameOurs) {
             r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
+            r.holdLimit.Arm(kReceiveTimeoutTicks + LongestFrameTicks(m.options().LinkRate));
             r.unansweredTimeouts = 0;
         }
     }
@@ -174,7 +175,8 @@ void ReceivePump(Module& m) {
     }
     // A long frame on its way keeps the time-out away, but only for as long
     // as a real one takes: a remote that dribbles bytes is not sending one.
-    if (r.RxFill >= 10 && !r.frameArrival.Passed()) r.ReceiveDeadline.Arm(kFrameGapTicks);
+    if (!r.holdLimit.armed()) r.holdLimit.Arm(kReceiveTimeoutTicks + LongestFrameTicks(m.options().LinkRate));
+    if (r.RxFill >= 10 && !r.frameArrival.Passed() && !r.holdLimit.Passed()) r.ReceiveDeadline.Arm(kFrameGapTicks);
     for (; !staged.empty(); staged = StagePeek(m)) {
         // Inside a frame, bytes that ask for nothing but storing go in as a
         // run; the rest, and every byte between frames, one at a time.
@@ -206,7 +208,7 @@ void DispatchPacket(Module& m) {
         if (code != kStx) break;
     }
     r.code = code;
-    WatchFrameReceived(m, code, static_cast<int16_t>(r.RxRead - 1));
+    r.frameOurs = WatchFrameReceived(m, code, static_cast<int16_t>(r.RxRead - 1));
     using namespace message;
     switch (code) {
         case kAck: OnAck(m); break;

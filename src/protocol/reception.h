@@ -33,7 +33,12 @@ struct ReceptionRecord {
     // How long the frame being collected may keep the time-out away: as
     // long as the longest frame takes at the link's rate.
     Deadline frameArrival;
+    // Frames on their way hold off the time-out only until this passes,
+    // one time-out and one longest frame after the last good frame: frames
+    // started over and over, none of them good, must not hold it for ever.
+    Deadline holdLimit;
     bool frameGood = false;          // the frame being dispatched passed its check
+    bool frameOurs = false;          // it is one this side sent a moment ago: an echo?
     // Receive time-outs since the last good frame, modulo 256.
     uint8_t unansweredTimeouts = 0;
     uint8_t previous = 0;            // the last byte taken from the link

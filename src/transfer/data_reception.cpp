@@ -26,6 +26,23 @@ uint16_t RxBlockLength(const ReceiveRecord& r, uint16_t n) {
     return BlockLength(r.RxSize(), r.RxBlockSize(), r.RxBlockCount(), n);
 }
 
+// The disk refused what block `n` was written with: the file is refused,
+// and nothing of it is acknowledged from now on.
+void RefuseForDiskError(Module& m, uint16_t n) {
+    ReceiveRecord& r = m.receive;
+    // The file layer clears its error at the next good write; the file
+    // stays marked so it is never taken for complete.
+    std::string why = plat::LastFileError();
+    bool skipSent = r.writeFailed;
+    r.writeFailed = true;
+    UseReceiveLine(m);
+    ReportMessage(m, "Disk write failure! (%u): %s\r\n", n, why);
+    // One SKIP a file: blocks already on their way fail too, and a
+    // second SKIP arriving after the sender moved on would skip the
+    // next file, which nothing is wrong with.
+    if (!skipSent) SkipIncoming(m, n);
+}
+
 // False when the disk refused the block: it is then neither recorded nor
 // acknowledged, and the file is refused.
 bool WriteBlock(Module& m) {
@@ -40,17 +57,7 @@ bool WriteBlock(Module& m) {
     BfSeek(r.RxFile, static_cast<uint16_t>(n - 1));
     BfWriteRecord(r.RxFile, data);
     if (r.RxFile.error) {
-        // The file layer clears its error at the next good write; the file
-        // stays marked so it is never taken for complete.
-        std::string why = plat::LastFileError();
-        bool skipSent = r.writeFailed;
-        r.writeFailed = true;
-        UseReceiveLine(m);
-        ReportMessage(m, "Disk write failure! (%u): %s\r\n", n, why);
-        // One SKIP a file: blocks already on their way fail too, and a
-        // second SKIP arriving after the sender moved on would skip the
-        // next file, which nothing is wrong with.
-        if (!skipSent) SkipIncoming(m, n);
+        RefuseForDiskError(m, n);
         return false;
     }
     r.rxWritten = true;
@@ -271,6 +278,16 @@ void OnDataBlock(Module& m, uint8_t code) {
     r.PreviousBlock = r.CurrentBlock;
     r.CurrentBlock = n;
     MarkReceived(m, n);
+    // Blocks wait in the file buffer after they are acknowledged; with the
+    // last one missing in, the buffer goes to the disk before its answer,
+    // so that a disk that refuses it refuses the file, not a sent file.
+    if (IsReceived(m, r.RxBlockCount()) && r.FirstMissing == 0) {
+        BfFlush(r.RxFile);
+        if (r.RxFile.error) {
+            RefuseForDiskError(m, n);
+            return;
+        }
+    }
     AnswerGood(m);
 }
 

@@ -20,6 +20,17 @@ bool HasControlCharacter(std::string_view name) {
     return false;
 }
 
+bool HasReorderingMark(std::string_view name) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(name[i]); };
+    auto continuation = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    for (size_t at = 0; at + 2 < name.size(); ++at) {
+        if ((byte(at) & 0xF0) != 0xE0 || !continuation(at + 1) || !continuation(at + 2)) continue;
+        const char32_t c = static_cast<char32_t>((byte(at) & 0x0F) << 12 | (byte(at + 1) & 0x3F) << 6 | (byte(at + 2) & 0x3F));
+        if (plat::ReordersText(c)) return true;
+    }
+    return false;
+}
+
 bool IsValidUtf8(std::string_view text) {
     iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1)) return false;

@@ -14,6 +14,10 @@ namespace zv {
 // U+009F) in their UTF-8 form. Bytes, so that a DOS name in its own code
 // page is read as it is.
 bool HasControlCharacter(std::string_view name);
+// A bidirectional embedding, override or isolate in its UTF-8 form, found
+// by its bytes for the same reason: wherever a file manager reads the name
+// as UTF-8, it would read as another name.
+bool HasReorderingMark(std::string_view name);
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF),
 // as the C library's converter reads it.

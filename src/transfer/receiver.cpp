@@ -430,7 +430,8 @@ void OnFileHeader(Module& m) {
     std::string dosLeaf = LastComponent(name);
     // No DOS name is empty or begins with a dot; here such a name would be
     // the directory itself or a hidden configuration file.
-    const bool dosNameGood = !dosLeaf.empty() && dosLeaf.front() != '.' && !HasControlCharacter(dosLeaf);
+    const bool dosNameGood = !dosLeaf.empty() && dosLeaf.front() != '.' && !HasControlCharacter(dosLeaf) &&
+                             !HasReorderingMark(dosLeaf);
     IncomingName taken = TakeIncomingName(m, number, size, dosNameGood ? dosLeaf : ShownName(name));
     if (taken.outcome == NameOutcome::AskAgain) {
         // As for a HEADER missing: the remote starts over from here (an

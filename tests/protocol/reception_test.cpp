@@ -191,5 +191,41 @@ TEST_F(ReceptionTest, ASuccessOrAnotherCodeBreaksTheRun) {
     EXPECT_EQ(h.module.driver.ExitCode, exit_code::kRepeatedErrors);
 }
 
+// A remote that keeps starting frames it never finishes well (each
+// one a few bytes, ended by the next) gets the mid-frame allowance afresh
+// with every STX, and so holds the receiver with no good frame at all.
+TEST(ReceiveTimeout, FramesStartedOverAndOverDoNotHoldOffTheTimeout) {
+    Bytes damaged = Frame('D', Bytes(40, 0x41));
+    damaged[10] ^= 0x01;
+    for (uint32_t rate : {0u, 115200u}) {
+        ModuleHarness fresh;
+        fresh.Start();
+        fresh.module.options().ErrorLogFile = fresh.errorLogPath();
+        fresh.module.options().LinkRate = rate;
+        fresh.OpenIncomingFile();
+        auto feed = [&](const Bytes& bytes) {
+            fresh.host.toModule.insert(fresh.host.toModule.end(), bytes.begin(), bytes.end());
+            ReceivePump(fresh.module);
+        };
+        int burst = 0;
+        for (int second = 1; second <= 30 * 60 && fresh.module.driver.ExitCode == 0; ++second) {
+            fresh.clock.Advance(1000);
+            if (second % 10 == 0) {
+                // End the frame left open (bad code or bad CRC, alternately,
+                // so no one error repeats), start another, then one more byte.
+                Bytes start = {0x1B, 0x02, static_cast<uint8_t>(burst++ % 2 ? '?' : 'D')};
+                start.insert(start.end(), 10, 'y');
+                feed(start);
+                feed({'y'});
+            }
+            ReceivePump(fresh.module);
+        }
+        EXPECT_GT(fresh.module.output.RxErrorLineCount, 0) << "rate " << rate;
+        EXPECT_NE(fresh.errorLog().find("Receive timeout"), std::string::npos) << "rate " << rate;
+        EXPECT_EQ(fresh.module.driver.ExitCode, exit_code::kRepeatedErrors) << "rate " << rate;
+        BfClose(fresh.module.receive.RxFile);
+    }
+}
+
 }  // namespace
 }  // namespace zv::test

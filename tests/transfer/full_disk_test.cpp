@@ -156,5 +156,30 @@ TEST(FullDisk, ABlockTheDiskRefusedIsNeverAcknowledged) {
     EXPECT_THAT(report, Not(HasSubstr("child ended")));
 }
 
+// The disk refuses only the last flush of the file buffer (the file
+// ends a few blocks past where the disk is full). Every block was
+// acknowledged while it sat in the buffer; the sender must not then report
+// the file sent when the receiver found it incomplete.
+TEST(FullDisk, ABlockRefusedAtTheLastFlushIsNotReportedSent) {
+    const Bytes big = RandomBytes(64 * 1024 + 3000, 5);
+    std::string report = RunInChild([&] {
+        TwoEngineLine line;
+        line.a.KeepErrorLog();
+        line.b.KeepErrorLog();
+        line.a.Offer("BIG.BIN", big);
+        LimitFileSize(64 * 1024);
+        line.StartBoth(true, false);
+        bool finished = line.Run().finished;
+        return "finished " + std::to_string(finished) + "\nsent " + std::to_string(line.a.module.driver.FilesSent) +
+               "\nreceived " + std::to_string(line.b.module.driver.FilesReceived) + "\nsender exit " +
+               std::to_string(line.a.exitCode()) + "\n== B's log\n" + line.b.errorLog() + "== A's log\n" +
+               line.a.errorLog();
+    });
+    EXPECT_THAT(report, HasSubstr("finished 1\n"));
+    EXPECT_THAT(report, HasSubstr("received 0\n"));
+    EXPECT_THAT(report, HasSubstr("sent 0\n")) << report;
+    EXPECT_THAT(report, Not(HasSubstr("sender exit 0\n"))) << report;
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -617,12 +617,6 @@ TEST(HostilePeer, GarbageInAnySplitsNeitherCrashesNorWritesAnything) {
     EXPECT_EQ(peer.h.Received("AFTER.TXT"), kContent);
 }
 
-}  // namespace
-}  // namespace zv::test
-
-namespace zv::test {
-namespace {
-
 // A remote that speaks the extension: it announces every capability in a
 // READY past its hello, then sends names frames and HEADERs as it likes.
 class ExtensionPeer : public Peer {
@@ -1011,6 +1005,38 @@ TEST(HostileTrees, TheLookForTheFileIsMadeInTheDirectoryWalked) {
     EXPECT_EQ(ReadFile(outside + "/f.txt"), "the user's own");
     EXPECT_EQ(ModeOf(outside + "/f.txt"), 0600u);
     EXPECT_EQ(ReadFile(down + ".moved/f.txt"), "remote") << peer.h.errorLog();
+}
+
+// The line starts to echo while this side only receives (a file is
+// coming in). It hears nothing but its own answers (the ACK and SEEK of each
+// receive time-out). It must end as for a remote that is gone, not wait on.
+TEST(HostilePeer, AReceiverThatHearsOnlyItsOwnAnswersEnds) {
+    Peer peer;
+    Bytes header = Header("BIG.BIN", 3 * 1024);
+    peer.Send(Frame('O', header));
+    peer.Send(Frame('D', DataBlock(1, Bytes(1024, 'x'))));
+    peer.Answers();
+    ModuleHarness& h = peer.h;
+    int second = 0;
+    for (; second < 60 * 60 && h.module.driver.ExitCode == 0; ++second) {
+        h.clock.Advance(1000);
+        Bytes echoed = h.host.fromModule;   // everything it sent comes back
+        h.host.fromModule.clear();
+        peer.Send(echoed);
+    }
+    EXPECT_NE(h.module.driver.ExitCode, 0) << "still waiting after " << second << " s\n" << h.errorLog();
+    EXPECT_LT(second, 15 * 60) << h.errorLog();
+}
+
+// The DOS name of a HEADER (a remote without the names frame) is a
+// single name from the remote too; a reordering mark makes it read as
+// another ("a" U+202E "exe.txt" reads "atxt.exe").
+TEST(HostilePeer, ADosNameWithAReorderingMarkIsNotTakenAsIs) {
+    const std::string name = "a\xe2\x80\xae" "exe.txt";
+    Peer peer;
+    peer.SendFile(name);
+    EXPECT_FALSE(std::filesystem::exists(peer.h.downDir() + "/" + name)) << peer.h.errorLog();
+    EXPECT_THAT(peer.transferLog(), ::testing::Not(HasSubstr(name)));
 }
 
 }  // namespace
