@@ -846,6 +846,27 @@ void SwapForLink(const char* step, const std::string&) {
     g_swapFrom.clear();
 }
 
+// A directory this transfer made, swapped for a link before its mode is
+// given at the end: the mode goes nowhere, and the directory outside keeps
+// its own.
+TEST(HostileTrees, ADirectorySwappedBeforeItsModeKeepsTheModeOutside) {
+    const mode_t mask = ::umask(022);
+    ExtensionPeer peer;
+    const std::string down = peer.h.downDir();
+    const std::string outside = peer.h.dir.path() + "/outside";
+    std::filesystem::create_directories(outside);
+    ::chmod(outside.c_str(), 0700);
+    const uint8_t directory = kNamesFlagDirectory | kNamesFlagRelativePath;
+    peer.SendEntry("made", "MADE", "", directory, UINT64_MAX, 0, 1024, 0, 0777);
+    peer.SendEntry("made/in.txt", "IN.TXT", "inside", kNamesFlagRelativePath);
+    std::filesystem::rename(down + "/made", down + "/made.moved");
+    std::filesystem::create_directory_symlink(outside, down + "/made");
+    EndReception(peer.h.module);
+    EXPECT_EQ(ModeOf(outside), 0700u);
+    EXPECT_EQ(ReadFile(down + "/made.moved/in.txt"), "inside");
+    ::umask(mask);
+}
+
 TEST(HostileTrees, ASwappedDirectoryNeverLeadsAStepOutside) {
     struct Case {
         const char* step;
