@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Zarvane needs.
-# Runs as root on Debian 12; asks apt only when something is missing.
+# Runs as root on Debian 12; asks apt only when something is missing, and
+# keeps apt's own output in a log that is shown only when it fails.
 set -euo pipefail
 
 packages=(
@@ -19,8 +20,13 @@ for package in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
+  echo "Installing ${#missing[@]} Debian packages that building and testing Zarvane needs (compilers, CMake, test and terminal libraries): ${missing[*]} ..."
+  log=$(mktemp "${TMPDIR:-/tmp}/zarvane-apt-XXXXXX.log")
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "install-deps.sh: apt-get failed (its output above, also in $log)" >&2
+    exit 1
+  fi
+  rm -f "$log"
 fi

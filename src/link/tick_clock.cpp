@@ -45,6 +45,9 @@ std::string DurationText(uint16_t seconds) {
     int rest = seconds % 60;
     if (hours != 0) return Format("%d:%02d:%02d min", hours, minutes, rest);
     if (minutes != 0) return Format("%02d:%02d minutes", minutes, rest);
+    // "1 seconds" reads as a slip in every message that says how long a
+    // file took.
+    if (rest == 1) return "1 second";
     return Format("%d seconds", rest);
 }
 

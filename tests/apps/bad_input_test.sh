@@ -34,6 +34,8 @@ usage() {   # usage "word the message must name" arguments...
 usage "frob" frob
 usage "--bogus" --bogus receive --line stdio
 usage "--bogus" receive --bogus --line stdio
+usage "--bogus" --bogus
+usage "name a subcommand" --quiet
 usage "--rate" demo --rate 12
 usage "--rate" receive --line stdio --rate
 usage "FILE" send --line stdio

@@ -18,6 +18,15 @@ rc=$?
 if [ "$rc" -ne 0 ] || ! grep -q "every file identical" <<<"$out"; then
   echo "FAIL: demo exit $rc"; echo "$out"; failed=1
 fi
+# One side speaks on the terminal, the other's result is named as his;
+# never two unlabelled result lines.
+results=$(grep -c "^zarvane: transfer complete" <<<"$out")
+if [ "$results" -ne 1 ] || ! grep -q "^  bob's result: transfer complete: 3 files sent, 3 received" <<<"$out"; then
+  echo "FAIL: $results unlabelled result lines, and bob's: $(grep "bob's result" <<<"$out")"; failed=1
+fi
+if grep -E "(^|[^0-9])1 seconds" <<<"$out"; then
+  echo "FAIL: '1 seconds'"; failed=1
+fi
 if ! cmp -s "$work/victim" "$work/victim.before"; then
   echo "FAIL: the demo wrote through a planted link"; failed=1
 fi

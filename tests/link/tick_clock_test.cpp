@@ -78,6 +78,8 @@ TEST(TickClock, DurationText) {
     EXPECT_EQ(DurationText(3600 + 120 + 5), "1:02:05 min");
     EXPECT_EQ(DurationText(125), "02:05 minutes");
     EXPECT_EQ(DurationText(0), "0 seconds");
+    EXPECT_EQ(DurationText(1), "1 second");
+    EXPECT_EQ(DurationText(61), "01:01 minutes");
 }
 
 TEST(TickClock, PortRateFromCodeOrPlainWord) {

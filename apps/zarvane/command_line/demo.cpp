@@ -64,6 +64,17 @@ bool SameContents(const fs::path& a, const fs::path& b) {
     return std::string(std::istreambuf_iterator<char>(x), {}) == std::string(std::istreambuf_iterator<char>(y), {});
 }
 
+// The last "zarvane: ..." line of a peer's log, without its "zarvane: ".
+std::string LastResultLine(const fs::path& log) {
+    std::ifstream in(log);
+    std::string line, last;
+    const std::string prefix = "zarvane: ";
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0) last = line.substr(prefix.size());
+    }
+    return last;
+}
+
 }  // namespace
 
 int RunDemo(uint32_t bitsPerSecond) {
@@ -96,19 +107,24 @@ int RunDemo(uint32_t bitsPerSecond) {
         }
     }
     std::string self = SelfPath().string();
-    auto peer = [&](const char* side, bool quiet) {
+    // Alice speaks on this terminal; bob's lines would come mixed in with
+    // hers, each side's "File 1 sent OK" and result looking like the
+    // other's, so his go to a log of his own.
+    const fs::path bobLog = root / "bob" / "zarvane.log";
+    auto peer = [&](const char* side, const fs::path& log) {
         fs::path home = root / side;
         return "exec:" + Quote(self) + " --profile " + Quote((home / "profile").string()) +
-               " --rate " + std::to_string(bitsPerSecond) + (quiet ? " --quiet" : "") + " send " +
-               Quote((home / "outbox" / "*.bin").string()) + " --dir " + Quote((home / "inbox").string()) +
-               " --line stdio";
+               " --rate " + std::to_string(bitsPerSecond) + " send " + Quote((home / "outbox" / "*.bin").string()) +
+               " --dir " + Quote((home / "inbox").string()) + " --line stdio" +
+               (log.empty() ? "" : " 2>" + Quote(log.string()));
     };
     std::string simulator = FindSimulator().string();
     std::string rate = std::to_string(bitsPerSecond);
-    std::string a = peer("alice", false), b = peer("bob", true);
+    std::string a = peer("alice", {}), b = peer("bob", bobLog);
     std::fprintf(stderr,
                  "zarvane demo: alice and bob exchange 3 files each way at once over a simulated %s bps line\n"
-                 "  in %s (alice's progress is shown)\n",
+                 "  in %s\n"
+                 "  alice's zarvane prints below; bob's writes to bob/zarvane.log there\n",
                  rate.c_str(), root.c_str());
     std::fflush(stderr);
     pid_t child = fork();
@@ -133,8 +149,11 @@ int RunDemo(uint32_t bitsPerSecond) {
                          ok ? "identical" : "DIFFERS OR MISSING");
         }
     }
+    std::string bobResult = LastResultLine(bobLog);
+    std::fprintf(stderr, "  bob's result: %s\n", bobResult.empty() ? "none (see his log)" : bobResult.c_str());
     bool passed = simulated == 0 && same;
     std::fprintf(stderr, "zarvane demo: %s\n", passed ? "every file identical" : "FAILED");
+    if (!passed) std::fprintf(stderr, "  kept for a look: %s\n", root.c_str());
     if (passed) {
         fs::remove_all(root, ec);
     }

@@ -21,8 +21,8 @@ const char kTransferExit[] =
 
 const char kProgress[] =
     "Progress on stderr: a line a second to a file or pipe, drawn over in place on a terminal; the rate and time "
-    "left are measured on this program's clock. A run ends with one line: RESULT: N files sent, M received (exit "
-    "code S).\n";
+    "left are measured on this program's clock. A run ends with one line: zarvane: OUTCOME: N files sent, M received (exit "
+    "code S), OUTCOME being the exit status in words below (\"transfer complete\", \"cancelled here\" ...).\n";
 
 const char kSignals[] =
     "Signals: the first Ctrl-C, SIGTERM and SIGHUP press Cancel (a partly received file is removed unless "

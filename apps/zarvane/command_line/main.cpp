@@ -235,8 +235,15 @@ int main(int argc, char** argv) {
         // usage error is status 3, as the help says.
         std::string problem = e.what();
         std::vector<std::string> left = app.remaining();
-        if (app.get_subcommands().empty() && !left.empty() && left.front().rfind("-", 0) != 0) {
-            problem = "unknown subcommand '" + left.front() + "' (send, receive, term, demo or settings)";
+        // Without a subcommand CLI11 only says one is required: name the
+        // word that stood where it was expected.
+        const char* commands = "(send, receive, term, demo or settings)";
+        if (app.get_subcommands().empty() && !left.empty()) {
+            bool option = left.front().rfind("-", 0) == 0;
+            problem = (option ? "unknown option '" : "unknown subcommand '") + left.front() + "'" +
+                      (option ? "" : std::string(" ") + commands);
+        } else if (app.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&e)) {
+            problem = std::string("name a subcommand ") + commands;
         } else if (*send && files.empty() && dynamic_cast<const CLI::RequiredError*>(&e)) {
             problem = "send: name at least one FILE to send";
         }

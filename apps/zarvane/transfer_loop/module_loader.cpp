@@ -130,12 +130,12 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
     }
     std::string instanceName = module.path;
     if (!runChoices.empty()) {
-        module.runSettingsName = MakeRunSettings(fs::path(link).replace_extension("INI").string(), runChoices, error);
-        if (module.runSettingsName.empty()) {
+        module.runSettings = MakeRunSettings(fs::path(link).replace_extension("INI").string(), runChoices, error);
+        if (module.runSettings.instanceName.empty()) {
             UnloadModule(module);
             return false;
         }
-        instanceName = module.runSettingsName;
+        instanceName = module.runSettings.instanceName;
     }
     module.instance = plat::CreateModuleInstance(instanceName);
     module.libMain(module.instance, 0, 0, "");
@@ -145,7 +145,7 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
 void UnloadModule(LoadedModule& module) {
     if (module.instance) plat::DestroyModuleInstance(module.instance);
     if (module.handle) dlclose(module.handle);
-    RemoveRunSettings(module.runSettingsName);
+    RemoveRunSettings(module.runSettings);
     module = LoadedModule{};
 }
 

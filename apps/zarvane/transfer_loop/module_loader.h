@@ -10,6 +10,7 @@
 #include "platform/instance.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "transfer_loop/run_settings.h"
 
 namespace zarvane {
 
@@ -17,7 +18,7 @@ struct LoadedModule {
     void* handle = nullptr;
     plat::HINSTANCE instance = nullptr;
     std::string path;   // the link in the profile
-    std::string runSettingsName;   // the instance's name when it reads this run's copy of the INI
+    RunSettings runSettings;   // this run's copy of the INI, when the run has choices of its own
     int (*libMain)(plat::HINSTANCE, uint16_t, uint16_t, const char*) = nullptr;
     uint16_t (*getCaps)(uint8_t*) = nullptr;
     int (*start)(uint8_t*, uint8_t*, plat::HWND, uint16_t, uint16_t, uint16_t, uint16_t) = nullptr;

@@ -1,5 +1,8 @@
 #include "transfer_loop/run_settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,15 +17,39 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kIniSuffix[] = ".INI";
+constexpr char kRunPrefix[] = "run-";
+// The module's name inside the copy's directory; its INI is the copy.
+constexpr char kInstanceLeaf[] = "zarvane.dlp";
+constexpr char kIniLeaf[] = "zarvane.INI";
 
-std::string IniOf(const std::string& instanceName) {
-    return instanceName.substr(0, instanceName.size() - 3) + "INI";
+// The directory, open and locked; -1 when it is gone or another run holds it.
+int LockDirectory(const fs::path& directory) {
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    // Locked by a run that has since removed it: an empty name, not a copy.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The copies whose runs are gone: nobody holds their lock.
+void RemoveAbandonedCopies(const fs::path& profileDir) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(profileDir, ec)) {
+        if (entry.path().filename().string().rfind(kRunPrefix, 0) != 0) continue;
+        int fd = LockDirectory(entry.path());
+        if (fd < 0) continue;
+        fs::remove_all(entry.path(), ec);
+        close(fd);
+    }
 }
 
 }  // namespace
 
-std::string MakeRunSettings(const std::string& profileIni, const std::vector<plat::ProfileEntry>& choices,
+RunSettings MakeRunSettings(const std::string& profileIni, const std::vector<plat::ProfileEntry>& choices,
                             std::string& error) {
     std::string bytes;
     std::error_code ec;
@@ -34,25 +61,44 @@ std::string MakeRunSettings(const std::string& profileIni, const std::vector<pla
         }
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    std::string copy = (fs::temp_directory_path(ec) / "zarvane-run-XXXXXX").string() + kIniSuffix;
-    int fd = mkstemps(copy.data(), static_cast<int>(std::strlen(kIniSuffix)));
-    if (fd < 0) {
-        error = "cannot make the settings of this run in " + fs::temp_directory_path(ec).string() + ": " +
-                std::strerror(errno);
+    const fs::path profileDir = fs::path(profileIni).parent_path();
+    RemoveAbandonedCopies(profileDir);
+    RunSettings settings;
+    std::string directory;
+    // Another run's sweep may take a directory between its making and its
+    // locking: then it is gone, and a new one is made.
+    for (int attempt = 0; attempt < 5 && settings.lock < 0; ++attempt) {
+        directory = (profileDir / kRunPrefix).string() + "XXXXXX";
+        if (!mkdtemp(directory.data())) {
+            error = "cannot make the settings of this run in " + profileDir.string() + ": " + std::strerror(errno);
+            return {};
+        }
+        settings.lock = LockDirectory(directory);
+    }
+    if (settings.lock < 0) {
+        error = "cannot keep the settings of this run in " + profileDir.string();
         return {};
     }
-    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    written = close(fd) == 0 && written;
+    const std::string copy = (fs::path(directory) / kIniLeaf).string();
+    int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0) written = close(fd) == 0 && written;
+    settings.instanceName = (fs::path(directory) / kInstanceLeaf).string();
     if (!written || !plat::WritePrivateProfileStrings("Settings", choices, copy)) {
         error = "cannot write the settings of this run to " + copy;
-        unlink(copy.c_str());
+        RemoveRunSettings(settings);
         return {};
     }
-    return copy.substr(0, copy.size() - 3) + "dlp";
+    return settings;
 }
 
-void RemoveRunSettings(const std::string& instanceName) {
-    if (!instanceName.empty()) unlink(IniOf(instanceName).c_str());
+void RemoveRunSettings(RunSettings& settings) {
+    if (!settings.instanceName.empty()) {
+        std::error_code ec;
+        fs::remove_all(fs::path(settings.instanceName).parent_path(), ec);
+    }
+    if (settings.lock >= 0) close(settings.lock);
+    settings = RunSettings{};
 }
 
 }  // namespace zarvane

@@ -7,7 +7,13 @@
 // profile's INI would therefore be written into it. Instead the instance
 // is named after a private copy of that INI with the choices written in:
 // the module reads and rewrites the copy, and the profile's file stays
-// byte for byte as it was. The copy goes when the module is unloaded.
+// byte for byte as it was.
+//
+// The copy lives in a directory of its own in the profile ("run-XXXXXX"),
+// which the run holds locked as long as it lives. It goes when the module
+// is unloaded; one whose run was killed (the lock went with the process)
+// is removed by the next run that makes its own, so no copy outlives its
+// run by more than that, and none is ever left in a shared directory.
 #pragma once
 
 #include <string>
@@ -17,12 +23,18 @@
 
 namespace zarvane {
 
-// Makes the copy of `profileIni` (empty when there is none) with `choices`
-// written in; the name to give the module instance so that it reads the
-// copy, or empty with `error` saying why.
-std::string MakeRunSettings(const std::string& profileIni, const std::vector<plat::ProfileEntry>& choices,
+struct RunSettings {
+    std::string instanceName;   // the name to give the module instance; empty when there is no copy
+    int lock = -1;              // the copy's directory, locked: held while the run lives
+};
+
+// Makes the copy of `profileIni` (missing when there is none) with
+// `choices` written in, in the directory of `profileIni`, after removing
+// the copies of runs that are gone. An empty instance name with `error`
+// saying why when it cannot.
+RunSettings MakeRunSettings(const std::string& profileIni, const std::vector<plat::ProfileEntry>& choices,
                             std::string& error);
-// Removes the copy behind an instance name MakeRunSettings gave.
-void RemoveRunSettings(const std::string& instanceName);
+// Removes the copy and lets go of its lock; nothing when there is none.
+void RemoveRunSettings(RunSettings& settings);
 
 }  // namespace zarvane
