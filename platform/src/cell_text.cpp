@@ -1,5 +1,8 @@
 #include "cell_text.h"
 
+#include <cwctype>
+#include <utility>
+
 namespace plat {
 
 std::u32string DecodeUtf8(std::string_view text) {
@@ -61,34 +64,114 @@ std::string StripMnemonic(std::string_view label) {
     return out;
 }
 
-std::string ShortenMiddle(std::string_view text, int columns) {
-    const std::u32string codes = DecodeUtf8(text);
-    const auto length = static_cast<int>(codes.size());
-    if (length <= columns) return std::string(text);
-    if (columns <= 0) return {};
-    const std::u32string ellipsis = U"\u2026";
-    // A path: its first directory, then as many of its last parts as fit.
-    const size_t headEnd = codes.find(U'/', 1);
-    if (codes.front() == U'/' && headEnd != std::u32string::npos) {
-        const int room = columns - static_cast<int>(headEnd + 1) - 1;
-        for (size_t slash = codes.find(U'/', headEnd + 1); room > 0 && slash != std::u32string::npos;
-             slash = codes.find(U'/', slash + 1)) {
-            if (static_cast<int>(codes.size() - slash) <= room) {
-                return EncodeUtf8(codes.substr(0, headEnd + 1) + ellipsis + codes.substr(slash));
-            }
+namespace {
+
+constexpr char32_t kEllipsis = U'\u2026';
+
+int Cells(const std::u32string& codes) { return static_cast<int>(codes.size()); }
+
+// The units of a duration in their short forms, as the module itself
+// writes hours ("1:02:05 min"): a time beside a bar still reads whole.
+std::u32string WithShortUnits(std::u32string codes) {
+    const std::pair<std::u32string_view, std::u32string_view> forms[] = {{U" minutes", U" min"},
+                                                                         {U" seconds", U" s"}};
+    for (auto [longForm, shortForm] : forms) {
+        for (size_t at = codes.find(longForm); at != std::u32string::npos; at = codes.find(longForm, at)) {
+            const size_t end = at + longForm.size();
+            const bool wholeWord = end == codes.size() || !std::iswalnum(static_cast<wint_t>(codes[end]));
+            if (wholeWord) codes.replace(at, longForm.size(), shortForm);
+            at += wholeWord ? shortForm.size() : longForm.size();
         }
     }
+    return codes;
+}
+
+// A text that ends in a note in brackets (" (49 blocks, 50000 bytes)",
+// " (giving up in 115 s)."): where the note begins, else npos.
+size_t NoteStart(const std::u32string& codes) {
+    size_t close = codes.size();
+    if (close > 0 && codes[close - 1] == U'.') --close;
+    if (close == 0 || codes[close - 1] != U')') return std::u32string::npos;
+    const size_t open = codes.rfind(U" (", close - 1);
+    return open == 0 ? std::u32string::npos : open;
+}
+
+// A path: its first directory, then as many of its last parts as fit;
+// when even its last part does not fit, that part's middle goes.
+bool ShortenPath(const std::u32string& codes, int columns, std::u32string& shown) {
+    const size_t headEnd = codes.find(U'/', 1);
+    if (codes.front() != U'/' || headEnd == std::u32string::npos) return false;
+    const int room = columns - static_cast<int>(headEnd + 1) - 1;
+    for (size_t slash = codes.find(U'/', headEnd + 1); room > 0 && slash != std::u32string::npos;
+         slash = codes.find(U'/', slash + 1)) {
+        if (static_cast<int>(codes.size() - slash) <= room) {
+            shown = codes.substr(0, headEnd + 1) + kEllipsis + codes.substr(slash);
+            return true;
+        }
+    }
+    const size_t leaf = codes.rfind(U'/') + 1;
+    if (columns < 6 || leaf >= codes.size()) return false;
+    shown = std::u32string{kEllipsis, U'/'};
+    const std::u32string name = codes.substr(leaf);
+    if (Cells(name) <= columns - 2) {
+        shown += name;
+        return true;
+    }
+    const int head = (columns - 2) / 2;
+    const int tail = columns - 2 - head - 1;
+    shown += name.substr(0, static_cast<size_t>(head)) + kEllipsis + name.substr(name.size() - static_cast<size_t>(tail));
+    return true;
+}
+
+// Its first words and "…", when they keep at least half of the room.
+bool ShortenAtWords(const std::u32string& codes, int columns, std::u32string& shown) {
+    size_t cut = codes.rfind(U' ', static_cast<size_t>(columns - 1));
+    while (cut != std::u32string::npos && cut > 0 && codes[cut - 1] == U' ') --cut;
+    if (cut == std::u32string::npos || static_cast<int>(cut) * 2 < columns) return false;
+    shown = codes.substr(0, cut) + kEllipsis;
+    return true;
+}
+
+std::u32string ShortenCodes(std::u32string codes, int columns) {
+    if (Cells(codes) <= columns) return codes;
+    if (columns <= 0) return {};
+    // Blanks at the end are the first to go.
+    codes.erase(codes.find_last_not_of(U' ') + 1);
+    if (Cells(codes) <= columns) return codes;
+    // The note stays whole and what it is about gives way: a file line
+    // keeps its block count and size, a wait its time.
+    if (const size_t note = NoteStart(codes); note != std::u32string::npos) {
+        const int room = columns - static_cast<int>(codes.size() - note);
+        if (room >= 4) return ShortenCodes(codes.substr(0, note), room) + codes.substr(note);
+    }
+    std::u32string shown;
+    if (ShortenPath(codes, columns, shown) || ShortenAtWords(codes, columns, shown)) return shown;
     const int head = columns / 2;
     const int tail = columns - head - 1;
-    return EncodeUtf8(codes.substr(0, static_cast<size_t>(head)) + ellipsis +
-                      codes.substr(codes.size() - static_cast<size_t>(tail)));
+    return codes.substr(0, static_cast<size_t>(head)) + kEllipsis + codes.substr(codes.size() - static_cast<size_t>(tail));
+}
+
+}  // namespace
+
+std::string ShortenMiddle(std::string_view text, int columns) {
+    const std::u32string codes = DecodeUtf8(text);
+    if (Cells(codes) <= columns) return std::string(text);
+    return EncodeUtf8(ShortenCodes(WithShortUnits(codes), columns));
 }
 
 std::string ShortenEnd(std::string_view text, int columns) {
     const std::u32string codes = DecodeUtf8(text);
-    if (static_cast<int>(codes.size()) <= columns) return std::string(text);
+    if (Cells(codes) <= columns) return std::string(text);
     if (columns <= 0) return {};
-    return EncodeUtf8(codes.substr(0, static_cast<size_t>(columns - 1)) + U"\u2026");
+    // A title of the form "NAME - WHAT IT IS" is whole without its last
+    // parts, so the shorter form needs no mark.
+    for (size_t dash = codes.rfind(U" - "); dash != std::u32string::npos && dash > 0;
+         dash = codes.rfind(U" - ", dash - 1)) {
+        if (static_cast<int>(dash) <= columns) return EncodeUtf8(codes.substr(0, dash));
+    }
+    std::u32string shown;
+    if (ShortenAtWords(codes, columns, shown)) return EncodeUtf8(shown);
+    return EncodeUtf8(codes.substr(0, static_cast<size_t>(columns - 1)) + kEllipsis);
 }
 
 }  // namespace plat

@@ -82,8 +82,10 @@ void ShowBatchProgress(Module& m) {
                   DurationText(seconds), cps);
     auto txLeft = static_cast<uint16_t>(c.TxCps != 0 ? (outTotal - outDone) / c.TxCps : 0);
     auto rxLeft = static_cast<uint16_t>(c.RxCps != 0 ? (inTotal - inDone) / c.RxCps : 0);
-    if (rxLeft > txLeft) SetProgressBar(m, 124, inDone, inTotal, rxLeft, " remaining");
-    else SetProgressBar(m, 124, outDone, outTotal, txLeft, " remaining");
+    // The bar is the batch line's own total, both directions together, so
+    // its percentage and the line above it agree; the batch ends when the
+    // slower direction does, so that one's time left is the batch's.
+    SetProgressBar(m, 124, outDone + inDone, outTotal + inTotal, rxLeft > txLeft ? rxLeft : txLeft, " remaining");
 }
 
 }  // namespace zv

@@ -149,7 +149,7 @@ wait_for s 'Zarvane settings' || { fail "settings: no dialog at 80x24"; show s; 
 for text in 'Crash Recover' 'Block Size' 'Minimal Block' 'About Zarvane' '\[ Save \]' '\[ Cancel \]'; do
   shows s "$text" || fail "settings: '$text' is not shown"
 done
-grep -q $'S\e\\[4ma' <<<"$(tmx capture-pane -p -e -t s)" || fail "settings: Save's letter a is not underlined"
+grep -q $'Sa\e\\[4mv' <<<"$(tmx capture-pane -p -e -t s)" || fail "settings: Save's letter v is not underlined"
 wait_for s '\[ \] Minimal Block' || fail "settings: Minimal Blocks starts checked"
 click s 'Minimal Blocks'
 wait_for s '\[x\] Minimal Block' || { fail "settings: a click did not check Minimal Blocks"; show s; }

@@ -114,10 +114,12 @@ done
 
 # Without --dir a remote's transfer waits for the person's yes and goes to
 # the user's download directory, never into the directory the session runs
-# in; a no cancels it at the remote and writes nothing.
+# in; a no cancels it at the remote and writes nothing. The question, longer
+# than the 60 columns, is broken at words: its rows joined by blanks give
+# it back whole, as they would not had the terminal broken a word.
 session=ask
 mkdir -p home
-tm new-session -d -x 100 -y 30 -s ask -c "$work" \
+tm new-session -d -x 60 -y 30 -s ask -c "$work" \
   "env -u XDG_DOWNLOAD_DIR HOME='$work/home' '$zarvane' --profile '$work/p-term' term \
    --line listen:127.0.0.1:$((port + 2)) 2> term.err; sleep 60" || die "tmux cannot start a session"
 for _ in $(seq 50); do
@@ -127,8 +129,9 @@ done
 { : >&4; } 2>/dev/null || die "cannot connect to the asking terminal's line"
 wait_pane "terminal on listen:"
 question="the remote wants to send files into $work/home/Downloads: receive them? (y/n)"
+rows_joined() { tm capture-pane -p -t "$session" -S -200 | sed 's/ *$//' | tr '\n' ' '; }
 asked() {  # times: waits up to 10 s for the question to have been asked that often
-  for _ in $(seq 100); do [ "$(pane | grep -cF -- "$question")" -ge "$1" ] && return 0; sleep 0.1; done
+  for _ in $(seq 100); do [ "$(rows_joined | grep -oF -- "$question" | wc -l)" -ge "$1" ] && return 0; sleep 0.1; done
   die "the question was not asked $1 time(s)"
 }
 "$zarvane" --profile "$work/p-remote" send remote/upload.bin --line-fd 4 --dir remote/in 2> remote4.log &

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "support/module_harness.h"
+#include "platform/window.h"
 #include "ui/output.h"
+#include "ui/percent_bar.h"
 #include "ui/status_window.h"
 
 namespace zv::test {
@@ -50,7 +52,7 @@ TEST_F(ProgressTest, FiguresAreRedrawnAtAPaceButTheLastStateAlways) {
     EXPECT_EQ(h.control(123), "") << "the end of the file is not drawn";
 }
 
-TEST_F(ProgressTest, TheBatchLineFollowsTheSlowerDirection) {
+TEST_F(ProgressTest, TheBatchBarIsTheBatchLinesTotalWithTheSlowerDirectionsTimeLeft) {
     BatchCounters& c = h.module.counters;
     h.module.outgoing.OutgoingBytes = 30000;
     h.module.handshake.RemoteByteCount = 40000;
@@ -62,6 +64,20 @@ TEST_F(ProgressTest, TheBatchLineFollowsTheSlowerDirection) {
     ShowBatchProgress(h.module);
     EXPECT_EQ(h.control(125), " 40 seconds remaining");
     EXPECT_THAT(h.control(119), ::testing::StartsWith("Total 0 bytes (of 70000) in 10 seconds, thruput 0 cps."));
+    // Both directions under way, the incoming one further along: the bar
+    // shows the two together (22000 of 70000, halved to 42 of 136: 30 %),
+    // as the line above it does, not the incoming direction's 50 %.
+    c.TxFilePosition = 2000;
+    c.RxFilePosition = 20000;
+    h.clock.Advance(200);
+    ShowBatchProgress(h.module);
+    EXPECT_THAT(h.control(119), ::testing::StartsWith("Total 22000 bytes (of 70000)"));
+    plat::HWND bar = plat::GetDlgItem(h.module.status.window, 124);
+    const auto range = plat::SendMessage(bar, kPercentGetRange, 0, 0);
+    const auto position = plat::SendMessage(bar, kPercentGetPosition, 0, 0);
+    EXPECT_EQ(range, 136);
+    EXPECT_EQ(position, 42);
+    EXPECT_EQ(h.control(125), " 28 seconds remaining") << "transmit: 28000 bytes at 1000 cps, the slower now";
     int32_t start = c.BatchStartTick;
     EXPECT_EQ(start, c.TxStartTick);
     c.RxStartTick = 1;   // a later file never moves the batch start

@@ -43,7 +43,7 @@ public:
         const int clientWidth = kPageLeft + RoundUpToCell(page.cx, kCellWidth) + kPageLeft;
         const int buttonsTop = RoundUpToCell(page.cy, kCellHeight);
         const int cancelLeft = kPageLeft + RoundUpToCell(page.cx, kCellWidth) - kButtonWidth;
-        controls_.push_back({"Button", "Save", plat::IDOK, cancelLeft - kButtonGap - kButtonWidth, buttonsTop,
+        controls_.push_back({"Button", "Sa&ve", plat::IDOK, cancelLeft - kButtonGap - kButtonWidth, buttonsTop,
                              kButtonWidth, kCellHeight, plat::BS_DEFPUSHBUTTON | plat::WS_TABSTOP | plat::WS_GROUP});
         controls_.push_back({"Button", "Cancel", plat::IDCANCEL, cancelLeft, buttonsTop, kButtonWidth, kCellHeight,
                              plat::BS_PUSHBUTTON | plat::WS_TABSTOP});

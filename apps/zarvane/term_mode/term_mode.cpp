@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include "transfer_loop/module_loader.h"
 #include "transfer_loop/outgoing_files.h"
 #include "transfer_loop/termination.h"
+#include "platform/utf8.h"
 #include "terminal_restore.h"
 
 namespace zarvane {
@@ -236,6 +238,41 @@ ReceiveAnswer AnswerToReceive(uint8_t key) {
     }
 }
 
+std::string WrapAtWords(const std::string& text, int columns) {
+    columns = std::max(columns, 1);
+    std::vector<std::u32string> lines(1);
+    std::u32string codes = plat::DecodeUtf8(text);
+    size_t at = 0;
+    while (at < codes.size()) {
+        const size_t blank = codes.find(U' ', at);
+        std::u32string word = codes.substr(at, blank == std::u32string::npos ? std::u32string::npos : blank - at);
+        at = blank == std::u32string::npos ? codes.size() : blank + 1;
+        std::u32string& line = lines.back();
+        const size_t room = static_cast<size_t>(columns) - std::min(line.size(), static_cast<size_t>(columns));
+        if (!line.empty() && word.size() + 1 <= room) {
+            line += U' ';
+            line += word;
+            continue;
+        }
+        if (line.empty() && word.size() <= static_cast<size_t>(columns)) {
+            line = word;
+            continue;
+        }
+        if (!line.empty()) lines.emplace_back();
+        while (word.size() > static_cast<size_t>(columns)) {
+            size_t cut = word.rfind(U'/', static_cast<size_t>(columns - 1));
+            cut = cut == std::u32string::npos || cut == 0 ? static_cast<size_t>(columns) : cut + 1;
+            lines.back() = word.substr(0, cut);
+            lines.emplace_back();
+            word.erase(0, cut);
+        }
+        lines.back() = word;
+    }
+    std::string wrapped;
+    for (size_t i = 0; i < lines.size(); ++i) wrapped += (i > 0 ? "\r\n" : "") + plat::EncodeUtf8(lines[i]);
+    return wrapped;
+}
+
 int ReceiveQuestionTimer::WaitMs(Clock::time_point now, int longest) const {
     if (Expired(now)) return 0;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now).count();
@@ -270,6 +307,12 @@ void OnInterrupt(int) { g_interrupted = 1; }
 bool FitsStatusWindow(int tty) {
     winsize size{};
     return ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col >= 80 && size.ws_row >= 24;
+}
+
+// Where the terminal does not say, the width of most.
+int TerminalColumns(int tty) {
+    winsize size{};
+    return ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
 }
 
 // Raw mode has no output processing: every line ends in CR LF here.
@@ -489,11 +532,20 @@ private:
     // The remote waits for its first answer meanwhile; what it sends is
     // kept for the module.
     bool MayReceive(const std::string& directory) {
-        Write("\r\n[zarvane] the remote wants to send files into " + directory + ": receive them? (y/n) ");
+        const int columns = TerminalColumns(tty_);
+        const std::string question = WrapAtWords(
+            "[zarvane] the remote wants to send files into " + directory + ": receive them? (y/n)", columns);
+        Write("\r\n" + question + " ");
+        // The answer follows the question, on a line of its own where the
+        // question's last line leaves it no room.
+        const size_t asked = plat::DecodeUtf8(question.substr(question.rfind('\n') + 1)).size() + 1;
+        auto answer = [&](const std::string& text) {
+            Write((asked + text.size() > static_cast<size_t>(columns) ? "\r\n" : "") + text + "\r\n");
+        };
         const ReceiveQuestionTimer timer(Clock::now());
         while (!g_interrupted && TerminationSignal() == 0 && !line_.lost() && !ttyGone_) {
             if (timer.Expired(Clock::now())) {
-                Write("no (no answer within " + std::to_string(ReceiveQuestionTimer::kTimeLimit.count()) + " s)\r\n");
+                answer("no (no answer within " + std::to_string(ReceiveQuestionTimer::kTimeLimit.count()) + " s)");
                 return false;
             }
             line_.Wait(timer.WaitMs(Clock::now(), 1000), tty_);
@@ -507,8 +559,8 @@ private:
                 continue;
             }
             switch (AnswerToReceive(key)) {
-                case ReceiveAnswer::Accept: Write("yes\r\n"); return true;
-                case ReceiveAnswer::Refuse: Write("no\r\n"); return false;
+                case ReceiveAnswer::Accept: answer("yes"); return true;
+                case ReceiveAnswer::Refuse: answer("no"); return false;
                 case ReceiveAnswer::Open: break;
             }
         }

@@ -118,6 +118,11 @@ std::vector<std::string> SplitFileNames(const std::string& typed);
 enum class ReceiveAnswer { Open, Accept, Refuse };
 ReceiveAnswer AnswerToReceive(uint8_t key);
 
+// Text for a terminal `columns` wide, broken at blanks into lines joined
+// by "\r\n", so the terminal never breaks a word; a word wider than a line
+// (a long path) is broken after a '/' where it has one, else at the width.
+std::string WrapAtWords(const std::string& text, int columns);
+
 // How long that question waits: a question nobody answers is refused, as a
 // closed question is (a person who has walked away has not said yes). The
 // remote's sender waits for its first answer for two minutes.

@@ -181,6 +181,25 @@ TEST(SplitFileNamesTest, BlanksSeparateAndQuotesKeepThem) {
 
 // The question before a remote writes files closes by itself: unanswered
 // for a minute it is a no, and the wait for a key never runs past that.
+TEST(WrapAtWordsTest, LinesBreakAtBlanksAndALongPathAfterASlash) {
+    struct Case {
+        const char* text;
+        int columns;
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        {"receive them? (y/n)", 80, "receive them? (y/n)"},
+        {"the remote wants to send files into /home/ann/Downloads: receive them? (y/n)", 40,
+         "the remote wants to send files into\r\n/home/ann/Downloads: receive them? (y/n)"},
+        {"into /home/someone/Downloads/incoming/pictures: receive", 20,
+         "into\r\n/home/someone/\r\nDownloads/incoming/\r\npictures: receive"},
+        {"abcdefghij", 4, "abcd\r\nefgh\r\nij"},
+        // Cells, not bytes: a name in UTF-8 is as wide as its letters.
+        {"into /home/J\u00fcrgen/Downloads: yes", 28, "into /home/J\u00fcrgen/Downloads:\r\nyes"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WrapAtWords(c.text, c.columns), c.wrapped) << c.text;
+}
+
 TEST(ReceiveQuestionTimerTest, AnUnansweredQuestionExpiresAfterAMinute) {
     using namespace std::chrono_literals;
     const auto asked = ReceiveQuestionTimer::Clock::time_point{} + 1000s;

@@ -104,6 +104,17 @@ TEST_F(SettingsDialogKeys, ReturnSavesFromAnywhereButAButton) {
     EXPECT_EQ(Setting("MinimalBlocks"), "1");
 }
 
+// Alt-A is where a person looks for About, never Save: Save has its own
+// letter (v), and neither A nor the About button's letter ends the dialog.
+TEST_F(SettingsDialogKeys, SavesOnlyByItsOwnLetter) {
+    char32_t saveLetter = 0;
+    EXPECT_EQ(Run({[&] { saveLetter = plat::GetMnemonic(plat::GetDlgItem(plat::GetActiveWindow(), plat::IDOK)); },
+                   Press(KeyStroke::Alt(U'm')), Press(KeyStroke::Alt(U'a')), Press(KeyStroke::Alt(U'v'))}),
+              plat::IDOK);
+    EXPECT_EQ(saveLetter, U'v');
+    EXPECT_EQ(Setting("MinimalBlocks"), "1");
+}
+
 TEST_F(SettingsDialogKeys, EscapeLeavesTheIniFileAsItWas) {
     const std::string before = zv::test::ReadFile(Ini());
     EXPECT_EQ(Run({Press(KeyStroke::Alt(U'm')), Press(KeyStroke::Key(plat::VK_SPACE)), Press(KeyStroke::Alt(U't')),

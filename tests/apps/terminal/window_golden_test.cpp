@@ -28,8 +28,9 @@ void SetBar(plat::HWND dialog, int id, int range, int position) {
     plat::SendDlgItemMessage(dialog, id, zv::kPercentSetPosition, static_cast<uintptr_t>(position), 0);
 }
 
-// The status window in the middle of a two-way batch, with a received
-// file's path longer than its line.
+// The status window in the middle of a two-way batch, in the forms the
+// module writes, with a received file's path and name longer than their
+// line and a time left longer than its place.
 class StatusWindowGrid : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,17 +48,17 @@ protected:
             {109, "ON"},
             {110, "OFF"},
             {111, "2 InComing Files, 50000 bytes"},
-            {112, "/home/someone/downloads/zarvane/incoming/PICTURES.ZIP (49 blocks, 50000 bytes)"},
+            {112, "/home/someone/downloads/zarvane/incoming/pictures_from_the_summer_holiday.zip (49 blocks, 50000 bytes)"},
             {113, "Block 20 of 49, 20480 bytes, 1720 cps"},
             {114, "Resuming at block 12"},
             {115, "1 OutGoing File, 60000 bytes"},
             {116, "report.txt (59 blocks, 60000 bytes)"},
             {117, "Block 31 of 59, 31744 bytes, 1740 cps"},
             {118, ""},
-            {121, " 0:17"},
-            {123, " 0:16"},
-            {119, "Total 52224 bytes (of 110000) in 0:31, thruput 1684 cps."},
-            {125, " 0:34 remaining"},
+            {121, " 17 seconds"},
+            {123, " 16 seconds"},
+            {119, "Total 52224 bytes (of 110000) in 31 seconds, thruput 1684 cps."},
+            {125, " 02:24 minutes remaining"},
         };
         for (auto [id, text] : texts) plat::SetDlgItemText(status, id, text);
         SetBar(status, 120, 98, 40);
@@ -70,7 +71,7 @@ protected:
     }
     plat::HWND status = nullptr;
     WindowCompositor compositor;
-    const std::vector<int> lines = {102, 112, 113, 114, 116, 117, 118, 119};
+    const std::vector<int> lines = {102, 112, 113, 114, 116, 117, 118, 119, 121, 123, 125};
 };
 
 TEST_F(StatusWindowGrid, FullAndCompactForms) {
