@@ -65,7 +65,9 @@ void CloseReceiveFile(Module& m) {
     } else {
         lastGood = blocks;
         ForgetKeptIncomplete(m, r.destinationPath);
-        if (r.RxResumeOffset != size) {
+        // A copy found whole here already was not received; an empty
+        // file is, as its sender reports it sent.
+        if (r.RxResumeOffset != size || size == 0) {
             UseReceiveLine(m);
             ReportMessage(m, "File %d received OK, %u cps, %s.\r\n", r.RxFileNumber(), c.RxCps,
                           DurationText(static_cast<uint16_t>(TicksSince(c.RxStartTick) * 10 / 182)));

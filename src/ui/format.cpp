@@ -138,4 +138,26 @@ std::string CutLineTo(std::string text, size_t limit) {
     return text;
 }
 
+namespace {
+
+bool ContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string CutMiddleTo(std::string text, size_t limit) {
+    constexpr std::string_view kGap = "...";
+    if (text.size() <= limit) return text;
+    if (limit <= kGap.size()) return CutTo(std::move(text), limit);
+    const size_t room = limit - kGap.size();
+    // The last component whole where it leaves a little of the start.
+    size_t slash = text.find_last_of('/');
+    size_t leaf = slash == std::string::npos ? 0 : text.size() - slash;
+    size_t tail = std::min(std::max(leaf, room / 2), room - std::min<size_t>(room / 4, 16));
+    size_t head = room - tail;
+    while (head > 0 && ContinuationByte(text[head])) --head;
+    size_t from = text.size() - tail;
+    while (from < text.size() && ContinuationByte(text[from])) ++from;
+    return text.substr(0, head) + std::string(kGap) + text.substr(from);
+}
+
 }  // namespace zv

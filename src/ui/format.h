@@ -55,5 +55,9 @@ std::string CutTo(std::string text, size_t limit);
 // returns and line feeds): the cut is made before the line end, which
 // stays, so what follows the text still begins a line of its own.
 std::string CutLineTo(std::string text, size_t limit);
+// A path or name in at most `limit` bytes: whole when it fits, else with
+// "..." for its middle, so its start and its last component show; never
+// cut inside a UTF-8 character.
+std::string CutMiddleTo(std::string text, size_t limit);
 
 }  // namespace zv

@@ -92,10 +92,13 @@ void ShowOutgoingTotals(Module& m) {
 }
 
 void AnnounceFile(Module& m, const char* verb, std::string_view name, uint16_t blocks, int32_t size) {
-    std::string details = Format("%s (%u blocks, %ld bytes)", name, blocks, size);
+    std::string counts = Format(" (%u blocks, %ld bytes)", blocks, size);
     // The log's own limit applies, which keeps the line end.
-    WriteErrorLogLiteral(m, Format("%s file: %s\r\n", verb, details));
-    details = CutTo(std::move(details), 79);
+    WriteErrorLogLiteral(m, Format("%s file: %s%s\r\n", verb, name, counts));
+    // The counts stay whatever the name's length: whoever reads the line
+    // (a host's progress view among them) knows the file by them. A name
+    // too long for the line loses its middle instead.
+    std::string details = CutMiddleTo(std::string(name), kStatusTextMax - counts.size()) + counts;
     SetStatusTextLiteral(m, m.output.OutputContext == output_context::kTransmit ? 116 : 112, details);
 }
 

@@ -84,6 +84,30 @@ grep -q $'Bytes Sent:.*\r\e\\[KBytes Sent:' pty.out || fail "pty: no progress dr
 [ "$(grep -c 'Bytes Sent:' pty.out)" -eq 1 ] || fail "pty: progress lines not on one line: $(cat -A pty.out)"
 rm -f b/in/*
 
+# A download directory with a long path, small and empty files ahead of a
+# larger one: every file is named, the larger one's progress shown (under a
+# name with its counts longer than 79 characters), every end reported.
+long="$work/b/Downloads/incoming/$(printf 'x%.0s' {1..60})"
+mkdir -p "$long"
+printf 'tiny' > tiny.txt
+: > empty.dat
+head -c 40000 /dev/urandom > an_ordinary_name_for_a_photo_2026.jpg
+"$linesim" --rate 115200 --quiet --timeout 60 \
+  --a "exec:$zarvane --profile a/p send tiny.txt empty.dat an_ordinary_name_for_a_photo_2026.jpg --line stdio 2>long-a.log" \
+  --b "exec:$zarvane --profile b/p receive --dir $long --line stdio 2>long-b.log" || fail "long dir: simulator exit $?"
+in_order() {  # LOG PATTERN...: each pattern on a line after the one before
+  local log=$1; shift
+  awk -v want="$(printf '%s\n' "$@")" 'BEGIN { n = split(want, w, "\n"); i = 1 }
+    i <= n && index($0, w[i]) { i++ } END { exit i <= n }' "$log"
+}
+in_order long-b.log "Receiving: $long/tiny.txt" "File 1 received OK" "Receiving: $long/empty.dat" \
+  "File 2 received OK" "Receiving: $long/an_ordinary_name_for_a_photo_2026.jpg" "Bytes received:" \
+  "File 3 received OK" || fail "long dir: receiver: $(cat long-b.log)"
+in_order long-a.log "Sending: tiny.txt" "File 1 sent OK" "Sending: empty.dat" "File 2 sent OK" \
+  "Sending: an_ordinary_name_for_a_photo_2026.jpg" "Bytes Sent:" "File 3 sent OK" ||
+  fail "long dir: sender: $(cat long-a.log)"
+grep -q "BPS:0 " long-b.log && fail "long dir: a rate of 0 shown: $(cat long-b.log)"
+
 # A refused file: the receiver says why and how to allow it, the sender
 # names the file the remote refused. Each side ends with one result line.
 cp slow.bin b/in/slow.bin

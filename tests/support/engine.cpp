@@ -59,14 +59,14 @@ int Engine::Start(bool send) {
     }
     doneAtStart_ = host.transferDoneCalls;
     statesSeen.clear();
-    int started = StartTransfer(module, host.transferRecord(), host.portRecord(), nullptr, send);
+    int started = StartTransfer(module, host.transferRecord(), host.portRecord(), hostWindow, send);
     module.handshake.TransferNumber = transferNumber;
     return started;
 }
 
 int Engine::Slice() {
     host.ResetIdle();
-    int result = TransferSlice(module, host.transferRecord(), host.portRecord(), nullptr);
+    int result = TransferSlice(module, host.transferRecord(), host.portRecord(), hostWindow);
     int state = host.driverState();
     if (statesSeen.empty() || statesSeen.back() != state) statesSeen.push_back(state);
     return result;

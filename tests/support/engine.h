@@ -61,6 +61,8 @@ public:
     std::vector<std::pair<std::string, std::vector<uint8_t>>> offered;
     // Replaces the random transfer number at Start, so runs repeat exactly.
     uint32_t transferNumber;
+    // The window the host hands the module (the owner of its windows).
+    plat::HWND hostWindow = nullptr;
 
 private:
     plat::HINSTANCE instance_;

@@ -35,5 +35,23 @@ TEST(Format, ALineCutKeepsItsLineEnd) {
     for (const Case& c : cases) EXPECT_EQ(CutLineTo(c.text, c.limit), c.cut) << c.text;
 }
 
+TEST(Format, APathCutInTheMiddleKeepsItsStartAndName) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string cut;
+    };
+    const Case cases[] = {
+        {"/home/u/in/FILE.ZIP", 19, "/home/u/in/FILE.ZIP"},
+        {"/home/user/Downloads/incoming/FILE.ZIP", 24, "/home/user/...g/FILE.ZIP"},
+        {"/home/user/Downloads/incoming/FILE.ZIP", 30, "/home/user/Dow...ming/FILE.ZIP"},
+        {"abcdefghij", 7, "ab...ij"},
+        // Never inside a character: a whole one goes instead.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9/\xC3\xA9\xC3\xA9\xC3\xA9", 9, "...\xC3\xA9\xC3\xA9"},
+        {"abcdef", 2, "ab"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CutMiddleTo(c.text, c.limit), c.cut) << c.text;
+}
+
 }  // namespace
 }  // namespace zv

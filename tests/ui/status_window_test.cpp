@@ -15,6 +15,7 @@
 #include "support/module_harness.h"
 #include "support/two_engine_line.h"
 #include "transfer/sender_fixture.h"
+#include "ui/output.h"
 #include "ui/percent_bar.h"
 
 namespace zv::test {
@@ -96,7 +97,13 @@ TEST(StatusWindow, AReceivedFileIsNamedByItsPathOnDisk) {
     line.StartBoth(true, false);
     const std::string path = inbox + "/REPORT.TXT";
     line.RunUntil([&] { return b.module.receive.RxFile.isOpen(); });
-    EXPECT_EQ(b.control(112), (path + " (20 blocks, 20000 bytes)").substr(0, 79));
+    // Too long for the line: its middle goes, its start, its name and its
+    // counts stay.
+    const std::string shown = b.control(112);
+    EXPECT_LE(shown.size(), kStatusTextMax);
+    EXPECT_THAT(shown, ::testing::StartsWith(b.dir / "In Box/LLL"));
+    EXPECT_THAT(shown, HasSubstr("..."));
+    EXPECT_THAT(shown, ::testing::EndsWith("MMM/REPORT.TXT (20 blocks, 20000 bytes)"));
     ASSERT_TRUE(line.Run().finished);
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_THAT(b.errorLog(), HasSubstr("Receiving file: " + path + " (20 blocks, 20000 bytes)\r\n"));

@@ -20,9 +20,12 @@ const char kTransferExit[] =
     "by CTS; 13 too many errors in a row; 3 bad command line or setup.\n";
 
 const char kProgress[] =
-    "Progress on stderr: a line a second to a file or pipe, drawn over in place on a terminal; the rate and time "
-    "left are measured on this program's clock. A run ends with one line: zarvane: OUTCOME: N files sent, M received (exit "
-    "code S), OUTCOME being the exit status in words below (\"transfer complete\", \"cancelled here\" ...).\n";
+    "Progress on stderr: a line a second to a file or pipe, drawn over in place on a terminal (fitted to its "
+    "width); the rate of the last seconds and the time left are measured on this program's clock, and a line that "
+    "stops says \"stalled, N s without data\". Every file is named and its end reported, empty ones too; the "
+    "module's terse reports are said in words (their own text stays in the error log). A run ends with one line: "
+    "zarvane: OUTCOME: N files sent, M received (exit code S), OUTCOME being the exit status in words below "
+    "(\"transfer complete\", \"cancelled here\" ...).\n";
 
 const char kSignals[] =
     "Signals: the first Ctrl-C, SIGTERM and SIGHUP press Cancel (a partly received file is removed unless "

@@ -2,107 +2,65 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <map>
 #include <utility>
-#include <vector>
 
-#include "platform/message.h"
 #include "shown_text.h"
+#include "transfer_loop/plain_words.h"
+#include "transfer_loop/status_watch.h"
 
 namespace zarvane {
 
-namespace {
-
-// Texts set on the watched progress lines since last taken, other than
-// progress itself. A remote sending garbage makes a report of every bad
-// frame, many within one slice of the module: past a screenful only their
-// number is kept.
-constexpr size_t kMostReportsKept = 50;
-
-struct Watched {
-    plat::WNDPROC previous = nullptr;
-    std::vector<std::string> reports;
-    size_t dropped = 0;   // reports past kMostReportsKept
-};
-std::map<plat::HWND, Watched>& WatchedLines() {
-    static std::map<plat::HWND, Watched> lines;
-    return lines;
-}
-
-intptr_t WatchProc(plat::HWND window, unsigned message, uintptr_t wParam, intptr_t lParam) {
-    auto& lines = WatchedLines();
-    auto at = lines.find(window);
-    if (at == lines.end()) return plat::DefWindowProc(window, message, wParam, lParam);
-    plat::WNDPROC previous = at->second.previous;
-    if (message == plat::WM_SETTEXT && lParam != 0) {
-        std::string text = reinterpret_cast<const char*>(lParam);
-        // Progress and a file's announcement are not reports; a refusal
-        // that replaces the announcement is.
-        bool announcement = text.find(" blocks, ") != std::string::npos && text.ends_with(" bytes)");
-        if (text.rfind("Block ", 0) != 0 && text.rfind("Verify", 0) != 0 && text != "." && !announcement) {
-            if (at->second.reports.size() < kMostReportsKept) at->second.reports.push_back(std::move(text));
-            else ++at->second.dropped;
-        }
-    }
-    if (message == plat::WM_DESTROY) lines.erase(at);
-    return plat::CallWindowProc(previous, window, message, wParam, lParam);
-}
-
-}  // namespace
-
-void PlainProgress::Watch(plat::HWND line) {
-    auto& lines = WatchedLines();
-    if (lines.count(line)) return;
-    lines[line].previous = plat::SetWindowProc(line, &WatchProc);
-}
-
-std::vector<std::string> PlainProgress::TakeReports(plat::HWND line, size_t& dropped) {
-    auto& lines = WatchedLines();
-    auto at = lines.find(line);
-    if (at == lines.end()) return {};
-    dropped += std::exchange(at->second.dropped, 0);
-    return std::exchange(at->second.reports, {});
-}
-
-bool ParseFileProgress(const std::string& fileLine, const std::string& progressLine, FileProgress& progress) {
-    size_t open = fileLine.rfind(" (");
-    if (open == std::string::npos || open == 0) return false;
+bool ParseAnnouncement(const std::string& text, AnnouncedFile& file) {
+    size_t open = text.rfind(" (");
+    if (open == std::string::npos || open == 0 || text.rfind("Not allowed to", 0) == 0) return false;
     unsigned blocks = 0;
     long long size = 0;
-    if (std::sscanf(fileLine.c_str() + open, " (%u blocks, %lld bytes)", &blocks, &size) != 2) return false;
+    int end = 0;
+    if (std::sscanf(text.c_str() + open, " (%u blocks, %lld bytes)%n", &blocks, &size, &end) != 2) return false;
+    if (open + static_cast<size_t>(end) != text.size() || size < 0) return false;
+    file = {text.substr(0, open), blocks, size};
+    return true;
+}
+
+bool ParseBlockLine(const std::string& line, const AnnouncedFile& file, FileProgress& progress) {
     unsigned block = 0;
     long long done = 0;
     int at = 0;
-    if (std::sscanf(progressLine.c_str(), "Block %u (%lld bytes%n", &block, &done, &at) != 2) return false;
-    if (progressLine.find(" cps", static_cast<size_t>(at)) == std::string::npos) return false;
+    if (std::sscanf(line.c_str(), "Block %u (%lld bytes%n", &block, &done, &at) != 2) return false;
+    if (line.find(" cps", static_cast<size_t>(at)) == std::string::npos) return false;
     int unanswered = 0;
-    std::sscanf(progressLine.c_str() + at, "/w:%d", &unanswered);
-    progress.name = fileLine.substr(0, open);
-    progress.size = size;
-    progress.done = done < size ? done : size;
+    std::sscanf(line.c_str() + at, "/w:%d", &unanswered);
+    progress.name = file.name;
+    progress.size = file.size;
+    progress.done = std::clamp<int64_t>(done, 0, file.size);
     // Blocks are of one size but for a shorter last one.
-    int64_t blockSize = blocks != 0 ? (size + blocks - 1) / blocks : 0;
+    int64_t blockSize = file.blocks != 0 ? (file.size + file.blocks - 1) / file.blocks : 0;
     progress.answered = std::max<int64_t>(0, progress.done - std::max(unanswered, 0) * blockSize);
     return true;
 }
 
-std::string BytesLine(const char* label, const FileProgress& progress, uint64_t bytesPerSecond) {
+std::string BytesLine(const char* label, const FileProgress& progress, uint64_t bytesPerSecond,
+                      std::chrono::seconds stalledFor) {
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "%s:%10" PRId64 "/%10" PRId64, label, progress.answered, progress.size);
+    std::string line(text, static_cast<size_t>(std::max(n, 0)));
+    if (stalledFor.count() > 0) return line + "   stalled, " + std::to_string(stalledFor.count()) + " s without data";
+    // No rate yet: nothing rather than a rate of 0 beside moving bytes.
+    if (bytesPerSecond == 0) return line;
     // Bytes count as done once the receiver has answered for them: what a
     // sender has merely queued may wait seconds on a slow line.
     int64_t left = progress.size - progress.answered;
-    int64_t seconds = bytesPerSecond ? left / static_cast<int64_t>(bytesPerSecond) : 0;
+    int64_t seconds = left / static_cast<int64_t>(bytesPerSecond);
     if (seconds > 99 * 3600 + 59 * 60 + 59) seconds = 99 * 3600 + 59 * 60 + 59;
-    char eta[16] = "--:--";
-    if (bytesPerSecond != 0 && seconds < 3600) {
+    char eta[16];
+    if (seconds < 3600) {
         std::snprintf(eta, sizeof eta, "%02d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
-    } else if (bytesPerSecond != 0) {
+    } else {
         std::snprintf(eta, sizeof eta, "%d:%02d:%02d", static_cast<int>(seconds / 3600),
                       static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     }
-    char text[160];
-    std::snprintf(text, sizeof text, "%s:%10" PRId64 "/%10" PRId64 "   BPS:%-9" PRIu64 " ETA %s", label,
-                  progress.answered, progress.size, bytesPerSecond, eta);
-    return text;
+    std::snprintf(text, sizeof text, "   BPS:%-9" PRIu64 " ETA %s", bytesPerSecond, eta);
+    return line + text;
 }
 
 namespace {
@@ -121,17 +79,34 @@ bool SaysNothing(const std::string& text) { return text == "0 files received." |
 // reports them; a peer that sends nothing but noise makes hundreds.
 constexpr int kDamageShownEachSecond = 3;
 
+// The status window's line that says whether a file cut short is kept.
+constexpr int kKeepAbortedControl = 109;
+
 }  // namespace
 
-void PlainProgress::Show(plat::HWND host) {
-    auto now = Clock::now();
+PlainProgress::PlainProgress(std::FILE* out, bool progress, bool inPlace, int columns)
+    : lines_(out, inPlace, columns), progress_(progress) {}
+
+void PlainProgress::Show(plat::HWND host, Clock::time_point now) {
     auto every = lines_.inPlace() ? std::chrono::milliseconds(200) : std::chrono::milliseconds(1000);
     bool timeForBytes = now - last_ >= every;
     if (timeForBytes) last_ = now;
     for (plat::HWND window : plat::GetOwnedWindows(host)) {
-        Update(window, sending_, now, timeForBytes);
-        Update(window, receiving_, now, timeForBytes);
+        if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
+            ForgetStatusTexts(window);
+            windows_.push_back(window);
+        }
+        // A file's line first: what is set on the others when the watch
+        // begins belongs to the file it names.
+        for (Direction* direction : {&sending_, &receiving_}) {
+            for (int id : {direction->fileId, direction->messageId, direction->progressId})
+                WatchStatusText(plat::GetDlgItem(window, id));
+        }
+        if (plat::HWND kept = plat::GetDlgItem(window, kKeepAbortedControl)) keptText_ = plat::GetWindowText(kept);
     }
+    TakeAll(now);
+    Draw(sending_, now, timeForBytes);
+    Draw(receiving_, now, timeForBytes);
     if (now - damageSecond_ >= std::chrono::seconds(1)) {
         SumUpDamage(false);
         damageSecond_ = now;
@@ -142,23 +117,84 @@ void PlainProgress::Show(plat::HWND host) {
 void PlainProgress::Finish() {
     if (finished_) return;
     finished_ = true;
+    // What the module said as its window went.
+    TakeAll(Clock::now());
     SumUpDamage(true);
     // The last figures, had they come between two draws.
     for (Direction* direction : {&sending_, &receiving_}) {
-        if (lines_.inPlace() && !direction->latest.empty()) lines_.Set(direction->slot, direction->latest);
+        if (lines_.inPlace() && !direction->latest.empty() && !aborted_) lines_.Set(direction->slot, direction->latest);
     }
     lines_.Leave();
 }
 
 void PlainProgress::SumUpDamage(bool atEnd) {
     if (damageHidden_ == 0) return;
-    bool nothingHeard = sending_.announced.empty() && receiving_.announced.empty();
+    bool nothingHeard = !sending_.announced && !receiving_.announced;
     if (nothingHeard) {
         lines_.Print(std::to_string(damageTotal_) + " damaged frames, the remote is not speaking Zarvane?");
     } else {
         lines_.Print(std::to_string(damageHidden_) + (atEnd ? " more damaged frames" : " more damaged frames in a second"));
     }
     damageHidden_ = 0;
+}
+
+void PlainProgress::TakeAll(Clock::time_point now) {
+    size_t dropped = 0;
+    for (plat::HWND window : windows_) {
+        for (StatusText& taken : TakeStatusTexts(window, dropped)) {
+            for (Direction* direction : {&sending_, &receiving_}) {
+                if (taken.control == direction->fileId || taken.control == direction->messageId ||
+                    taken.control == direction->progressId)
+                    Take(taken.text, *direction, taken.control, now);
+            }
+        }
+    }
+    // Windows gone are not looked at again (their handles may come back).
+    std::erase_if(windows_, [](plat::HWND window) { return !plat::IsWindow(window); });
+    // Past a screenful in one look they are the noise of a damaged line.
+    damageTotal_ += static_cast<int>(dropped);
+    damageHidden_ += static_cast<int>(dropped);
+}
+
+// One text the module set on one of the direction's lines, in its turn.
+void PlainProgress::Take(const std::string& text, Direction& direction, int control, Clock::time_point now) {
+    AnnouncedFile file;
+    if (control == direction.fileId && ParseAnnouncement(text, file)) {
+        Announce(direction, file, now);
+    } else if (control == direction.progressId && IsProgressText(text)) {
+        Figures(direction, text, now);
+    } else {
+        Report(direction, text, now);
+    }
+}
+
+void PlainProgress::Announce(Direction& direction, const AnnouncedFile& file, Clock::time_point now) {
+    direction.file = file;
+    direction.announced = true;
+    direction.fileDone = false;
+    direction.progress = {file.name, file.size, 0, 0};
+    direction.meter = RateMeter{};
+    direction.fileStart = now;
+    direction.startDone = 0;
+    direction.latest.clear();
+    direction.shown.clear();
+    if (lines_.inPlace()) lines_.Set(direction.slot, "");
+    if (progress_) lines_.Print(std::string(direction.verb) + ": " + ShownText(file.name));
+}
+
+void PlainProgress::Figures(Direction& direction, const std::string& line, Clock::time_point now) {
+    if (!direction.announced || direction.fileDone) return;
+    FileProgress progress;
+    if (!ParseBlockLine(line, direction.file, progress)) return;
+    if (!direction.meter.started()) {
+        direction.meter.Start(now, progress.answered);
+        direction.fileStart = now;
+        direction.startDone = progress.answered;
+    } else {
+        direction.meter.Note(now, progress.answered);
+        if (progress.done != direction.progress.done) direction.meter.Moved(now);
+    }
+    direction.progress = std::move(progress);
 }
 
 void PlainProgress::Report(Direction& direction, std::string text, Clock::time_point now) {
@@ -182,7 +218,7 @@ void PlainProgress::Report(Direction& direction, std::string text, Clock::time_p
     char verb[9] = {};
     if (std::sscanf(text.c_str(), "File %d %8s OK, %u cps%n", &number, verb, &cps, &end) == 3 && end > 0) {
         auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - direction.fileStart).count();
-        int64_t moved = direction.size - direction.startDone;
+        int64_t moved = direction.file.size - direction.startDone;
         // A file that came and went within one look has no rate to tell.
         std::string rate;
         if (direction.meter.started() && !direction.fileDone && micros > 0 && moved > 0)
@@ -193,54 +229,43 @@ void PlainProgress::Report(Direction& direction, std::string text, Clock::time_p
         direction.latest.clear();
         direction.shown.clear();
         if (lines_.inPlace()) lines_.Set(direction.slot, "");
+    } else if (text == "Transfer aborted!") {
+        // Nothing moves after this: figures drawn on would say otherwise.
+        aborted_ = true;
+        for (Direction* each : {&sending_, &receiving_}) {
+            each->latest.clear();
+            if (lines_.inPlace()) lines_.Set(each->slot, "");
+        }
+    } else {
+        ReportContext context;
+        context.sending = &direction == &sending_;
+        if (direction.announced) {
+            context.file = direction.file.name;
+            context.blocks = direction.file.blocks;
+        }
+        if (keptText_ == "ON") context.kept = ReportContext::Kept::Kept;
+        else if (keptText_ == "OFF") context.kept = ReportContext::Kept::Deleted;
+        text = InPlainWords(text, context);
     }
     lines_.Print(ShownText(text));
 }
 
-void PlainProgress::Update(plat::HWND window, Direction& direction, Clock::time_point now, bool timeForBytes) {
-    plat::HWND file = plat::GetDlgItem(window, direction.fileId);
-    plat::HWND line = plat::GetDlgItem(window, direction.progressId);
-    if (!file || !line) return;
-    // What the module reports about a file ("Disk write failure!", "File
-    // skipped by remote!") goes to the box's message line, a refusal to
-    // its file line, the count at the end ("1 file received.") to its
-    // progress line, often only for a moment: every such text is printed.
-    std::vector<std::string> reports;
-    size_t dropped = 0;
-    for (plat::HWND watched : {file, plat::GetDlgItem(window, direction.messageId), line}) {
-        if (!watched) continue;
-        Watch(watched);
-        for (std::string& text : TakeReports(watched, dropped)) reports.push_back(std::move(text));
+void PlainProgress::Draw(Direction& direction, Clock::time_point now, bool timeForBytes) {
+    if (!progress_ || aborted_ || !direction.announced || direction.fileDone || !direction.meter.started()) return;
+    std::chrono::seconds stalled{0};
+    if (direction.meter.Stalled(now)) {
+        stalled = direction.meter.Silent(now);
+        // To a log, a line at the start of a stall and then every ten
+        // seconds of it, not one a second.
+        if (!lines_.inPlace() && stalled >= std::chrono::seconds(10)) stalled -= stalled % 10;
     }
-    // Past a screenful in one look they are the noise of a damaged line.
-    damageTotal_ += static_cast<int>(dropped);
-    damageHidden_ += static_cast<int>(dropped);
-    std::string fileText = plat::GetWindowText(file);
-    std::string progressText = plat::GetWindowText(line);
-    if (fileText != direction.fileText || progressText != direction.progressText) {
-        direction.moving = ParseFileProgress(fileText, progressText, direction.parsed);
-        direction.fileText = std::move(fileText);
-        direction.progressText = std::move(progressText);
-    }
-    const FileProgress& progress = direction.parsed;
-    bool moving = direction.moving;
-    if (moving) {
-        if (progress.name != direction.announced) {
-            direction.announced = progress.name;
-            direction.fileDone = false;
-            direction.fileStart = now;
-            direction.startDone = progress.answered;
-            direction.size = progress.size;
-            direction.meter.Start(now, progress.answered);
-            if (progress_) lines_.Print(std::string(direction.verb) + ": " + ShownText(progress.name));
-        } else {
-            direction.meter.Note(now, progress.answered);
-        }
-    }
-    for (std::string& text : reports) Report(direction, std::move(text), now);
-    if (!progress_ || !moving || direction.fileDone) return;
-    direction.latest = BytesLine(direction.label, progress, direction.meter.Rate(now));
+    direction.latest = BytesLine(direction.label, direction.progress, direction.meter.Rate(), stalled);
     if (!timeForBytes) return;
+    if (lines_.inPlace()) {
+        // Drawn again when the terminal's width changed, too.
+        lines_.Set(direction.slot, direction.latest);
+        return;
+    }
     // To a log, a line only when its figures moved.
     if (direction.latest == direction.shown) return;
     direction.shown = direction.latest;

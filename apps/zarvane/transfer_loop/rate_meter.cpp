@@ -1,19 +1,24 @@
 #include "transfer_loop/rate_meter.h"
 
+#include <algorithm>
+
 namespace zarvane {
 
 namespace {
 
-constexpr auto kSpan = std::chrono::seconds(10);
+constexpr auto kSpan = std::chrono::seconds(5);
 // Closer changes are merged into the newest sample, so a fast line keeps a
 // few hundred samples, not one per block.
 constexpr auto kSpacing = std::chrono::milliseconds(50);
+constexpr auto kStallAfter = std::chrono::seconds(5);
+constexpr int kStallGaps = 3;
 
 }  // namespace
 
 void RateMeter::Start(Clock::time_point now, int64_t done) {
     samples_.clear();
     samples_.push_back({now, done});
+    moved_ = now;
 }
 
 void RateMeter::Note(Clock::time_point now, int64_t done) {
@@ -22,6 +27,7 @@ void RateMeter::Note(Clock::time_point now, int64_t done) {
         return;
     }
     if (done == samples_.back().done) return;
+    moved_ = now;
     if (samples_.size() >= 2 && now - samples_[samples_.size() - 2].at < kSpacing) samples_.back() = {now, done};
     else samples_.push_back({now, done});
     // One sample older than the span stays: the count may not have changed
@@ -29,21 +35,33 @@ void RateMeter::Note(Clock::time_point now, int64_t done) {
     while (samples_.size() > 2 && samples_[1].at < now - kSpan) samples_.pop_front();
 }
 
-uint64_t RateMeter::Rate(Clock::time_point now) const {
+void RateMeter::Moved(Clock::time_point now) {
+    if (started()) moved_ = std::max(moved_, now);
+}
+
+uint64_t RateMeter::Rate() const {
     if (samples_.size() < 2) return 0;
+    const Sample& first = samples_.front();
     const Sample& last = samples_.back();
-    size_t from = 0;
-    while (from + 2 < samples_.size() && samples_[from].at < last.at - kSpan) ++from;
-    const Sample& first = samples_[from];
     int64_t bytes = last.done - first.done;
-    if (bytes <= 0) return 0;
-    auto span = last.at - first.at;
-    // Silent for longer than the span measured: the line has stopped, and
-    // the rate says so as the silence grows.
-    if (now - last.at > span) span = now - first.at;
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(span).count();
-    if (micros <= 0) return 0;
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(last.at - first.at).count();
+    if (bytes <= 0 || micros <= 0) return 0;
     return static_cast<uint64_t>(bytes) * 1000000 / static_cast<uint64_t>(micros);
+}
+
+bool RateMeter::Stalled(Clock::time_point now) const {
+    if (!started()) return false;
+    Clock::duration limit = kStallAfter;
+    if (samples_.size() >= 2) {
+        auto gap = (samples_.back().at - samples_.front().at) / static_cast<int>(samples_.size() - 1);
+        limit = std::max<Clock::duration>(limit, gap * kStallGaps);
+    }
+    return now - moved_ > limit;
+}
+
+std::chrono::seconds RateMeter::Silent(Clock::time_point now) const {
+    if (!started() || now <= moved_) return std::chrono::seconds(0);
+    return std::chrono::duration_cast<std::chrono::seconds>(now - moved_);
 }
 
 }  // namespace zarvane
