@@ -10,6 +10,7 @@
 #include "protocol/echo_watch.h"
 #include "protocol/escaping.h"
 #include "protocol/extension.h"
+#include "protocol/foreign_protocol.h"
 #include "protocol/framing.h"
 #include "protocol/handshake.h"
 #include "protocol/message_codes.h"
@@ -68,6 +69,7 @@ void StoreByte(Module& m, uint8_t b) {
     // something on the line was lost or garbled.
     if (r.RxFill == 0 && b != kStx) {
         if (!IsProtocolFiller(b)) r.sequenceInDoubt = true;
+        WatchForeignByte(m, b);
         return;
     }
     if (r.RxFill == 0) r.frameArrival.Arm(LongestFrameTicks(m.options().LinkRate));
@@ -115,6 +117,7 @@ void TakeByte(Module& m, uint8_t b) {
         // there: a lone ESC now and then, or frames that fail, must not
         // hold the receiver for ever.
         if (r.frameGood) {
+            NoteZarvaneHeard(m.foreign);
             r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
             r.unansweredTimeouts = 0;
         }
