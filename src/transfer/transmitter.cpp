@@ -415,7 +415,10 @@ int SendingStep(Module& m, const OutgoingEntry& file) {
     // that is gone is given up after five). While VERIFY packets go out the
     // receiver is comparing, and the deadline moves with each; after the
     // last the normal time-out plus a minute applies.
-    if (t.AwaitingRecovery && t.NextVerifyBlock != 0 && t.VerifyActive) {
+    // A VERIFY waits for room in the host's queue as a block does: a large
+    // file has hundreds of them, and on a line slower than the slices they
+    // would overflow any queue.
+    if (t.AwaitingRecovery && t.NextVerifyBlock != 0 && t.VerifyActive && ComWritePending(m) < t.QueueLimit) {
         if (SendVerify(m, t.NextVerifyBlock) != 0) t.NextVerifyBlock = 0;
         else t.NextVerifyBlock = static_cast<uint16_t>(t.NextVerifyBlock + 100);
         MarkOwnBytes(m);
