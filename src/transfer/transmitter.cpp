@@ -481,7 +481,8 @@ int FinishingStep(Module& m, const OutgoingEntry& file) {
     BfClose(t.TxFile);
     uint32_t rest = t.fileSize % t.HeaderBlockSize;
     auto lastBlock = static_cast<uint16_t>(rest != 0 ? rest : t.HeaderBlockSize);
-    WriteTransferLog(m, t.TxResult, c.TxFilePosition, m.options().LinkRate, c.TxCps, t.TxResendCount, 0, lastBlock,
+    uint32_t cps = MeasuredCps(c.TxStartTick, c.TxFilePosition - static_cast<int32_t>(t.TxResumeOffset));
+    WriteTransferLog(m, t.TxResult, c.TxFilePosition, m.options().LinkRate, cps, t.TxResendCount, 0, lastBlock,
                      file.path);
     c.TxSkippedBytes += static_cast<int32_t>(t.fileSize) - c.TxFilePosition;
     c.TxDoneBytes += static_cast<int32_t>(t.fileSize);
