@@ -219,6 +219,11 @@ int StartTransfer(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat:
 
     LoadSettings(m, true);
     Settings& s = m.options();
+    if (s.RatelessLine()) {
+        // A line without modem lines: no CTS holds it, no RTS to raise.
+        s.CtsHandshake = 0;
+        s.RtsHandshake = 0;
+    }
     if (s.CrashRecovery) {
         // Resuming needs the partial copy kept and reopened; in memory only.
         s.AllowOverwrite = 1;

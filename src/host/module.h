@@ -11,6 +11,7 @@
 #include "link/serial_link.h"
 #include "protocol/batch_end.h"
 #include "protocol/extension.h"
+#include "protocol/foreign_protocol.h"
 #include "protocol/handshake.h"
 #include "protocol/reception.h"
 #include "settings/settings.h"
@@ -31,6 +32,7 @@ struct Module {
     StatusWindowRecord status;
     OutgoingRecord outgoing;
     ReceptionRecord reception;
+    ForeignProtocolRecord foreign;
     HandshakeRecord handshake;
     ExtensionRecord extension;
     BatchEndRecord batchEnd;

@@ -233,7 +233,9 @@ void ComStatus(Module& m, uint16_t code) {
     std::string line = Format("ComStatus: f=%c%c%c%c%c%c%c t=%04d r=%04d+%04d i=%05d c=%d ", shown[0], shown[1],
                               shown[2], shown[3], shown[4], shown[5], shown[6], toSend, toRead,
                               m.reception.RxFill, code, m.driver.ExitCode);
-    ShowProgressLiteral(m, line);
+    // The status line is a trace: shown only to a user who asked for one
+    // (Debug), and kept in the error log at a flow-control event.
+    if (m.options().Debug != 0) ShowProgressLiteral(m, line);
     if (code == 1101 || m.options().Debug >= 2) WriteErrorLog(m, "%s\r\n", line);
 }
 

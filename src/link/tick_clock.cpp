@@ -1,5 +1,8 @@
 #include "link/tick_clock.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "host/host_records.h"
 #include "host/module.h"
 #include "platform/clock.h"
@@ -37,6 +40,12 @@ uint16_t RateCps(int32_t start, int32_t bytes) {
     if (rate > 0xFFFF) return 0xFFFF;
     if (rate < 0) return 0;
     return static_cast<uint16_t>(rate);
+}
+
+uint32_t MeasuredCps(int32_t start, int32_t bytes) {
+    if (bytes <= 0) return 0;
+    int64_t elapsed = std::max<int32_t>(TicksSince(start), 1);
+    return static_cast<uint32_t>(std::min<int64_t>(int64_t{bytes} * 182 / (elapsed * 10), UINT32_MAX));
 }
 
 std::string DurationText(uint16_t seconds) {

@@ -31,6 +31,10 @@ int32_t MillisecondsSince(int32_t start);
 // Bytes per second since `start`; 9999 while about a second or less has
 // passed. The low 16 bits of the figure.
 uint16_t RateCps(int32_t start, int32_t bytes);
+// Bytes per second since `start`, as measured: no placeholder for a short
+// time (at least one tick counts as passed) and no 16-bit limit. For the
+// records of a finished file.
+uint32_t MeasuredCps(int32_t start, int32_t bytes);
 // "1:02:05 min", "02:05 minutes" or "5 seconds".
 std::string DurationText(uint16_t seconds);
 // The line's rate in bits per second from the port state the set-up read.

@@ -270,9 +270,16 @@ int HandshakeStep(Module& m) {
 
 void ShowOptionSummary(Module& m) {
     const Settings& s = m.options();
-    WriteErrorLog(m, "Window: %u  Block size: %u  Handshake:%s%s%s%s%s\r\n", s.AckWindow, s.BlockSize,
-                  s.XonHandshake ? " XON/XOFF" : "", s.CtsHandshake ? " CTS" : "", s.RtsHandshake ? " RTS" : "",
-                  s.SlowHandshake ? " SLOW" : "", s.AltEncoding ? " ALT" : " OLD");
+    if (s.RatelessLine()) {
+        // No modem, no modem lines: the line itself is named, and of the
+        // handshakes only what the two ends agreed on.
+        WriteErrorLog(m, "Window: %u  Block size: %u  Line: %s (no modem rate)  Escapes:%s%s\r\n", s.AckWindow,
+                      s.BlockSize, s.LineName, s.XonHandshake ? " XON/XOFF" : "", s.AltEncoding ? " ALT" : " OLD");
+    } else {
+        WriteErrorLog(m, "Window: %u  Block size: %u  Handshake:%s%s%s%s%s\r\n", s.AckWindow, s.BlockSize,
+                      s.XonHandshake ? " XON/XOFF" : "", s.CtsHandshake ? " CTS" : "", s.RtsHandshake ? " RTS" : "",
+                      s.SlowHandshake ? " SLOW" : "", s.AltEncoding ? " ALT" : " OLD");
+    }
     const auto& version = m.handshake.RemoteVersion;
     std::string versionText(reinterpret_cast<const char*>(version.data()),
                             strnlen(reinterpret_cast<const char*>(version.data()), version.size()));

@@ -10,6 +10,7 @@
 #include "protocol/echo_watch.h"
 #include "protocol/escaping.h"
 #include "protocol/extension.h"
+#include "protocol/foreign_protocol.h"
 #include "protocol/framing.h"
 #include "protocol/handshake.h"
 #include "protocol/message_codes.h"
@@ -26,6 +27,11 @@ namespace {
 
 constexpr int32_t kFrameGapTicks = 200;    // about 11 s inside a long frame
 constexpr int32_t kReceiveTimeoutTicks = 400;   // about 22 s between frames
+// A sender gives up on a remote that stopped answering after this many
+// acknowledgement time-outs; a side that only receives gives up after as
+// long a silence.
+constexpr int32_t kSenderTimeouts = 5;
+constexpr int32_t kAckTimeoutExtraMs = 20000;   // over the block-time budget
 // A line of unknown speed is taken as the slowest, so that a real frame
 // is never cut short.
 constexpr uint32_t kSlowestRate = 300;
@@ -63,6 +69,7 @@ void StoreByte(Module& m, uint8_t b) {
     // something on the line was lost or garbled.
     if (r.RxFill == 0 && b != kStx) {
         if (!IsProtocolFiller(b)) r.sequenceInDoubt = true;
+        WatchForeignByte(m, b);
         return;
     }
     if (r.RxFill == 0) r.frameArrival.Arm(LongestFrameTicks(m.options().LinkRate));
@@ -110,6 +117,7 @@ void TakeByte(Module& m, uint8_t b) {
         // there: a lone ESC now and then, or frames that fail, must not
         // hold the receiver for ever; nor may our own frames come back.
         if (r.frameGood && !r.frameOurs) {
+            NoteZarvaneHeard(m.foreign);
             r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
             r.holdLimit.Arm(kReceiveTimeoutTicks + LongestFrameTicks(m.options().LinkRate));
             r.unansweredTimeouts = 0;
@@ -128,6 +136,24 @@ size_t StorableRun(const uint8_t* data, size_t length, const Settings& s) {
         if (s.AltEncoding) run = RunWithout(data, RunWithout(data, run, 0x91), 0x93);
     }
     return run;
+}
+
+// Whether this side's transmitter is still at work: it watches the remote
+// through its own acknowledgement time-outs.
+bool TransmitterWatchesRemote(const Module& m) {
+    return static_cast<DriverState>(m.driver.host.DriverState()) == DriverState::Sending &&
+           m.driver.CurrentOutgoing < m.outgoing.entries.size();
+}
+
+// Receive time-outs without a good frame after which a side that sends
+// nothing itself takes the remote for gone: as long as a sender waits for
+// its acknowledgements before it gives up, at the same line rate.
+int32_t SilentTimeoutsToGiveUp(const Module& m) {
+    int64_t senderWaitMs = int64_t{kSenderTimeouts} * (m.handshake.BlockTimeBudget + kAckTimeoutExtraMs);
+    int64_t timeoutMs = int64_t{kReceiveTimeoutTicks} * 10000 / 182;
+    int64_t timeouts = std::max<int64_t>(kSenderTimeouts, (senderWaitMs + timeoutMs - 1) / timeoutMs);
+    // Never later than the limit of repeated errors would end it.
+    return static_cast<int32_t>(std::min<int64_t>(timeouts, std::max<uint16_t>(m.options().MaxError, 1)));
 }
 
 // While the remote owes this side something (the rest of an incoming file,
@@ -150,13 +176,25 @@ void IdleCheck(Module& m) {
     }
     ReportRxError(m, "Receive timeout");
     ComReleaseXoff(m);
+    ++r.unansweredTimeouts;
+    // A remote killed on a line that stays up (a cable, a pty) says nothing
+    // more, not even a cancel: a side that only receives ends the transfer
+    // as a sender ends it with a remote that no longer answers.
+    if (!TransmitterWatchesRemote(m) && m.driver.ExitCode == 0 &&
+        r.unansweredTimeouts >= SilentTimeoutsToGiveUp(m)) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Remote not responding! Nothing came for %ld s.\r\n",
+                      int32_t{r.unansweredTimeouts} * kReceiveTimeoutTicks * 10 / 182);
+        RaiseExitCode(m, exit_code::kNoResponse);
+        return;
+    }
     CountRepeatedError(m, error_code::kReceiveTimeout);
     // Other failures in between break the run counted above without showing
     // that the remote is there: time-outs with no good frame between them
     // end the transfer as well, as for a silent remote.
     const uint16_t limit = m.options().MaxError;
     bool runEnded = r.lastErrorCode == error_code::kReceiveTimeout && r.repeatCount == limit;
-    if (++r.unansweredTimeouts == limit && !runEnded && m.driver.ExitCode == 0) {
+    if (r.unansweredTimeouts == limit && !runEnded && m.driver.ExitCode == 0) {
         GiveUpOnRepeatedErrors(m, error_code::kReceiveTimeout);
     }
 }

@@ -56,6 +56,7 @@ constexpr plat::StringResource kStrings[] = {
     {string_id::kAutoDl, "AutoDL"},
     {string_id::kExtensions, "Extensions"},
     {string_id::kHiddenFiles, "HiddenFiles"},
+    {string_id::kLineName, "LineName"},
 };
 
 const plat::ResourceTable kTable{kResources, kStrings};

@@ -27,4 +27,5 @@ inline constexpr uint16_t kAutoDl = 121;
 inline constexpr uint16_t kExtensions = 122;
 // Read for a run, never written back.
 inline constexpr uint16_t kHiddenFiles = 130;
+inline constexpr uint16_t kLineName = 131;
 }  // namespace zv::string_id

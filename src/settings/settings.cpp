@@ -74,6 +74,10 @@ void LoadSettings(Module& m, bool saveAfter) {
     s.KeepAborted = ReadByteKey(m, file, kKeepAborted, s.KeepAborted);
     s.Extensions = ReadByteKey(m, file, kExtensions, s.Extensions);
     s.HiddenFiles = ReadByteKey(m, file, kHiddenFiles, s.HiddenFiles);
+    // Kept from the last load only where this one names a line: a host
+    // names it for every run on such a line.
+    s.LineName.clear();
+    ReadTextKey(m, file, kLineName, s.LineName);
 
     if (saveAfter) SaveSettings(m);
 }

@@ -50,6 +50,12 @@ struct Settings {
     // Read from the INI for a run (zarvane --hidden) and never written
     // back: a directory tree received may hold names beginning with a dot.
     uint8_t HiddenFiles = 0;
+    // Read from the INI for a run and never written back: set by a host
+    // whose line has no modem rate (a TCP connection, a command's pipes),
+    // it says what the line is. The logs then name it instead of a rate,
+    // and there are no modem lines to watch (CTS) or raise (RTS).
+    std::string LineName;
+    bool RatelessLine() const { return !LineName.empty(); }
 };
 
 struct SettingsRecord {

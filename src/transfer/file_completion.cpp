@@ -106,7 +106,8 @@ void CloseReceiveFile(Module& m) {
     c.RxFilePosition = RxBytesThrough(m, lastGood);
     uint32_t rest = r.RxBlockSize() != 0 ? size % r.RxBlockSize() : 0;
     auto lastBlockLength = static_cast<uint16_t>(rest != 0 ? rest : r.RxBlockSize());
-    WriteTransferLog(m, result, c.RxFilePosition, m.options().LinkRate, c.RxCps, r.RxNakSeekCount, 0,
+    uint32_t cps = MeasuredCps(c.RxStartTick, c.RxFilePosition - static_cast<int32_t>(r.RxResumeOffset));
+    WriteTransferLog(m, result, c.RxFilePosition, m.options().LinkRate, cps, r.RxNakSeekCount, 0,
                      lastBlockLength, r.destinationPath);
     c.RxSkippedBytes += static_cast<int32_t>(size) - c.RxFilePosition;
     c.RxDoneBytes += static_cast<int32_t>(size);

@@ -415,7 +415,10 @@ int SendingStep(Module& m, const OutgoingEntry& file) {
     // that is gone is given up after five). While VERIFY packets go out the
     // receiver is comparing, and the deadline moves with each; after the
     // last the normal time-out plus a minute applies.
-    if (t.AwaitingRecovery && t.NextVerifyBlock != 0 && t.VerifyActive) {
+    // A VERIFY waits for room in the host's queue as a block does: a large
+    // file has hundreds of them, and on a line slower than the slices they
+    // would overflow any queue.
+    if (t.AwaitingRecovery && t.NextVerifyBlock != 0 && t.VerifyActive && ComWritePending(m) < t.QueueLimit) {
         if (SendVerify(m, t.NextVerifyBlock) != 0) t.NextVerifyBlock = 0;
         else t.NextVerifyBlock = static_cast<uint16_t>(t.NextVerifyBlock + 100);
         MarkOwnBytes(m);
@@ -478,7 +481,8 @@ int FinishingStep(Module& m, const OutgoingEntry& file) {
     BfClose(t.TxFile);
     uint32_t rest = t.fileSize % t.HeaderBlockSize;
     auto lastBlock = static_cast<uint16_t>(rest != 0 ? rest : t.HeaderBlockSize);
-    WriteTransferLog(m, t.TxResult, c.TxFilePosition, m.options().LinkRate, c.TxCps, t.TxResendCount, 0, lastBlock,
+    uint32_t cps = MeasuredCps(c.TxStartTick, c.TxFilePosition - static_cast<int32_t>(t.TxResumeOffset));
+    WriteTransferLog(m, t.TxResult, c.TxFilePosition, m.options().LinkRate, cps, t.TxResendCount, 0, lastBlock,
                      file.path);
     c.TxSkippedBytes += static_cast<int32_t>(t.fileSize) - c.TxFilePosition;
     c.TxDoneBytes += static_cast<int32_t>(t.fileSize);

@@ -1,5 +1,8 @@
 #include "ui/transfer_log.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "host/module.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -49,8 +52,9 @@ bool AppendLine(const std::string& path, const std::string& line) {
 
 }  // namespace
 
-void WriteTransferLog(Module& m, char result, int32_t bytes, uint32_t linkRate, uint16_t cps, uint16_t errors,
+void WriteTransferLog(Module& m, char result, int32_t bytes, uint32_t linkRate, uint32_t cps, uint16_t errors,
                       uint16_t flowStops, uint16_t lastBlockLength, const std::string& path) {
+    if (m.options().RatelessLine()) linkRate = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{cps} * 10, UINT32_MAX));
     // Never cut: programs read the path from this line, and a cut one would
     // name another file. Every other field has a bounded width.
     std::string line = Format("%c %6ld %5ld bps %4u cps %3u errors %5u %4u %s %u", result, bytes, linkRate, cps, errors,

@@ -97,6 +97,18 @@ if [ "$rc" -ne 5 ] || ! grep -q "The line echoes this side's packets back: is Za
    [ -n "$(ls -A echo/in)" ] || ! cmp -s echo/mine.bin echo/orig.bin; then
   echo "FAIL: echoing line: rc $rc, in/: $(ls -A echo/in): $out"; failed=$((failed + 1))
 fi
+# A remote that speaks ZMODEM (sz's first words, then rz's) is named at
+# once, not waited for: exit 5 within seconds.
+for start in 'rz\r**\030B00000000000000\r\212\021' '**\030B0100000023be50\r\212\021'; do
+  rc=0
+  began=$SECONDS
+  out=$(timeout 60 "$zarvane" --profile echo/p receive --dir echo/in \
+        --line "exec:printf '$start'; exec sleep 30" 2>&1) || rc=$?
+  if [ "$rc" -ne 5 ] || ! grep -q "The remote speaks ZMODEM, not Zarvane" <<<"$out" ||
+     [ $((SECONDS - began)) -gt 20 ]; then
+    echo "FAIL: ZMODEM remote: rc $rc after $((SECONDS - began)) s: $out"; failed=$((failed + 1))
+  fi
+done
 # A port that is taken.
 port=$((20000 + RANDOM % 12000))   # below the ephemeral ports: no self-connection
 socat "TCP-LISTEN:$port,bind=127.0.0.1,fork" /dev/null &

@@ -65,11 +65,11 @@ for kind in tcp telnet; do
   done
   wait "$listener" || fail "$kind: listener exit $?"
   check "$kind"
-  # Without --rate a TCP line is told the fastest rate (the rate word's top
-  # code); telnet, often a modem behind a BBS, keeps 115200 (code 56000).
-  told=256000
-  [ "$kind" = telnet ] && told=56000
-  grep -q " $told bps " "$work/$kind.log" || fail "$kind: told $(grep -o '[0-9]* bps' "$work/$kind.log" | head -1), not $told"
+  # A TCP line has no modem rate: the transfer log's bps field is the
+  # file's measured rate at 10 bits a byte, never the nominal rate the
+  # module's time-outs are planned with (256000, 56000 for telnet).
+  awk '$5 * 10 != $3 || $3 == 256000 || $3 == 56000 { bad = 1 } END { exit bad }' \
+    "$work/$kind.log" || fail "$kind: the log claims a rate: $(cat "$work/$kind.log")"
 done
 
 # One way only: the receiving side has nothing to send, and both sides

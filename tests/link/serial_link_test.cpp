@@ -156,9 +156,13 @@ TEST_F(SerialLinkTest, StatusLineShowsFlagsQueuesAndCode) {
     h.host.toModule.assign(3, 'x');
     h.module.options().ErrorLogFile = h.dir / "error.log";
     UseGeneralLine(h.module);
+    // Without Debug a flow-control event only logs the line.
+    ComStatus(h.module, 1101);
+    EXPECT_EQ(h.module.output.ProgressLine, "");
+    EXPECT_NE(ReadFile(h.dir / "error.log").find("ComStatus: f=C.R...."), std::string::npos);
+    h.module.options().Debug = 1;
     ComStatus(h.module, 1101);
     EXPECT_EQ(h.module.output.ProgressLine, "ComStatus: f=C.R.... t=0012 r=0003+0000 i=01101 c=0 ");
-    EXPECT_NE(ReadFile(h.dir / "error.log").find("ComStatus: f=C.R...."), std::string::npos);
 }
 
 TEST_F(SerialLinkTest, IdlePollRaisesRtsAndRepeatsTheCancelAfterARemoteCancel) {

@@ -184,8 +184,9 @@ TEST(BatchEndOnTheLine, LostEndsNeitherHangNorFailTheTransfer) {
     }
 }
 
-// A line that loses every END: the repeated-error limit ends the wait.
-TEST(BatchEndOnTheLine, EveryEndLostEndsAfterTheRepeatedErrorLimit) {
+// A line that loses every END: each side hears nothing more and ends the
+// wait as with a remote that does not answer.
+TEST(BatchEndOnTheLine, EveryEndLostEndsAsWithARemoteThatDoesNotAnswer) {
     LineOptions o;
     o.aToB.codesLost = "Z";
     o.bToA.codesLost = "Z";
@@ -195,12 +196,12 @@ TEST(BatchEndOnTheLine, EveryEndLostEndsAfterTheRepeatedErrorLimit) {
     line.StartBoth(true, false);
     auto run = line.Run(60 * 60 * 1000);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(line.a.exitCode(), exit_code::kRepeatedErrors);
-    EXPECT_EQ(line.b.exitCode(), exit_code::kRepeatedErrors);
-    EXPECT_THAT(line.a.errorLog(), ::testing::HasSubstr("Excessive repeated errors! (101)"));
-    // Twenty receive time-outs of about 22 s.
-    EXPECT_LT(run.elapsedMs, 9 * 60 * 1000);
-    EXPECT_GT(line.statsAToB().framesLost, 10u);
+    EXPECT_EQ(line.a.exitCode(), exit_code::kNoResponse);
+    EXPECT_EQ(line.b.exitCode(), exit_code::kNoResponse);
+    EXPECT_THAT(line.a.errorLog(), ::testing::HasSubstr("Remote not responding!"));
+    // Five receive time-outs of about 22 s, each sending END again.
+    EXPECT_LT(run.elapsedMs, 3 * 60 * 1000);
+    EXPECT_GE(line.statsAToB().framesLost, 5u);
 }
 
 }  // namespace

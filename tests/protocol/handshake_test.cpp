@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/window.h"
@@ -17,6 +18,7 @@ namespace zv::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 bool PastHandshake(const Engine& e) { return e.host.driverState() >= static_cast<int>(DriverState::BatchStart); }
 
@@ -53,6 +55,39 @@ TEST(Handshake, TwoModulesAgreeAndBothLogTheirOptions) {
     ASSERT_TRUE(line.Run().finished);
     EXPECT_EQ(line.a.exitCode(), exit_code::kNothingMoved);
     EXPECT_EQ(line.b.exitCode(), exit_code::kNothingMoved);
+}
+
+// A line without a modem rate (the host names it) is named in the error
+// log: no CTS or RTS, no modem rate, and no placeholder rate for a file that
+// took less than a second in either log.
+TEST(Handshake, ALineWithoutAModemRateIsNamedInsteadOfItsRate) {
+    LineOptions options;
+    options.bitsPerSecond = 2000000;
+    TwoEngineLine line(options);
+    for (Engine* e : {&line.a, &line.b}) {
+        e->KeepErrorLog();
+        e->SetSetting("LineName", "tcp:127.0.0.1:2000");
+        e->SetSetting("StatusLogFile", e->errorLogPath() + ".dsz");
+    }
+    line.a.Offer("SMALL.BIN", Bytes(20000, 0x41));
+    line.StartBoth();
+    ASSERT_TRUE(line.Run().finished);
+    for (Engine* e : {&line.a, &line.b}) {
+        std::string log = e->errorLog();
+        EXPECT_THAT(log, HasSubstr("Window: 8  Block size: 1024  Line: tcp:127.0.0.1:2000 (no modem rate)  Escapes: ALT\r\n"));
+        EXPECT_THAT(log, Not(HasSubstr("Handshake:")));
+        EXPECT_THAT(log, Not(HasSubstr(" bps 9999 cps")));
+        EXPECT_THAT(log, Not(HasSubstr("256000 bps")));
+        EXPECT_FALSE(e->module.options().CtsHandshake);
+        EXPECT_FALSE(e->module.options().RtsHandshake);
+    }
+    // The measured rate, at 10 bits a byte, is about the line's 2 Mbit/s.
+    std::string dsz = ReadFile(line.b.errorLogPath() + ".dsz");
+    unsigned bps = 0, cps = 0;
+    ASSERT_EQ(std::sscanf(dsz.c_str(), "H %*d %u bps %u cps", &bps, &cps), 2) << dsz;
+    EXPECT_EQ(bps, cps * 10);
+    EXPECT_GT(bps, 500000u) << dsz;
+    EXPECT_LT(bps, 4000000u) << dsz;
 }
 
 TEST(Handshake, NegotiationTable) {

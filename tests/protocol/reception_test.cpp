@@ -10,6 +10,7 @@
 
 #include "support/frames.h"
 #include "support/module_harness.h"
+#include "ui/format.h"
 
 namespace zv::test {
 namespace {
@@ -113,23 +114,34 @@ TEST_F(ReceptionTest, SilenceWithoutAnIncomingFileNeverTimesOut) {
     EXPECT_EQ(h.module.driver.ExitCode, 0);
 }
 
-TEST_F(ReceptionTest, TwentyReceiveTimeoutsInARowEndTheTransferNineteenDoNot) {
-    h.OpenIncomingFile();
-    auto timeouts = [&](int n) {
-        for (int i = 0; i < n; ++i) {
+// A side that only receives and hears nothing more gives up after as long
+// a silence as a sender waits for its acknowledgements (five time-outs of
+// the block-time budget and 20 s), and never before five receive time-outs.
+TEST(ReceiveTimeouts, ASilentRemoteEndsAReceiveOnlySideAsOneThatDoesNotAnswer) {
+    struct Case {
+        int32_t blockTimeBudget;   // ms
+        int timeouts;              // receive time-outs of 22 s that end it
+    };
+    for (Case c : {Case{0, 5}, Case{1422, 5}, Case{17066, 9}}) {
+        ModuleHarness h;
+        h.Start();
+        h.module.options().ErrorLogFile = h.errorLogPath();
+        h.module.handshake.BlockTimeBudget = c.blockTimeBudget;
+        h.OpenIncomingFile();
+        for (int i = 1; i <= c.timeouts; ++i) {
+            EXPECT_EQ(h.module.driver.ExitCode, 0) << c.blockTimeBudget << " after " << i - 1;
             ReceivePump(h.module);   // arms the deadline
             h.clock.Advance(23000);
             ReceivePump(h.module);   // fires it
         }
-    };
-    timeouts(19);
-    EXPECT_EQ(h.module.output.RxErrorLineCount, 19);
-    EXPECT_EQ(h.module.driver.ExitCode, 0);
-    timeouts(1);
-    EXPECT_EQ(h.module.driver.ExitCode, exit_code::kRepeatedErrors);
-    EXPECT_NE(h.errorLog().find("Warning: Excessive repeated errors! (101)\r\n"), std::string::npos);
-    EXPECT_NE(h.errorLog().find("Rx Error 20: Receive timeout (0)\r\n"), std::string::npos);
-    BfClose(h.module.receive.RxFile);
+        EXPECT_EQ(h.module.output.RxErrorLineCount, c.timeouts);
+        EXPECT_EQ(h.module.driver.ExitCode, exit_code::kNoResponse) << c.blockTimeBudget;
+        EXPECT_NE(h.errorLog().find(Format("Remote not responding! Nothing came for %d s.\r\n", c.timeouts * 400 * 10 / 182)),
+                  std::string::npos)
+            << h.errorLog();
+        EXPECT_EQ(h.errorLog().find("Excessive repeated errors"), std::string::npos);
+        BfClose(h.module.receive.RxFile);
+    }
 }
 
 // A remote that sends now and then something that is no good frame (a lone
@@ -147,10 +159,10 @@ TEST_F(ReceptionTest, OnlyGoodFramesHoldOffTheReceiveTimeout) {
         int16_t exitCode;
     };
     const Case cases[] = {
-        {"a lone ESC", {0x1B}, 15, exit_code::kRepeatedErrors},
-        {"a damaged DATA", damaged, 15, exit_code::kRepeatedErrors},
-        {"an unknown code", Frame('?', Bytes(8, 0x41)), 15, exit_code::kRepeatedErrors},
-        {"a frame a byte at a time", {'x'}, 10, exit_code::kRepeatedErrors},
+        {"a lone ESC", {0x1B}, 15, exit_code::kNoResponse},
+        {"a damaged DATA", damaged, 15, exit_code::kNoResponse},
+        {"an unknown code", Frame('?', Bytes(8, 0x41)), 15, exit_code::kNoResponse},
+        {"a frame a byte at a time", {'x'}, 10, exit_code::kNoResponse},
         {"a good READY", Frame('Q', ReadyPayload(reply)), 15, 0},
     };
     for (const Case& c : cases) {
@@ -170,8 +182,7 @@ TEST_F(ReceptionTest, OnlyGoodFramesHoldOffTheReceiveTimeout) {
         }
         EXPECT_EQ(fresh.module.driver.ExitCode, c.exitCode) << c.what;
         if (c.exitCode != 0) {
-            EXPECT_NE(fresh.errorLog().find("Warning: Excessive repeated errors! (101)\r\n"), std::string::npos)
-                << c.what;
+            EXPECT_NE(fresh.errorLog().find("Remote not responding! Nothing came for"), std::string::npos) << c.what;
         }
         BfClose(fresh.module.receive.RxFile);
     }

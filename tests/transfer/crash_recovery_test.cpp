@@ -192,3 +192,35 @@ TEST(CrashRecovery, ARunCutByCarrierLossCompletesWhenRunAgain) {
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Resuming a large file sends many VERIFY packets: they wait for room in
+// the host's transmit queue as blocks do, so a queue of the usual size never
+// overflows and the small-buffer warning (with its Cancel) never comes.
+TEST(CrashRecovery, VerifyingALargeFileKeepsWithinTheTransmitQueue) {
+    const size_t bs = 1024;
+    Bytes big = RandomBytes(4000 * bs, 105);
+    for (uint32_t bitsPerSecond : {115200u, 2000000u}) {
+        SCOPED_TRACE(bitsPerSecond);
+        LineOptions o;
+        o.bitsPerSecond = bitsPerSecond;
+        TwoEngineLine line(o);
+        for (Engine* e : {&line.a, &line.b}) {
+            e->SetSetting("CrashRecovery", "1");
+            e->KeepErrorLog();
+        }
+        line.a.Offer("BIG.BIN", big);
+        WriteFile(line.b.downDir() + "/BIG.BIN", std::string(big.begin(), big.begin() + 3900 * bs));
+        line.StartBoth();
+        ASSERT_TRUE(line.Run(60 * 60 * 1000).finished);
+        EXPECT_TRUE(line.b.Received("BIG.BIN") == big);
+        EXPECT_FALSE(line.a.module.link.BufferWarningGiven);
+        EXPECT_THAT(line.a.errorLog(), ::testing::Not(HasSubstr("COM buffer too small")));
+        EXPECT_LE(DataBytesSent(line.a), 100 * bs);
+    }
+}
+
+}  // namespace
+}  // namespace zv::test

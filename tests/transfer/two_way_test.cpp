@@ -18,6 +18,7 @@ namespace zv::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr time_t kStamp = 1589710273;   // 2020-05-17, an odd second
 
@@ -266,19 +267,36 @@ TEST(TwoWay, ACancelAfterFilesMovedEndsWithOneHereAndTwoThere) {
     EXPECT_FALSE(line.a.Received("Z.BIN").has_value());
 }
 
-TEST(TwoWay, TwentyReceiveTimeoutsEndTheTransferWithThirteen) {
-    LineOptions o;
-    TwoEngineLine line(o);
-    line.b.KeepErrorLog();
-    Offer(line.a, "SLOW.BIN", RandomBytes(50000, 71));
-    line.StartBoth();
-    line.RunUntil([&] { return line.b.module.receive.HighestBlock >= 3; });
-    // a goes silent: its line carries nothing more.
-    line.a.host.writeLimit = 0;
-    line.a.host.txQueue.clear();
-    ASSERT_TRUE(line.Run(60 * 60 * 1000).finished);
-    EXPECT_EQ(line.b.exitCode(), exit_code::kRepeatedErrors);
-    EXPECT_THAT(line.b.errorLog(), HasSubstr("Excessive repeated errors! (101)"));
+// A sender killed on a line that stays up: the side that only receives
+// ends as a sender does with a remote that no longer answers, after about
+// as long (five acknowledgement time-outs at the line's rate), not after
+// twenty receive time-outs.
+TEST(TwoWay, AReceiverWhoseSenderWentSilentEndsAsWithARemoteThatDoesNotAnswer) {
+    struct Case {
+        uint32_t bitsPerSecond;
+        int64_t longestMs;   // five acknowledgement time-outs and a little
+    };
+    for (Case c : {Case{115200, 120 * 1000}, Case{9600, 200 * 1000}}) {
+        SCOPED_TRACE(c.bitsPerSecond);
+        LineOptions o;
+        o.bitsPerSecond = c.bitsPerSecond;
+        TwoEngineLine line(o);
+        line.b.KeepErrorLog();
+        Offer(line.a, "SLOW.BIN", RandomBytes(200000, 71));
+        line.StartBoth();
+        line.RunUntil([&] { return line.b.module.receive.HighestBlock >= 3; });
+        // a goes silent: its line carries nothing more.
+        line.a.host.writeLimit = 0;
+        line.a.host.txQueue.clear();
+        int64_t silentFrom = line.clock.Elapsed();
+        line.RunUntil([&] { return line.b.finished(); }, 60 * 60 * 1000);
+        ASSERT_TRUE(line.b.finished());
+        EXPECT_EQ(line.b.exitCode(), exit_code::kNoResponse);
+        EXPECT_THAT(line.b.errorLog(), HasSubstr("Remote not responding! Nothing came for"));
+        EXPECT_THAT(line.b.errorLog(), Not(HasSubstr("Excessive repeated errors")));
+        EXPECT_GT(line.clock.Elapsed() - silentFrom, 100 * 1000);
+        EXPECT_LT(line.clock.Elapsed() - silentFrom, c.longestMs) << line.b.errorLog();
+    }
 }
 
 // A remote that goes silent while both sides send, on a line that stays

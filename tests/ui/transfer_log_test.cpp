@@ -33,6 +33,17 @@ TEST_F(TransferLogTest, TheLineFormat) {
     EXPECT_THAT(h.errorLog(), ::testing::HasSubstr("12-16-26 12:00:00 Log " + log() + ": H   2048  9600 bps"));
 }
 
+// On a line without a modem rate the bps field holds the file's measured
+// rate at 10 bits a byte, not the nominal rate the time-outs use; the
+// fields and their columns stay.
+TEST_F(TransferLogTest, ALineWithoutAModemRateLogsTheMeasuredRate) {
+    h.module.options().LineName = "tcp:127.0.0.1:2000";
+    WriteTransferLog(h.module, 'h', 2048, 256000, 958, 0, 0, 1024, "/up/A.ZIP");
+    WriteTransferLog(h.module, 'H', 90000000, 256000, 45000000, 0, 0, 4096, "/dl/B.ZIP");
+    EXPECT_EQ(ReadFile(log()), "h   2048  9580 bps  958 cps   0 errors     0 1024 /up/A.ZIP 0\r\n"
+                               "H 90000000 450000000 bps 45000000 cps   0 errors     0 4096 /dl/B.ZIP 0\r\n");
+}
+
 // Both logs are the very files named: a case variant of a log's name is
 // another file here, and stays as it was.
 TEST_F(TransferLogTest, ACaseVariantOfALogsNameIsNeverWritten) {

@@ -16,7 +16,7 @@ std::string Lines() {
 
 const char kTransferExit[] =
     "Exit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was sent or received; "
-    "5 the remote did not answer (or the line only echoes); 6 some files were skipped or refused; 10 the line was lost; 11 the line was held "
+    "5 the remote did not answer, went silent, only echoes or speaks ZMODEM; 6 some files were skipped or refused; 10 the line was lost; 11 the line was held "
     "by CTS; 13 too many errors in a row; 3 bad command line or setup.\n";
 
 const char kProgress[] =

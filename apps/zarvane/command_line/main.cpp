@@ -312,6 +312,12 @@ int main(int argc, char** argv) {
     if (stream) options.runChoices.push_back({"DisableAck", "1"});
     if (minimal) options.runChoices.push_back({"MinimalBlocks", "1"});
     if (noExtensions) options.runChoices.push_back({"Extensions", "0"});
+    // A line with no modem rate is named in the module's logs instead of
+    // the nominal rate its time-outs are planned with.
+    if (spec) {
+        int fd = spec->kind == LineSpec::Kind::Descriptor ? spec->fd : STDIN_FILENO;
+        if (auto name = RatelessLineName(*spec, isatty(fd) == 1)) options.runChoices.push_back({"LineName", *name});
+    }
     // In term mode a remote may start a transfer at any moment: without
     // --dir it goes to the user's download directory, never to whatever
     // directory the session was started in.

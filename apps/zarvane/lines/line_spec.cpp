@@ -113,4 +113,22 @@ std::optional<LineSpec> ParseLineSpec(const std::string& text, std::string& erro
     return std::nullopt;
 }
 
+std::optional<std::string> RatelessLineName(const LineSpec& spec, bool descriptorIsTerminal) {
+    std::string tcp = spec.telnet ? "telnet" : "tcp";
+    std::string host = spec.host.find(':') != std::string::npos ? "[" + spec.host + "]" : spec.host;
+    switch (spec.kind) {
+        case LineSpec::Kind::Device: return std::nullopt;
+        case LineSpec::Kind::Exec: return "a command's pipes (exec:)";
+        case LineSpec::Kind::Connect: return tcp + ":" + host + ":" + spec.port;
+        case LineSpec::Kind::Listen: return tcp + " connection taken on " + (host.empty() ? "" : host + ":") + spec.port;
+        case LineSpec::Kind::Stdio:
+            if (descriptorIsTerminal) return std::nullopt;
+            return "stdio, not a terminal";
+        case LineSpec::Kind::Descriptor:
+            if (descriptorIsTerminal) return std::nullopt;
+            return "fd:" + std::to_string(spec.fd) + ", not a terminal";
+    }
+    return std::nullopt;
+}
+
 }  // namespace zarvane

@@ -35,6 +35,13 @@ struct LineSpec {
 // The line `text` names, or nullopt with `error` saying what is wrong.
 std::optional<LineSpec> ParseLineSpec(const std::string& text, std::string& error);
 
+// What the module's logs call a line that has no modem rate (a TCP
+// connection, a command's pipes; stdio and fd:N when `descriptorIsTerminal`
+// is false), so that they name it instead of a rate; nullopt for a serial
+// device or pty, and a descriptor that is a terminal. A command is not
+// shown: its words may hold what the logs should not.
+std::optional<std::string> RatelessLineName(const LineSpec& spec, bool descriptorIsTerminal);
+
 // What --help and errors show.
 inline constexpr const char* kLineForms =
     "DEVICE[:RATE], exec:COMMAND, tcp:HOST:PORT, listen:[HOST:]PORT, telnet:HOST:PORT, "

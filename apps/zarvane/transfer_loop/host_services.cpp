@@ -194,13 +194,23 @@ int EscapeFunction(int16_t, int16_t code) {
 
 void TransferDone() { g_active.done = true; }
 
+// The module's advice for a host whose buffer the user configures: here it
+// is the --com-buffer option.
+std::string WithBufferHint(const char* text) {
+    std::string shown = text;
+    if (shown.starts_with("Warning: COM buffer too small!")) {
+        shown += " (zarvane --com-buffer BYTES; now " + std::to_string(TheLine().comBuffer) + ")";
+    }
+    return shown;
+}
+
 void ShowMessage(const char* text) {
     g_active.lastMessage = text;
     // The module's final line ("Zarvane finished! ...") is kept for its
     // figures, not shown: the program says the result once, in its own
     // line, with the status it really ends with.
     bool finalLine = ModuleState() == zv::DriverState::Finished && g_active.lastMessage.starts_with("Zarvane finished!");
-    if (!finalLine && g_active.binding.message) g_active.binding.message(text);
+    if (!finalLine && g_active.binding.message) g_active.binding.message(WithBufferHint(text));
 }
 
 void SetViewerActive(bool active) { WriteWord(g_active.binding.portRecord, pr::kViewerActive, active ? 1 : 0); }

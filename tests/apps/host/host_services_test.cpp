@@ -149,3 +149,30 @@ TEST_F(HostServicesTest, OutputThatFillsTheLineWaitsForRoomAndGoesOutWhole) {
 
 }  // namespace
 }  // namespace zarvane
+
+namespace zarvane {
+namespace {
+
+// The module's small-buffer warning tells a user of this host what to set.
+TEST_F(HostServicesTest, TheSmallBufferWarningNamesTheOption) {
+    std::vector<std::string> shown;
+    services_.reset();
+    line_->comBuffer = 10240;
+    ServiceBinding binding;
+    binding.line = &*line_;
+    binding.transferRecord = transfer_.data();
+    binding.portRecord = port_.data();
+    binding.message = [&shown](const std::string& text) { shown.push_back(text); };
+    services_.emplace(std::move(binding));
+    auto show = Service<void(const char*)>(zv::ServiceSlot::ShowMessage);
+    show("Warning: COM buffer too small!  Please configure a larger buffer! 8 35");
+    show("Carrier Lost!");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0],
+              "Warning: COM buffer too small!  Please configure a larger buffer! 8 35 "
+              "(zarvane --com-buffer BYTES; now 10240)");
+    EXPECT_EQ(shown[1], "Carrier Lost!");
+}
+
+}  // namespace
+}  // namespace zarvane

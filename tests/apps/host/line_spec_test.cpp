@@ -65,3 +65,35 @@ TEST(LineSpecTest, RefusesBadSpecsWithAReason) {
 
 }  // namespace
 }  // namespace zarvane
+
+namespace zarvane {
+namespace {
+
+TEST(LineSpecTest, LinesWithoutAModemRateAreNamedAndACommandIsNotShown) {
+    struct Case {
+        const char* spec;
+        bool terminal;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"/dev/ttyS0:115200", false, std::nullopt},
+        {"tcp:example.org:2000", false, "tcp:example.org:2000"},
+        {"tcp:[::1]:2000", false, "tcp:[::1]:2000"},
+        {"telnet:bbs.example:23", false, "telnet:bbs.example:23"},
+        {"listen:2000", false, "tcp connection taken on 127.0.0.1:2000"},
+        {"exec:sshpass -p secret ssh far", false, "a command's pipes (exec:)"},
+        {"stdio", true, std::nullopt},
+        {"stdio", false, "stdio, not a terminal"},
+        {"fd:5", false, "fd:5, not a terminal"},
+        {"fd:5", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto spec = ParseLineSpec(c.spec, error);
+        ASSERT_TRUE(spec) << c.spec << ": " << error;
+        EXPECT_EQ(RatelessLineName(*spec, c.terminal), c.name) << c.spec;
+    }
+}
+
+}  // namespace
+}  // namespace zarvane
