@@ -184,8 +184,8 @@ bool OpenIncomingFile(Module& m, const IncomingSpot& spot, uint16_t blockSize, i
 }
 
 // A directory entry of a tree: the directory is made (if missing) and gets
-// its mode; it counts as an empty file received. It is answered as an
-// empty file is.
+// its mode; it counts as a directory received, not as a file. It is
+// answered as an empty file is.
 void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
     std::string why;
     UseReceiveLine(m);
@@ -203,7 +203,7 @@ void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
     AnswerEmptyHeader(m, message::kAck);
     AnnounceFile(m, "Receiving", shown, 0, 0);
     ++m.receive.filesTaken;
-    ++m.driver.FilesReceived;
+    ++m.driver.DirectoriesReceived;
     WriteTransferLog(m, 'H', 0, m.options().LinkRate, 0, 0, 0, 0, shown);
 }
 

@@ -747,7 +747,7 @@ TEST(HostileTrees, ASegmentedFileIsWholeOrIsNotReported) {
         peer.SendEntry("big.bin", "BIG.BIN", second, 0, data.size(), kSegment, kBlock);
         EndReception(peer.h.module);
         EXPECT_TRUE(ReadFile(peer.h.downDir() + "/big.bin") == data);
-        EXPECT_EQ(peer.h.module.driver.FilesReceived, 2);   // its two segments
+        EXPECT_EQ(peer.h.module.driver.FilesReceived, 1);   // one file, in two segments
     }
     {
         SCOPED_TRACE("a chain cut short by another file is not whole");

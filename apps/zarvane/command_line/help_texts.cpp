@@ -15,14 +15,15 @@ std::string Lines() {
 }
 
 const char kTransferExit[] =
-    "Exit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was sent or received; "
-    "5 the remote did not answer (or the line only echoes); 6 some files were skipped or refused; 10 the line was lost; 11 the line was held "
+    "Exit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was offered, announced, sent or "
+    "received; 5 the remote did not answer (or the line only echoes); 6 some files were skipped or refused (all of "
+    "them included); 10 the line was lost; 11 the line was held "
     "by CTS; 13 too many errors in a row; 3 bad command line or setup.\n";
 
 const char kProgress[] =
     "Progress on stderr: a line a second to a file or pipe, drawn over in place on a terminal; the rate and time "
     "left are measured on this program's clock. A run ends with one line: RESULT: N files sent, M received (exit "
-    "code S).\n";
+    "code S); a tree's directories are counted apart (4 files and 6 directories sent).\n";
 
 const char kSignals[] =
     "Signals: the first Ctrl-C, SIGTERM and SIGHUP press Cancel (a partly received file is removed unless "

@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
     send->add_flag("-r,--recursive", recursive,
                    "a directory named is sent as a tree (its files and directories, empty ones and modes "
                    "included) into a directory of its name at the remote; needs a remote Zarvane that takes "
-                   "trees");
+                   "trees; what it leaves out (hidden names without --hidden, links, special files) is counted "
+                   "in one line");
     addTransferOptions(send);
     auto* receive = app.add_subcommand("receive", "receive whatever the remote sends");
     addTransferOptions(receive);
@@ -326,8 +327,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zarvane: %s\n", error.c_str());
             return 3;
         }
+        std::string leftOut = outgoing.LeftOut();
+        if (!leftOut.empty()) std::fprintf(stderr, "zarvane: %s\n", leftOut.c_str());
         options.uploadDir = outgoing.directory();
         options.names = outgoing.names();
+        options.offeredDirectories = outgoing.directories();
         options.send = true;
     }
     return RunOneSide(profile, lineSpec, lineOptions, options);
