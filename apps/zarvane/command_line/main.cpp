@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
                           "serial devices: a direct cable, do not watch carrier (DCD)");
         command->add_option("--allow", allowed,
                             "listening lines: let in only a caller from ADDRESS[/BITS] (IPv4 or IPv6, repeatable); "
-                            "others are closed before a byte is spoken and the line waits on")
+                            "others are closed before a byte is spoken and the line waits on; refused at the start when no "
+                            "caller it lets in could reach the address listened on")
             ->allow_extra_args(false);
         command->add_option("--dir", dir,
                             "download directory for incoming files (term: without --dir, the user's download "
