@@ -337,6 +337,19 @@ void StartIncoming(Module& m, IncomingName& taken, IncomingSpot spot, bool isNew
     if (empty) AnswerEmptyHeader(m, message::kAck);
 }
 
+// What stands under an incoming file's name that is not a file, in words;
+// null for a file or nothing.
+const char* NotAFile(plat::EntryKind kind) {
+    switch (kind) {
+        case plat::EntryKind::Link: return "a symbolic link";
+        case plat::EntryKind::Directory: return "a directory";
+        case plat::EntryKind::Other: return "a device, fifo or socket";
+        case plat::EntryKind::None:
+        case plat::EntryKind::File: return nullptr;
+    }
+    return nullptr;
+}
+
 // A later segment goes into the file its first segment opened, from its
 // offset on: no duplicate check (it is this transfer's own file), and crash
 // recovery verifies it when the copy reaches past its start.
@@ -498,6 +511,16 @@ void OnFileHeader(Module& m) {
     if (!spot) {
         UseReceiveLine(m);
         ReportMessage(m, "Not receiving '%s': %s\r\n", taken.frame ? taken.frame->path : leaf, why);
+        RefuseIncoming(m, empty);
+        return;
+    }
+    // Only a plain file is ever replaced: what else stands under the name
+    // stays, whatever AllowOverwrite says, so the way in is to move it.
+    if (const char* what = NotAFile(plat::KindAt(spot->directory(), spot->leaf()))) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Not receiving '%s': %s of that name is there; only a file is ever replaced (rename or "
+                         "remove it to let the file in)\r\n",
+                      spot->shown(), what);
         RefuseIncoming(m, empty);
         return;
     }

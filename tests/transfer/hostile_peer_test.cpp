@@ -510,7 +510,15 @@ TEST(HostilePeer, ALinkInTheDownloadDirectoryLeadsNowhere) {
         EXPECT_EQ(ReadFile(outside / "kept.txt"), "mine") << overwrite;
         EXPECT_FALSE(std::filesystem::exists(outside / "new.txt")) << overwrite;
         EXPECT_THAT(peer.Answers(), ::testing::Not(HasSubstr("A"))) << overwrite;
-        EXPECT_THAT(peer.h.errorLog(), HasSubstr("Can't open receive file")) << overwrite;
+        // The refusal names what would let the file in; AllowOverwrite
+        // would not.
+        for (const char* name : {"KEPT.TXT", "NEW.TXT"}) {
+            EXPECT_THAT(peer.h.errorLog(), HasSubstr("Not receiving '" + (down / name).string() +
+                                                     "': a symbolic link of that name is there; only a file is "
+                                                     "ever replaced (rename or remove it to let the file in)"))
+                << overwrite;
+        }
+        EXPECT_THAT(peer.h.errorLog(), Not(HasSubstr("AllowOverwrite=1 allows it"))) << overwrite;
     }
 }
 
