@@ -145,6 +145,15 @@ int64_t FileSizeAt(HFILE directory, const std::string& name) {
     return static_cast<int64_t>(st.st_size);
 }
 
+EntryKind KindAt(HFILE directory, const std::string& name) {
+    struct stat st {};
+    if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::None;
+    if (S_ISREG(st.st_mode)) return EntryKind::File;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Directory;
+    if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+    return EntryKind::Other;
+}
+
 std::optional<std::string> OtherCaseAt(HFILE directory, const std::string& name) {
     BeforeStep("look", name);
     // The listing reads through a handle of its own: closing it must leave

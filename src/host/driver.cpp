@@ -109,11 +109,16 @@ void BuildOutgoingList(Module& m) {
 void Finish(Module& m) {
     DriverRecord& d = m.driver;
     // "Nothing moved" only where nothing else happened: raised over a
-    // cancel it would hide who cancelled.
-    if (d.FilesSent + d.FilesReceived == 0 && d.ExitCode == exit_code::kClean) {
-        RaiseExitCode(m, exit_code::kNothingMoved);
-    }
+    // cancel it would hide who cancelled. A tree of empty directories moved.
+    const int moved = d.FilesSent + d.FilesReceived + d.DirectoriesSent + d.DirectoriesReceived;
+    if (moved == 0 && d.ExitCode == exit_code::kClean) RaiseExitCode(m, exit_code::kNothingMoved);
     if (ComCarrierLost(m)) RaiseExitCode(m, exit_code::kCarrierLost);
+    // What the final line's counts leave out, for a host that tells its
+    // user what moved: the directories of trees, and how many of the
+    // entries the remote announced (its files, segments and directories)
+    // were taken here.
+    HostPrint(m, "Directories: t:%d r:%d; entries announced: %d, taken: %d", d.DirectoriesSent,
+              d.DirectoriesReceived, m.handshake.RemoteFilesAnnounced, m.receive.filesTaken);
     HostPrint(m, "Zarvane finished! (t:%d r:%d)  Exit code = %d", d.FilesSent, d.FilesReceived, d.ExitCode);
     if (d.ExitCode == exit_code::kClean) d.host.SetHostStatus(kHostStatusClean);
     d.host.SetDriverState(static_cast<uint8_t>(DriverState::Announce));

@@ -41,8 +41,10 @@ struct DriverRecord {
     plat::HWND hostWindow = nullptr;      // the host window of the last entry call
     int16_t ExitCode = 0;                 // only ever raised through RaiseExitCode
     int16_t CancelCount = 0;              // latest run of CAN bytes; 4 with AbortRequest 1: local cancel
-    uint16_t FilesSent = 0;               // files sent completely
-    uint16_t FilesReceived = 0;           // files received completely
+    uint16_t FilesSent = 0;               // files sent completely (a file in segments once, when whole)
+    uint16_t FilesReceived = 0;           // files received completely (the same)
+    uint16_t DirectoriesSent = 0;         // directory entries of trees sent (no file among FilesSent)
+    uint16_t DirectoriesReceived = 0;     // directory entries of trees made or found here
     size_t CurrentOutgoing = 0;           // index into the outgoing list; past its end: none
     size_t unansweredFrom = SIZE_MAX;     // first of the files sent since the last answer (empty ones); none
     size_t resentBelow = 0;               // files before this one are being sent again

@@ -67,11 +67,7 @@ void OnBatchEnd(Module& m) {
     // Files the sender goes back to for a RESTART come after its END.
     m.receive.awaitingRestart = false;
     UseReceiveLine(m);
-    // A file whose segments are not all here yet is not received: its
-    // segments are counted once it is whole, or taken back at the end.
-    const uint16_t pending = m.receive.segmented ? m.receive.segmented->counted : 0;
-    const int received = m.driver.FilesReceived - pending;
-    ShowProgress(m, "%d %s received.\r\n", received, received == 1 ? "file" : "files");
+    ShowProgress(m, "%d %s received.\r\n", m.driver.FilesReceived, m.driver.FilesReceived == 1 ? "file" : "files");
 }
 
 void OnClose(Module& m) {

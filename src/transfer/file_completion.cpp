@@ -73,16 +73,16 @@ void CloseReceiveFile(Module& m) {
                           DurationText(static_cast<uint16_t>(TicksSince(c.RxStartTick) * 10 / 182)));
         }
         ++r.filesTaken;
-        ++m.driver.FilesReceived;
         const uint64_t end = r.rxNames ? r.rxNames->segmentOffset + size : size;
         if (r.rxNames && r.segmented && end < r.rxNames->size) {
             // A segment before the last: what lies after it (a copy being
             // resumed) stays, and the file is cut and stamped at its end.
+            // It counts received once, when its last segment makes it whole.
             r.segmented->nextOffset = end;
-            ++r.segmented->counted;
             BfFlush(r.RxFile);
             BfClose(r.RxFile);
         } else {
+            ++m.driver.FilesReceived;
             // Mode and time only for what this transfer made or wrote: a
             // file here already that the remote's matched keeps its own.
             const bool written =
@@ -125,8 +125,6 @@ void AbandonSegmentedFile(Module& m) {
     // reading it learns here that the file never was whole.
     WriteTransferLog(m, 'E', static_cast<int32_t>(chain.nextOffset), m.options().LinkRate, 0, 0, 0, 0,
                      chain.spot.shown());
-    // Its segments were counted as they came; the file never was whole.
-    m.driver.FilesReceived = static_cast<uint16_t>(m.driver.FilesReceived - chain.counted);
     UseReceiveLine(m);
     ReportMessage(m, "%s was incomplete! Its segments stopped at byte %llu of %llu\r\n", chain.framePath,
                   static_cast<unsigned long long>(chain.nextOffset), static_cast<unsigned long long>(chain.totalSize));

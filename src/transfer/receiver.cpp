@@ -184,8 +184,8 @@ bool OpenIncomingFile(Module& m, const IncomingSpot& spot, uint16_t blockSize, i
 }
 
 // A directory entry of a tree: the directory is made (if missing) and gets
-// its mode; it counts as an empty file received. It is answered as an
-// empty file is.
+// its mode; it counts as a directory received, not as a file. It is
+// answered as an empty file is.
 void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
     std::string why;
     UseReceiveLine(m);
@@ -203,7 +203,7 @@ void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
     AnswerEmptyHeader(m, message::kAck);
     AnnounceFile(m, "Receiving", shown, 0, 0);
     ++m.receive.filesTaken;
-    ++m.driver.FilesReceived;
+    ++m.driver.DirectoriesReceived;
     WriteTransferLog(m, 'H', 0, m.options().LinkRate, 0, 0, 0, 0, shown);
 }
 
@@ -335,6 +335,19 @@ void StartIncoming(Module& m, IncomingName& taken, IncomingSpot spot, bool isNew
     if (!s.CrashRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(r.RxSize()), 0);
     StartIncomingState(m);
     if (empty) AnswerEmptyHeader(m, message::kAck);
+}
+
+// What stands under an incoming file's name that is not a file, in words;
+// null for a file or nothing.
+const char* NotAFile(plat::EntryKind kind) {
+    switch (kind) {
+        case plat::EntryKind::Link: return "a symbolic link";
+        case plat::EntryKind::Directory: return "a directory";
+        case plat::EntryKind::Other: return "a device, fifo or socket";
+        case plat::EntryKind::None:
+        case plat::EntryKind::File: return nullptr;
+    }
+    return nullptr;
 }
 
 // A later segment goes into the file its first segment opened, from its
@@ -499,6 +512,16 @@ void OnFileHeader(Module& m) {
     if (!spot) {
         UseReceiveLine(m);
         ReportMessage(m, "Not receiving '%s': %s\r\n", taken.frame ? taken.frame->path : leaf, why);
+        RefuseIncoming(m, empty);
+        return;
+    }
+    // Only a plain file is ever replaced: what else stands under the name
+    // stays, whatever AllowOverwrite says, so the way in is to move it.
+    if (const char* what = NotAFile(plat::KindAt(spot->directory(), spot->leaf()))) {
+        UseReceiveLine(m);
+        ReportMessage(m, "Not receiving '%s': %s of that name is there; only a file is ever replaced (rename or "
+                         "remove it to let the file in)\r\n",
+                      spot->shown(), what);
         RefuseIncoming(m, empty);
         return;
     }

@@ -49,7 +49,6 @@ struct ReceiveRecord {
         std::string framePath;            // the path its names frames carry
         uint64_t totalSize = 0;
         uint64_t nextOffset = 0;          // where the next segment starts: the end of those received whole
-        uint16_t counted = 0;             // its segments counted received (taken back should it stop short)
     };
     std::optional<SegmentedFile> segmented;
     // Directories this transfer made for trees, with the mode each one's

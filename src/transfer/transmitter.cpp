@@ -473,7 +473,10 @@ int FinishingStep(Module& m, const OutgoingEntry& file) {
         UseTransmitLine(m);
         ReportMessage(m, "File %d sent OK, %u cps, %s.\r\n", t.TxFileNumber, c.TxCps,
                       DurationText(static_cast<uint16_t>(TicksSince(c.TxStartTick) * 10 / 182)));
-        if (t.countAsSent) ++m.driver.FilesSent;
+        // A directory of a tree is no file, and a file in segments is sent
+        // once its last segment is.
+        if (t.countAsSent && file.directory) ++m.driver.DirectoriesSent;
+        else if (t.countAsSent && t.segmentOffset + t.fileSize >= t.totalSize) ++m.driver.FilesSent;
         // An empty file the remote answered is known to be there.
         t.emptyFileSent = t.fileSize == 0 && !t.emptyAnswerAwaited;
     }

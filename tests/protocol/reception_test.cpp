@@ -233,7 +233,8 @@ TEST(ReceiveTimeout, FramesStartedOverAndOverDoNotHoldOffTheTimeout) {
         }
         EXPECT_GT(fresh.module.output.RxErrorLineCount, 0) << "rate " << rate;
         EXPECT_NE(fresh.errorLog().find("Receive timeout"), std::string::npos) << "rate " << rate;
-        EXPECT_EQ(fresh.module.driver.ExitCode, exit_code::kRepeatedErrors) << "rate " << rate;
+        // A side that only receives ends as with a remote that does not answer.
+        EXPECT_EQ(fresh.module.driver.ExitCode, exit_code::kNoResponse) << "rate " << rate;
         BfClose(fresh.module.receive.RxFile);
     }
 }

@@ -512,7 +512,15 @@ TEST(HostilePeer, ALinkInTheDownloadDirectoryLeadsNowhere) {
         EXPECT_EQ(ReadFile(outside / "kept.txt"), "mine") << overwrite;
         EXPECT_FALSE(std::filesystem::exists(outside / "new.txt")) << overwrite;
         EXPECT_THAT(peer.Answers(), ::testing::Not(HasSubstr("A"))) << overwrite;
-        EXPECT_THAT(peer.h.errorLog(), HasSubstr("Can't open receive file")) << overwrite;
+        // The refusal names what would let the file in; AllowOverwrite
+        // would not.
+        for (const char* name : {"KEPT.TXT", "NEW.TXT"}) {
+            EXPECT_THAT(peer.h.errorLog(), HasSubstr("Not receiving '" + (down / name).string() +
+                                                     "': a symbolic link of that name is there; only a file is "
+                                                     "ever replaced (rename or remove it to let the file in)"))
+                << overwrite;
+        }
+        EXPECT_THAT(peer.h.errorLog(), Not(HasSubstr("AllowOverwrite=1 allows it"))) << overwrite;
     }
 }
 
@@ -743,7 +751,7 @@ TEST(HostileTrees, ASegmentedFileIsWholeOrIsNotReported) {
         peer.SendEntry("big.bin", "BIG.BIN", second, 0, data.size(), kSegment, kBlock);
         EndReception(peer.h.module);
         EXPECT_TRUE(ReadFile(peer.h.downDir() + "/big.bin") == data);
-        EXPECT_EQ(peer.h.module.driver.FilesReceived, 2);   // its two segments
+        EXPECT_EQ(peer.h.module.driver.FilesReceived, 1);   // one file, in two segments
     }
     {
         SCOPED_TRACE("a chain cut short by another file is not whole");
@@ -967,7 +975,7 @@ TEST(HostileTrees, ASegmentThatFollowsNoneTouchesNothing) {
     peer.SendEntry("big.bin", "BIG.BIN", data.substr(2 * kSegment), 0, data.size(), 2 * kSegment, kBlock);
     EndReception(peer.h.module);
     EXPECT_TRUE(ReadFile(down + "/big.bin") == data);
-    EXPECT_EQ(peer.h.module.driver.FilesReceived, 3);
+    EXPECT_EQ(peer.h.module.driver.FilesReceived, 1);
 }
 
 // Crash recovery that finds the copy here identical writes nothing,

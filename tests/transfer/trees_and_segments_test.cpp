@@ -113,7 +113,17 @@ TEST(TreesAndSegments, ATreeArrivesWithItsEmptyDirectoriesAndModes) {
         std::vector<std::string> top;
         for (const auto& entry : std::filesystem::directory_iterator(down)) top.push_back(entry.path().filename());
         EXPECT_EQ(top, std::vector<std::string>{"proj"});
-        EXPECT_EQ(line.b.module.driver.FilesReceived, c.deepArrives ? 6 : 5);
+        // Directories are counted as such, never as files, on both sides.
+        EXPECT_EQ(line.b.module.driver.FilesReceived, c.deepArrives ? 2 : 1);
+        EXPECT_EQ(line.b.module.driver.DirectoriesReceived, 4);
+        EXPECT_EQ(line.a.module.driver.FilesSent, c.deepArrives ? 2 : 1);
+        EXPECT_EQ(line.a.module.driver.DirectoriesSent, 4);
+        // The host is told, before the final line, what that line leaves
+        // out: the directories, and the remote's entries taken here.
+        const auto& said = line.b.host.messages;
+        ASSERT_GE(said.size(), 2u);
+        EXPECT_EQ(said[said.size() - 2], std::string("Directories: t:0 r:4; entries announced: 6, taken: ") +
+                                             (c.deepArrives ? "6" : "5"));
         if (!c.lost.empty()) {
             EXPECT_THAT(line.b.errorLog(), HasSubstr("Restarting file (8)"));
         }
@@ -170,7 +180,9 @@ TEST(TreesAndSegments, ALargeFileBrokenInItsSecondSegmentResumesThere) {
     const size_t at = log.find("Crash recovery at block ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_GT(std::stoul(log.substr(at + 24)), 1500u);
-    EXPECT_EQ(line.b.module.driver.FilesReceived, 2);
+    // One file, whole once its last segment is in: it counts once.
+    EXPECT_EQ(line.b.module.driver.FilesReceived, 1);
+    EXPECT_EQ(line.a.module.driver.FilesSent, 1);
     EXPECT_THAT(log, Not(HasSubstr("kept as")));
 }
 

@@ -109,7 +109,7 @@ TEST(StatusWindow, AReceivedFileIsNamedByItsPathOnDisk) {
     EXPECT_THAT(b.errorLog(), HasSubstr("Receiving file: " + path + " (20 blocks, 20000 bytes)\r\n"));
     EXPECT_THAT(ReadFile(b.dir / "transfer.log"), ::testing::EndsWith(" " + path + " 0\r\n"));
     // The transfer log's echo is longer than an error-log entry may be.
-    EXPECT_TRUE(std::regex_search(b.errorLog(), std::regex("Log [^\r]*\r\n[0-9-]{8} [0-9:]{8} Zarvane finished!")))
+    EXPECT_TRUE(std::regex_search(b.errorLog(), std::regex("Log [^\r]*\r\n[0-9-]{8} [0-9:]{8} Directories: ")))
         << b.errorLog();
 }
 

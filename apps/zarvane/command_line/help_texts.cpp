@@ -15,8 +15,9 @@ std::string Lines() {
 }
 
 const char kTransferExit[] =
-    "Exit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was sent or received; "
-    "5 the remote did not answer, went silent, only echoes or speaks ZMODEM; 6 some files were skipped or refused; 10 the line was lost; 11 the line was held "
+    "Exit status: 0 transfer complete; 1 cancelled here; 2 cancelled by the remote; 4 no file was sent or received (none "
+    "was offered or announced); 5 the remote did not answer, went silent, only echoes or speaks ZMODEM; 6 some files were skipped or "
+    "refused (all of them included); 10 the line was lost; 11 the line was held "
     "by CTS; 13 too many errors in a row; 3 bad command line or setup.\n";
 
 const char kProgress[] =
@@ -25,7 +26,8 @@ const char kProgress[] =
     "stops says \"stalled, N s without data\". Every file is named and its end reported, empty ones too; the "
     "module's terse reports are said in words (their own text stays in the error log). A run ends with one line: "
     "zarvane: OUTCOME: N files sent, M received (exit code S), OUTCOME being the exit status in words below "
-    "(\"transfer complete\", \"cancelled here\" ...).\n";
+    "(\"transfer complete\", \"cancelled here\" ...); a tree's directories are counted apart (4 files and 6 "
+    "directories sent).\n";
 
 const char kSignals[] =
     "Signals: the first Ctrl-C, SIGTERM and SIGHUP press Cancel (a partly received file is removed unless "

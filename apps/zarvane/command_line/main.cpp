@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
                           "serial devices: a direct cable, do not watch carrier (DCD)");
         command->add_option("--allow", allowed,
                             "listening lines: let in only a caller from ADDRESS[/BITS] (IPv4 or IPv6, repeatable); "
-                            "others are closed before a byte is spoken and the line waits on")
+                            "others are closed before a byte is spoken and the line waits on; refused at the start when no "
+                            "caller it lets in could reach the address listened on")
             ->allow_extra_args(false);
         command->add_option("--dir", dir,
                             "download directory for incoming files (term: without --dir, the user's download "
@@ -194,7 +195,8 @@ int main(int argc, char** argv) {
     send->add_flag("-r,--recursive", recursive,
                    "a directory named is sent as a tree (its files and directories, empty ones and modes "
                    "included) into a directory of its name at the remote; needs a remote Zarvane that takes "
-                   "trees");
+                   "trees; what it leaves out (hidden names without --hidden, links, special files) is counted "
+                   "in one line");
     addTransferOptions(send);
     auto* receive = app.add_subcommand("receive", "receive whatever the remote sends");
     addTransferOptions(receive);
@@ -339,8 +341,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zarvane: %s\n", error.c_str());
             return 3;
         }
+        std::string leftOut = outgoing.LeftOut();
+        if (!leftOut.empty()) std::fprintf(stderr, "zarvane: %s\n", leftOut.c_str());
         options.uploadDir = outgoing.directory();
         options.names = outgoing.names();
+        options.offeredDirectories = outgoing.directories();
         options.send = true;
     }
     return RunOneSide(profile, lineSpec, lineOptions, options);

@@ -80,6 +80,71 @@ bool IsLoopback(const PeerNetwork& peer) {
     return peer.address == kLoopback6;
 }
 
+namespace {
+
+// Whether the two networks share an address: of one family, and equal in
+// the bits both fix.
+bool Overlap(const PeerNetwork& a, const PeerNetwork& b) {
+    if (a.v6 != b.v6) return false;
+    PeerNetwork wider = a.bits <= b.bits ? a : b;
+    PeerNetwork narrower = a.bits <= b.bits ? b : a;
+    narrower.bits = 128;
+    if (!narrower.v6) narrower.bits = 32;
+    return PeerAllowed({wider}, narrower);
+}
+
+bool AllZero(const PeerNetwork& peer) {
+    for (uint8_t byte : peer.address) {
+        if (byte != 0) return false;
+    }
+    return true;
+}
+
+std::string NetworkText(const PeerNetwork& network) {
+    char text[INET6_ADDRSTRLEN] = "";
+    inet_ntop(network.v6 ? AF_INET6 : AF_INET, network.address.data(), text, sizeof text);
+    const int all = network.v6 ? 128 : 32;
+    return network.bits == all ? std::string(text) : std::string(text) + "/" + std::to_string(network.bits);
+}
+
+std::string AllowedText(const std::vector<PeerNetwork>& allowed) {
+    std::string text;
+    for (const PeerNetwork& network : allowed) text += (text.empty() ? "--allow " : ", ") + NetworkText(network);
+    return text;
+}
+
+}  // namespace
+
+std::string WhyNoAllowedCallerCanReach(const PeerNetwork& listening, const std::vector<PeerNetwork>& allowed) {
+    if (allowed.empty()) return {};
+    const std::string where = "listening on " + NetworkText(listening);
+    if (IsLoopback(listening)) {
+        PeerNetwork loopback;
+        loopback.v6 = listening.v6;
+        if (listening.v6) {
+            loopback.address[15] = 1;
+            loopback.bits = 128;
+        } else {
+            loopback.address[0] = 127;
+            loopback.bits = 8;
+        }
+        for (const PeerNetwork& network : allowed) {
+            if (Overlap(network, loopback)) return {};
+        }
+        return AllowedText(allowed) + " lets in no one: " + where + " only this machine can connect (from " +
+               (listening.v6 ? "::1" : "127.0.0.1") + "); listen:0.0.0.0:PORT listens beyond it";
+    }
+    // "::" takes IPv4 callers too; an IPv6 address other than that takes
+    // IPv6 callers only, an IPv4 address IPv4 ones.
+    const bool takesV4 = !listening.v6 || AllZero(listening);
+    const bool takesV6 = listening.v6;
+    for (const PeerNetwork& network : allowed) {
+        if ((network.v6 && takesV6) || (!network.v6 && takesV4)) return {};
+    }
+    return AllowedText(allowed) + " lets in no one: " + where + ", which only " + (takesV4 ? "IPv4" : "IPv6") +
+           " callers reach";
+}
+
 std::string AddressText(const sockaddr* address) {
     std::optional<PeerNetwork> peer = PeerAddress(address);
     if (!peer) return "an address of family " + std::to_string(address->sa_family);

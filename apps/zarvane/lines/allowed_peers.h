@@ -36,6 +36,12 @@ bool PeerAllowed(const std::vector<PeerNetwork>& allowed, const PeerNetwork& pee
 // Whether the address stays on this machine (127.0.0.0/8, ::1).
 bool IsLoopback(const PeerNetwork& peer);
 
+// Why no caller `allowed` lets in can reach a line listening on
+// `listening` (a caller to a loopback address comes from this machine's
+// loopback; one to an IPv4 address has an IPv4 address); empty when one
+// can, or when every caller is let in.
+std::string WhyNoAllowedCallerCanReach(const PeerNetwork& listening, const std::vector<PeerNetwork>& allowed);
+
 // "192.0.2.7:4000" or "[2001:db8::1]:4000", an IPv4-mapped address shown
 // as IPv4.
 std::string AddressText(const sockaddr* address);

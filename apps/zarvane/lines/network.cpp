@@ -73,6 +73,11 @@ int ConnectTcp(const std::string& host, const std::string& port, std::string& er
 int AcceptTcp(const std::string& host, const std::string& port, const ListenOptions& options, std::string& error) {
     AddressList found = Resolve(host, port, true, error);
     if (!found) return -1;
+    // Refused before the line waits: no allowed caller would ever come.
+    if (std::optional<PeerNetwork> listening = PeerAddress(found->ai_addr)) {
+        error = WhyNoAllowedCallerCanReach(*listening, options.allow);
+        if (!error.empty()) return -1;
+    }
     int server = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
     if (server < 0) {
         error = std::string("cannot make a socket: ") + std::strerror(errno);

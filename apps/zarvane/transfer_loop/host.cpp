@@ -27,6 +27,14 @@ BatchCount CountsOfMessage(const std::string& message) {
     return count;
 }
 
+EntryCount EntriesOfMessage(const std::string& message) {
+    EntryCount count;
+    if (std::sscanf(message.c_str(), "Directories: t:%d r:%d; entries announced: %d, taken: %d", &count.sentDirectories,
+                    &count.receivedDirectories, &count.announced, &count.taken) != 4)
+        return EntryCount{};
+    return count;
+}
+
 int ExitCodeOfMessage(const std::string& message) {
     size_t at = message.rfind("Exit code = ");
     return at == std::string::npos ? 1 : std::atoi(message.c_str() + at + 12);
@@ -73,17 +81,6 @@ public:
 private:
     std::vector<plat::FarPointer> handles_;
 };
-
-// How many files the remote announced: the status window's incoming box
-// says "N InComing File(s), M bytes" once the handshake is done.
-void NoteAnnouncedFiles(plat::HWND hostWindow, int& announced) {
-    if (announced >= 0) return;
-    for (plat::HWND window : plat::GetOwnedWindows(hostWindow)) {
-        std::string text = plat::GetWindowText(plat::GetDlgItem(window, 111));
-        int files = 0;
-        if (std::sscanf(text.c_str(), "%d InComing", &files) == 1) announced = files;
-    }
-}
 
 // What the module queued last (its sign-off) goes out first. When the
 // module saw the remote's sign-off, the remote has all it needs and is
@@ -185,9 +182,9 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
     int pressed = 0;
     bool terminating = false;
     int exitCode = 0;
-    int announced = -1;
     TransferResult result;
-    result.offered = static_cast<int>(options.names.size());
+    result.offeredDirectories = static_cast<int>(options.offeredDirectories);
+    result.offered = static_cast<int>(options.names.size()) - result.offeredDirectories;
     line.comBuffer = options.comBuffer;
     bool abandoned = false;
     if (module.start(transfer.data(), port.data(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
@@ -224,19 +221,23 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
             module.slice(transfer.data(), port.data(), hostWindow, 0, 0, 0);
             plat::PumpMessages();
             view->Update(hostWindow);
-            NoteAnnouncedFiles(hostWindow, announced);
             services.AfterSlice();
         }
         exitCode = abandoned ? 10 : hostStatus == 2 ? 0 : ExitCodeOfMessage(services.lastMessage());
         if (!abandoned) EndOnTheLine(line, services.remoteSignedOff(exitCode == 0));
         // A clean end may still have left files behind (skipped by the
-        // other side, refused, a full disk): that is no complete transfer.
+        // other side, refused, a full disk), and so may an end where
+        // nothing moved because every file was refused: that is no
+        // complete transfer.
         BatchCount count = CountsOfMessage(services.lastMessage());
+        EntryCount entries = EntriesOfMessage(services.countsMessage());
         result.sent = count.sent;
         result.received = count.received;
-        result.announced = announced;
-        if (exitCode == 0 && count.sent >= 0 && (count.sent < result.offered || count.received < announced))
-            exitCode = kSomeFilesLeft;
+        result.sentDirectories = entries.sentDirectories;
+        result.receivedDirectories = entries.receivedDirectories;
+        result.notReceived = std::max(0, entries.announced - entries.taken);
+        result.code = exitCode;
+        if (LeftFilesBehind(result)) exitCode = kSomeFilesLeft;
     } else {
         exitCode = ExitCodeOfMessage(services.lastMessage());
     }

@@ -17,6 +17,7 @@ struct TransferOptions {
     std::string downloadDir;             // where incoming files go
     std::string uploadDir;               // put before each outgoing name
     std::vector<std::string> names;      // outgoing names (may hold wildcards)
+    size_t offeredDirectories = 0;       // of those, the directories of trees
     bool send = false;
     uint32_t bitsPerSecond = 115200;     // the port state's rate, unless the device has its own
     bool progress = true;                // plain progress lines on stderr
@@ -43,8 +44,19 @@ struct BatchCount {
 };
 BatchCount CountsOfMessage(const std::string& message);
 
-// The program's own exit code for a transfer the module ended cleanly but
-// with files left behind (skipped, refused, not written).
+// The module's counts line before its final one ("Directories: t:6 r:0;
+// entries announced: 3, taken: 3"); all 0 when it is not that line.
+struct EntryCount {
+    int sentDirectories = 0;
+    int receivedDirectories = 0;
+    int announced = 0;    // the remote's files, segments and directories
+    int taken = 0;        // of those, taken whole here
+};
+EntryCount EntriesOfMessage(const std::string& message);
+
+// The program's own exit code for a transfer the module ended cleanly, or
+// with nothing moved, but with files left behind (skipped, refused, not
+// written).
 inline constexpr int kSomeFilesLeft = 6;
 
 }  // namespace zarvane

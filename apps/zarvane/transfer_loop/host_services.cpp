@@ -27,6 +27,7 @@ struct Active {
     int slicesAfterEnd = 0;    // slices since the module took the last byte of an ended line
     bool done = false;
     std::string lastMessage;
+    std::string countsMessage;
     // Gathering of received bytes on a line of known speed, and what it
     // has been told of so far.
     InputPacer pacer{0};
@@ -209,7 +210,10 @@ void ShowMessage(const char* text) {
     // The module's final line ("Zarvane finished! ...") is kept for its
     // figures, not shown: the program says the result once, in its own
     // line, with the status it really ends with.
-    bool finalLine = ModuleState() == zv::DriverState::Finished && g_active.lastMessage.starts_with("Zarvane finished!");
+    const bool finishing = ModuleState() == zv::DriverState::Finished;
+    if (finishing && g_active.lastMessage.starts_with("Directories: t:")) g_active.countsMessage = text;
+    bool finalLine = finishing && (g_active.lastMessage.starts_with("Zarvane finished!") ||
+                                   g_active.lastMessage.starts_with("Directories: t:"));
     if (!finalLine && g_active.binding.message) g_active.binding.message(WithBufferHint(text));
 }
 
@@ -280,5 +284,7 @@ void ServiceTable::AfterSlice() {
     g_active.idleCalls = 0;
 }
 const std::string& ServiceTable::lastMessage() const { return g_active.lastMessage; }
+
+const std::string& ServiceTable::countsMessage() const { return g_active.countsMessage; }
 
 }  // namespace zarvane

@@ -26,7 +26,7 @@ struct ServiceBinding {
     // A descriptor that ends the host's waits early (the keyboard), or -1.
     std::function<int()> wakeFd;
     // Each message of the module, once, but for its final line, which
-    // lastMessage() keeps.
+    // lastMessage() keeps, and the counts line before it (countsMessage()).
     std::function<void(const std::string&)> message;
     // The picture viewer, when the user asked for one; pictures are kept
     // in `viewerDirectory`.
@@ -53,6 +53,9 @@ public:
     // a little, longer while it stays quiet.
     void AfterSlice();
     const std::string& lastMessage() const;
+    // "Directories: t:D r:D; entries announced: N, taken: N", empty when
+    // the module did not say it.
+    const std::string& countsMessage() const;
 
 private:
     std::vector<uint8_t> slots_;

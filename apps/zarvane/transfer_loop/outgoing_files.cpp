@@ -53,45 +53,69 @@ bool Expand(const std::string& argument, std::vector<fs::path>& files, std::stri
     return files.size() > before;
 }
 
-// A tree's entries below `directory`, each as `prefix` and its path from
-// the tree's parent; files sorted by name, a directory after its contents.
-bool WalkTree(const fs::path& directory, const std::string& prefix, bool hidden, std::vector<std::string>& names,
-              std::string& error) {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
-    if (ec) {
-        error = "cannot read the directory " + directory.string() + ": " + ec.message();
-        return false;
-    }
-    std::sort(entries.begin(), entries.end());
-    for (const fs::directory_entry& entry : entries) {
-        std::string name = entry.path().filename().string();
-        if (!hidden && name.front() == '.') continue;
-        std::string below = prefix + "/" + name;
-        // A link inside the tree is not followed: it could lead anywhere,
-        // the tree itself included.
-        if (entry.is_symlink(ec)) continue;
-        if (entry.is_directory(ec)) {
-            if (!WalkTree(entry.path(), below, hidden, names, error)) return false;
-        } else if (entry.is_regular_file(ec)) {
-            if (access(entry.path().c_str(), R_OK) != 0) {
-                error = "cannot read " + entry.path().string() + ": " + std::strerror(errno);
-                return false;
-            }
-            names.push_back(below.substr(1));
-        }
-    }
-    names.push_back(prefix.substr(1));
-    return true;
-}
-
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
+// "1 link", "2 links".
+std::string Counted(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace
+
+// A tree's entries below `directory`, each as `prefix` and its path from
+// the tree's parent; files sorted by name, a directory after its contents.
+bool OutgoingFiles::WalkTree(const std::string& directory, const std::string& prefix, bool hidden,
+                             std::string& error) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    if (ec) {
+        error = "cannot read the directory " + directory + ": " + ec.message();
+        return false;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry& entry : entries) {
+        std::string name = entry.path().filename().string();
+        if (!hidden && name.front() == '.') {
+            ++skipped_.hidden;
+            continue;
+        }
+        std::string below = prefix + "/" + name;
+        // A link inside the tree is not followed: it could lead anywhere,
+        // the tree itself included.
+        if (entry.is_symlink(ec)) {
+            ++skipped_.links;
+        } else if (entry.is_directory(ec)) {
+            if (!WalkTree(entry.path().string(), below, hidden, error)) return false;
+        } else if (entry.is_regular_file(ec)) {
+            if (access(entry.path().c_str(), R_OK) != 0) {
+                error = "cannot read " + entry.path().string() + ": " + std::strerror(errno);
+                return false;
+            }
+            names_.push_back(below.substr(1));
+        } else {
+            ++skipped_.special;
+        }
+    }
+    names_.push_back(prefix.substr(1));
+    ++directories_;
+    return true;
+}
+
+std::string OutgoingFiles::LeftOut() const {
+    std::vector<std::string> parts;
+    if (skipped_.hidden != 0) parts.push_back(std::to_string(skipped_.hidden) + " hidden");
+    if (skipped_.links != 0) parts.push_back(Counted(skipped_.links, "link", "links"));
+    if (skipped_.special != 0) parts.push_back(Counted(skipped_.special, "special file", "special files"));
+    if (parts.empty()) return {};
+    std::string text = "left out: ";
+    for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : ", ") + parts[i];
+    if (skipped_.hidden != 0) text += "; --hidden takes hidden ones";
+    return text;
+}
 
 bool OutgoingFiles::Prepare(const std::vector<std::string>& arguments, std::string& error, bool recursive,
                             bool hidden) {
@@ -129,7 +153,7 @@ bool OutgoingFiles::Prepare(const std::vector<std::string>& arguments, std::stri
             std::string prefix = tree.parent_path().string();
             if (prefix.size() > 1) prefix += "/";
             std::string marked = prefix + "./" + tree.filename().string();
-            if (!WalkTree(tree, marked, hidden, names_, error)) return false;
+            if (!WalkTree(tree.string(), marked, hidden, error)) return false;
             continue;
         }
         if (!fs::is_regular_file(file, ec)) {

@@ -32,9 +32,25 @@ public:
     // Each file's absolute path without its leading '/' (a tree's entries
     // with the "/./" mark).
     const std::vector<std::string>& names() const { return names_; }
+    // How many of the names are directories of trees.
+    size_t directories() const { return directories_; }
+    // What the trees left out, in one line ("left out: 2 hidden, 1 link;
+    // --hidden takes hidden ones"); empty when nothing was.
+    std::string LeftOut() const;
 
 private:
+    // Entries of trees not sent: names beginning with a dot (without
+    // `hidden`; a hidden directory counts once, with all it holds),
+    // symbolic links, and what is neither file nor directory.
+    struct Skipped {
+        size_t hidden = 0;
+        size_t links = 0;
+        size_t special = 0;
+    };
+    bool WalkTree(const std::string& directory, const std::string& prefix, bool hidden, std::string& error);
     std::vector<std::string> names_;
+    size_t directories_ = 0;
+    Skipped skipped_;
 };
 
 }  // namespace zarvane

@@ -62,6 +62,10 @@ bool NameTakenAt(HFILE directory, const std::string& name);
 // The size of the plain file of that name in the directory (never through
 // a link); -1 when there is none.
 int64_t FileSizeAt(HFILE directory, const std::string& name);
+// What stands under that name in the directory, the name itself looked at
+// (a link is a link, wherever it leads).
+enum class EntryKind { None, File, Directory, Link, Other };
+EntryKind KindAt(HFILE directory, const std::string& name);
 // The name of another entry of the directory that differs from `name` only
 // in letter case; nullopt when there is none (the first in byte order when
 // there are several).

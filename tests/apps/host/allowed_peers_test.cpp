@@ -74,6 +74,47 @@ TEST(AllowedPeersTest, RefusesWhatIsNoAddressWithAReason) {
     }
 }
 
+// Why no caller --allow names could reach the listening address; empty
+// when one could.
+std::string Unreachable(const char* listening, std::vector<const char*> allow) {
+    std::vector<PeerNetwork> networks;
+    std::string error;
+    for (const char* text : allow) networks.push_back(*ParsePeerNetwork(text, error));
+    sockaddr_storage address = Caller(listening);
+    return WhyNoAllowedCallerCanReach(*PeerAddress(reinterpret_cast<sockaddr*>(&address)), networks);
+}
+
+TEST(AllowedPeersTest, AListeningAddressNoAllowedCallerCanReachIsNamedWithTheReason) {
+    const struct {
+        const char* listening;
+        std::vector<const char*> allow;
+        bool reachable;
+    } cases[] = {
+        {"127.0.0.1", {"10.9.9.9"}, false},
+        {"127.0.0.1", {"10.9.9.9", "2001:db8::/32", "::1"}, false},
+        {"127.0.0.1", {"10.9.9.9", "127.0.0.1"}, true},
+        {"127.0.0.1", {"127.0.0.0/8"}, true},
+        {"127.0.0.1", {"0.0.0.0/0"}, true},
+        {"127.0.0.1", {"64.0.0.0/2"}, true},   // holds 127.0.0.0/8
+        {"127.0.0.1", {"128.0.0.0/1"}, false},
+        {"::1", {"127.0.0.1"}, false},
+        {"::1", {"::1"}, true},
+        {"0.0.0.0", {"10.9.9.9"}, true},
+        {"0.0.0.0", {"2001:db8::1"}, false},
+        {"::", {"10.9.9.9"}, true},
+        {"2001:db8::5", {"10.9.9.9"}, false},
+        {"192.0.2.1", {"10.0.0.0/8"}, true},
+        {"127.0.0.1", {}, true},
+    };
+    for (const auto& c : cases) {
+        std::string why = Unreachable(c.listening, c.allow);
+        EXPECT_EQ(why.empty(), c.reachable) << c.listening << ": " << why;
+    }
+    EXPECT_EQ(Unreachable("127.0.0.1", {"10.9.9.9", "192.0.2.0/24"}),
+              "--allow 10.9.9.9, 192.0.2.0/24 lets in no one: listening on 127.0.0.1 only this machine can connect "
+              "(from 127.0.0.1); listen:0.0.0.0:PORT listens beyond it");
+}
+
 TEST(AllowedPeersTest, ShowsAddressesAsPeopleWriteThem) {
     for (auto [address, shown] : {std::pair{"192.0.2.7", "192.0.2.7:4000"}, std::pair{"::1", "[::1]:4000"},
                                   std::pair{"::ffff:192.0.2.7", "192.0.2.7:4000"}}) {

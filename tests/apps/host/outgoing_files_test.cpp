@@ -1,6 +1,7 @@
 #include "transfer_loop/outgoing_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -103,13 +104,17 @@ TEST_F(OutgoingFilesTest, ATreeGoesWithItsPathsDirectoriesLast) {
     std::ofstream(root_ / "a/.hidden") << "h";
     fs::create_symlink(root_ / "b", root_ / "a/link");
     std::string marked = root_.string() + "/./a";
+    ASSERT_EQ(::mkfifo((root_ / "a/sub/pipe").c_str(), 0600), 0);
     struct Case {
         bool hidden;
         std::vector<std::string> relative;
+        const char* leftOut;
     };
-    for (const Case& c : {Case{false, {"/notes.md", "/one.txt", "/sub/deep.txt", "/sub/empty", "/sub", "/two.txt", ""}},
+    for (const Case& c : {Case{false, {"/notes.md", "/one.txt", "/sub/deep.txt", "/sub/empty", "/sub", "/two.txt", ""},
+                               "left out: 1 hidden, 1 link, 1 special file; --hidden takes hidden ones"},
                           Case{true, {"/.hidden", "/notes.md", "/one.txt", "/sub/deep.txt", "/sub/empty", "/sub",
-                                      "/two.txt", ""}}}) {
+                                      "/two.txt", ""},
+                               "left out: 1 link, 1 special file"}}) {
         OutgoingFiles files;
         std::string error;
         ASSERT_TRUE(files.Prepare({P("a") + "/", P("b/three.bin")}, error, true, c.hidden)) << error;
@@ -117,6 +122,15 @@ TEST_F(OutgoingFilesTest, ATreeGoesWithItsPathsDirectoriesLast) {
         for (const std::string& r : c.relative) expected.push_back(marked + r);
         expected.push_back(P("b/three.bin"));
         EXPECT_EQ(WholePaths(files.names()), expected) << c.hidden;
+        EXPECT_EQ(files.directories(), 3u);
+        EXPECT_EQ(files.LeftOut(), c.leftOut);
+    }
+    {
+        OutgoingFiles plain;
+        std::string error;
+        ASSERT_TRUE(plain.Prepare({P("b/three.bin")}, error, true)) << error;
+        EXPECT_EQ(plain.LeftOut(), "");
+        EXPECT_EQ(plain.directories(), 0u);
     }
     // Without -r a directory is refused, saying how to send it.
     OutgoingFiles files;
