@@ -147,7 +147,10 @@ int StartFile(Module& m, const OutgoingEntry& file) {
     t.QueueLimit = static_cast<uint16_t>(limit);
     m.counters.TxStartTick = TicksNow();
     ArmAckDeadline(t);
-    if (!t.AwaitingRecovery) ShowFileProgress(m, 0, static_cast<int32_t>(t.fileSize), 0);
+    if (!t.AwaitingRecovery) {
+        UseTransmitLine(m);
+        ShowFileProgress(m, 0, static_cast<int32_t>(t.fileSize), 0);
+    }
     t.TxState = kTxSending;
     return kTxSending;
 }
@@ -243,6 +246,7 @@ void QueueNewBlock(Module& m, uint16_t queued) {
     ShowBlockProgress(m);
     if (s.DisableAck) {
         m.counters.TxFilePosition = BytesThrough(t, t.LastSent);
+        UseTransmitLine(m);
         ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
     }
     if (SendDataBlock(m, t.LastSent) != 0) m.batchEnd.RestartRequested = true;
@@ -336,6 +340,9 @@ int SendingStep(Module& m, const OutgoingEntry& file) {
         t.InFlight = static_cast<int16_t>(t.LastSent - t.LastAcked);
         CountRepeatedError(m, error_code::kAckAdvanced);
         if (s.Debug != 2) ShowBlockProgress(m);
+        // An ACK is read while the receiving side may hold the output: the
+        // figure is the outgoing file's, for its own bar.
+        UseTransmitLine(m);
         ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
         ArmAckDeadline(t);
         t.TimeoutCount = 0;
@@ -468,6 +475,7 @@ int FinishingStep(Module& m, const OutgoingEntry& file) {
     if (m.options().DisableAck) {
         c.TxCps = RateCps(c.TxStartTick, static_cast<int32_t>(t.fileSize - t.TxResumeOffset));
     }
+    UseTransmitLine(m);
     ShowFileProgress(m, c.TxFilePosition, static_cast<int32_t>(t.fileSize), c.TxCps);
     if (t.TxResult == 'h') {
         UseTransmitLine(m);
