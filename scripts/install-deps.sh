@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libcli11-dev socat iproute2
-  zlib1g-dev
+  libdeflate-dev
   libncurses-dev tmux picocom
   libgif-dev libchafa-dev libglib2.0-dev
 )

@@ -24,6 +24,10 @@ TEST(Crc32, IsTheUncomplementedIeeeCrc) {
     EXPECT_EQ(Crc32(abc, 3), 0xCADBBE3Du);
     EXPECT_EQ(~Crc32(abc, 3), 0x352441C2u);
     EXPECT_EQ(Crc32(nullptr, 0), 0xFFFFFFFFu);
+    // Continued over nothing (a frame's empty payload after its code), the
+    // CRC so far stands.
+    EXPECT_EQ(CrcUpdate(Crc32(abc, 3), nullptr, 0), 0xCADBBE3Du);
+    EXPECT_EQ(CrcUpdate(CrcUpdate(0xFFFFFFFFu, abc, 1), abc + 1, 2), 0xCADBBE3Du);
 }
 
 TEST(Escaping, EscapedFormsInBothModes) {
