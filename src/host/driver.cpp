@@ -21,14 +21,13 @@
 #include "ui/chat.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
+#include "zarvane/status_texts.h"
 
 namespace zv {
 
 namespace {
 
 constexpr const char* kNoticeText = "full-duplex file transfer with crash recovery";
-constexpr uint8_t kHostStatusRunning = 3;
-constexpr uint8_t kHostStatusClean = 2;
 
 // Back to the state of a fresh load, keeping what belongs to the load
 // itself: the instance and the settings record (whose ErrorLogFile survives
@@ -117,9 +116,9 @@ void Finish(Module& m) {
     // user what moved: the directories of trees, and how many of the
     // entries the remote announced (its files, segments and directories)
     // were taken here.
-    HostPrint(m, "Directories: t:%d r:%d; entries announced: %d, taken: %d", d.DirectoriesSent,
-              d.DirectoriesReceived, m.handshake.RemoteFilesAnnounced, m.receive.filesTaken);
-    HostPrint(m, "Zarvane finished! (t:%d r:%d)  Exit code = %d", d.FilesSent, d.FilesReceived, d.ExitCode);
+    HostPrintLiteral(m, FormatCountsLine({d.DirectoriesSent, d.DirectoriesReceived, m.handshake.RemoteFilesAnnounced,
+                                          m.receive.filesTaken}));
+    HostPrintLiteral(m, FormatFinishedLine({d.FilesSent, d.FilesReceived, d.ExitCode}));
     if (d.ExitCode == exit_code::kClean) d.host.SetHostStatus(kHostStatusClean);
     d.host.SetDriverState(static_cast<uint8_t>(DriverState::Announce));
     DestroyStatusWindow(m);

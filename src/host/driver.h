@@ -13,18 +13,11 @@
 #include <string>
 
 #include "host/module.h"
+#include "zarvane/entry_points.h"
+#include "zarvane/version.h"
 
 namespace zv {
 
-// "Zarvane 1.15" and the bytes E1h 42h 34h (a beta mark and "B4" in the DOS
-// character set), zero-terminated: 16 bytes.
-inline constexpr char kVersionText[16] = {'Z', 'a', 'r', 'v', 'a', 'n', 'e', ' ',
-                                          '1', '.', '1', '5', '\xE1', '\x42', '\x34', '\0'};
-inline constexpr const char* kBuildDateText = "Mar 12 1995";
-inline constexpr uint16_t kCapabilities = 0x0083;
-// What a remote that starts a batch with files sends first: CR, "ZV*", STX,
-// "R", and the terminating NUL of the copy.
-inline constexpr uint8_t kAutoStartString[7] = {0x0D, 'Z', 'V', '*', 0x02, 'R', 0x00};
 inline constexpr uint16_t kDefaultFileBufferSize = 10240;
 
 // The message resources of the module.

@@ -8,31 +8,9 @@
 #include "host/host_records.h"
 #include "platform/instance.h"
 #include "platform/message_box.h"
+#include "zarvane/driver_states.h"
 
 namespace zv {
-
-// States of the transfer driver, held by the host in its record.
-enum class DriverState : uint8_t {
-    Announce = 0,
-    Handshake = 1,
-    BatchStart = 2,
-    Sending = 3,
-    BatchEnd = 4,
-    SignOff = 5,
-    Finished = 6,
-};
-
-// The transfer's result codes.
-namespace exit_code {
-inline constexpr int16_t kClean = 0;
-inline constexpr int16_t kLocalCancel = 1;
-inline constexpr int16_t kRemoteCancel = 2;
-inline constexpr int16_t kNothingMoved = 4;
-inline constexpr int16_t kNoResponse = 5;
-inline constexpr int16_t kCarrierLost = 10;
-inline constexpr int16_t kCtsLockup = 11;
-inline constexpr int16_t kRepeatedErrors = 13;
-}  // namespace exit_code
 
 struct DriverRecord {
     plat::HINSTANCE instance = nullptr;   // stored at load; survives every reset

@@ -5,24 +5,6 @@
 
 namespace zv {
 
-uint16_t ReadWord(const uint8_t* base, size_t offset) {
-    return static_cast<uint16_t>(base[offset] | (base[offset + 1] << 8));
-}
-
-void WriteWord(uint8_t* base, size_t offset, uint16_t value) {
-    base[offset] = static_cast<uint8_t>(value);
-    base[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint32_t ReadLong(const uint8_t* base, size_t offset) {
-    return static_cast<uint32_t>(ReadWord(base, offset)) | (static_cast<uint32_t>(ReadWord(base, offset + 2)) << 16);
-}
-
-void WriteLong(uint8_t* base, size_t offset, uint32_t value) {
-    WriteWord(base, offset, static_cast<uint16_t>(value));
-    WriteWord(base, offset + 2, static_cast<uint16_t>(value >> 16));
-}
-
 namespace {
 
 // A string inside a bounded area: up to the first NUL or the end of the area.
@@ -111,25 +93,6 @@ plat::FarFunction HostView::Service(ServiceSlot slot) const {
         plat::ResolveFar(ReadLong(transfer_, transfer_record::kServices), static_cast<size_t>(slot) * 4, 4);
     if (!slotBytes) return nullptr;
     return plat::ResolveFunction(ReadLong(slotBytes, 0));
-}
-
-uint16_t RateWord(uint32_t bitsPerSecond) {
-    struct Code {
-        uint32_t rate;
-        uint16_t word;
-    };
-    static constexpr Code kCodes[] = {{256000, 0xFF27}, {128000, 0xFF23}, {56000, 0xFF1F}, {38400, 0xFF1B},
-                                      {19200, 0xFF18},  {14400, 0xFF17},  {9600, 0xFF16},  {4800, 0xFF15},
-                                      {2400, 0xFF14},   {1200, 0xFF13},   {600, 0xFF12},   {300, 0xFF11},
-                                      {110, 0xFF10}};
-    for (const Code& code : kCodes) {
-        if (bitsPerSecond == code.rate) return code.word;
-    }
-    if (bitsPerSecond < 0xFF10) return static_cast<uint16_t>(bitsPerSecond);
-    for (const Code& code : kCodes) {
-        if (bitsPerSecond > code.rate) return code.word;
-    }
-    return 0xFF10;
 }
 
 }  // namespace zv

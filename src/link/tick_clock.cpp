@@ -5,6 +5,7 @@
 
 #include "host/host_records.h"
 #include "host/module.h"
+#include "zarvane/rate_codes.h"
 #include "platform/clock.h"
 #include "ui/format.h"
 
@@ -60,21 +61,6 @@ std::string DurationText(uint16_t seconds) {
     return Format("%d seconds", rest);
 }
 
-uint32_t ComPortRate(const Module& m) {
-    struct RateCode {
-        uint16_t code;
-        uint32_t rate;
-    };
-    static constexpr RateCode kCodes[] = {
-        {0xFF10, 110},   {0xFF11, 300},   {0xFF12, 600},   {0xFF13, 1200},  {0xFF14, 2400},
-        {0xFF15, 4800},  {0xFF16, 9600},  {0xFF17, 14400}, {0xFF18, 19200}, {0xFF1B, 38400},
-        {0xFF1F, 56000}, {0xFF23, 128000}, {0xFF27, 256000},
-    };
-    uint16_t word = ReadWord(m.link.portState.data(), 1);
-    for (const RateCode& entry : kCodes) {
-        if (entry.code == word) return entry.rate;
-    }
-    return word;
-}
+uint32_t ComPortRate(const Module& m) { return RateOfWord(ReadWord(m.link.portState.data(), 1)); }
 
 }  // namespace zv

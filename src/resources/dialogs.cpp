@@ -1,6 +1,7 @@
-#include "resources/dialogs.h"
+#include "zarvane/dialog_templates.h"
 
 #include "platform/controls.h"
+#include "zarvane/version.h"
 
 namespace zv {
 
@@ -106,7 +107,7 @@ const ControlTemplate kSettingsControls[] = {
 const DialogTemplate kSettings{0x90000040, 29, 26, 262, 175, "", "MS Sans Serif", 8, kSettingsControls};
 
 const ControlTemplate kAboutControls[] = {
-    {"Static", "Zarvane 1.15\xC3\x9F" "B4", -1, 10, 10, 160, 8, plat::SS_CENTER},
+    {"Static", kVersionShown, -1, 10, 10, 160, 8, plat::SS_CENTER},
     {"Static", "Full-duplex file transfer with crash recovery", -1, 10, 24, 160, 8, plat::SS_CENTER},
     {"Static", "for serial lines, modems, ptys, TCP and ssh", -1, 10, 34, 160, 8, plat::SS_CENTER},
     {"Button", "OK", 1, 70, 52, 40, 14, plat::BS_DEFPUSHBUTTON | plat::WS_TABSTOP},

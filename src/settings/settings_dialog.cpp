@@ -3,35 +3,15 @@
 #include "host/module.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
-#include "resources/dialogs.h"
+#include "zarvane/dialog_templates.h"
 #include "settings/settings.h"
+#include "zarvane/controls.h"
 
 namespace zv {
 
 namespace {
 
-enum Control : int {
-    kCrashOff = 14610,
-    kCrashFull = 14611,
-    kCrashOverwrite = 14612,
-    kBlock256 = 14620,
-    kBlock1k = 14621,
-    kBlock2k = 14622,
-    kBlock4k = 14623,
-    kStreaming = 14630,
-    kWindow8 = 14632,
-    kWindow4 = 14633,
-    kTransferLog = 14640,
-    kErrorLog = 14641,
-    kChecklist = 14642,
-    kStampTime = 14650,
-    kMinimalBlocks = 14651,
-    kFileBuffering = 14652,
-    kForceSettings = 14654,
-    kBidirectional = 14655,
-    kBeeper = 14656,
-    kAbout = 14660,
-};
+using namespace settings_control;
 
 void Check(plat::HWND dialog, int id, bool on) {
     plat::CheckDlgButton(dialog, id, on ? plat::BST_CHECKED : plat::BST_UNCHECKED);

@@ -15,6 +15,7 @@
 #include "transfer/substitution.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
+#include "zarvane/status_texts.h"
 
 namespace zv {
 
@@ -68,7 +69,7 @@ bool WriteBlock(Module& m) {
     // Drawn at most every few ticks, as the bars are; the first and last
     // block and any while a gap is open always.
     bool shown = TimeToPaint(m.status.rxBlockPainted, n <= 1 || n >= r.RxBlockCount() || r.FirstMissing != 0);
-    if (shown) ShowProgress(m, "Block %u (%ld bytes) %u cps ", n, c.RxFilePosition, c.RxCps);
+    if (shown) ShowProgressLiteral(m, FormatBlockLine({n, c.RxFilePosition, std::nullopt, c.RxCps}));
     CountRepeatedError(m, error_code::kBlockWritten);
     if (IsReceived(m, n)) {
         if (shown) ShowProgress(m, "R");

@@ -21,6 +21,7 @@
 #include "ui/output.h"
 #include "ui/status_window.h"
 #include "ui/transfer_log.h"
+#include "zarvane/status_texts.h"
 
 namespace zv {
 
@@ -66,8 +67,7 @@ void ShowBlockProgress(Module& m) {
     TransmitRecord& t = m.transmit;
     if (!TimeToPaint(m.status.txBlockPainted, t.LastSent <= 1 || t.LastAcked + 1 >= t.blockCount)) return;
     UseTransmitLine(m);
-    ShowProgress(m, "Block %u (%ld bytes/w:%d) %u cps\r", t.LastSent, BytesThrough(t, t.LastSent), t.InFlight,
-                 m.counters.TxCps);
+    ShowProgressLiteral(m, FormatBlockLine({t.LastSent, BytesThrough(t, t.LastSent), t.InFlight, m.counters.TxCps}));
 }
 
 // Beyond the window only when it is the default one on both sides and no

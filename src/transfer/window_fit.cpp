@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/tick_clock.h"
+#include "zarvane/rate_codes.h"
 
 namespace zv {
 
@@ -13,10 +14,6 @@ namespace {
 // varies.
 int32_t Slack(int32_t fastest) { return std::max(fastest / 2, 20); }
 
-// The fastest rate a line can be told as: the rate word's top code. Serial
-// lines past it and network lines (TCP, ssh, a pipe) all read as this.
-constexpr uint32_t kFastestRateCode = 256000;
-
 // Blocks that may be in flight beyond `window`, at most.
 uint16_t MostExtra(uint16_t window) {
     return static_cast<uint16_t>(kMaxFittedWindow - std::min(window, kMaxFittedWindow));
@@ -25,7 +22,9 @@ uint16_t MostExtra(uint16_t window) {
 }  // namespace
 
 void FitStart(WindowFit& fit, uint16_t window, uint32_t linkRate) {
-    fit.extra = linkRate >= kFastestRateCode ? MostExtra(window) : 0;
+    // Serial lines past the rate word's top code and network lines (TCP,
+    // ssh, a pipe) all read as that code's rate.
+    fit.extra = linkRate >= kFastestCodedRate ? MostExtra(window) : 0;
 }
 
 void FitNewFile(WindowFit& fit) { fit.sentAt.fill(-1); }

@@ -7,7 +7,7 @@
 #include "platform/dialog.h"
 #include "platform/feedback.h"
 #include "platform/window.h"
-#include "resources/dialogs.h"
+#include "zarvane/dialog_templates.h"
 #include "ui/chat.h"
 #include "ui/output.h"
 #include "ui/status_window.h"

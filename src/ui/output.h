@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "ui/format.h"
+#include "zarvane/controls.h"
 
 namespace zv {
 
@@ -31,16 +32,6 @@ inline constexpr int16_t kReceive = 3;
 inline constexpr int16_t kChatShown = 6;  // received chat text is being shown
 inline constexpr int16_t kChatTyping = 7; // the local user is typing chat
 }  // namespace output_context
-
-// Status-window controls written from here.
-namespace status_control {
-inline constexpr int16_t kGeneralLine = 102;
-inline constexpr int16_t kIncomingFile = 112;
-inline constexpr int16_t kIncomingProgress = 113;
-inline constexpr int16_t kIncomingMessage = 114;
-inline constexpr int16_t kOutgoingProgress = 117;
-inline constexpr int16_t kOutgoingMessage = 118;
-}  // namespace status_control
 
 // Longest texts, in bytes; longer ones are cut.
 inline constexpr size_t kStatusTextMax = 199;

@@ -4,17 +4,18 @@
 #include "host/module.h"
 #include "platform/charset.h"
 #include "platform/dialog.h"
-#include "resources/dialogs.h"
+#include "zarvane/dialog_templates.h"
 #include "ui/chat.h"
 #include "ui/output.h"
 #include "ui/percent_bar.h"
+#include "zarvane/status_texts.h"
 
 namespace zv {
 
 namespace {
 
-constexpr unsigned kCancelButton = 301;
-constexpr unsigned kChatButton = 302;
+using status_control::kCancelButton;
+using status_control::kChatButton;
 
 }  // namespace
 
@@ -87,24 +88,25 @@ intptr_t StatusDlgProc(plat::HWND window, unsigned message, uintptr_t wParam, in
 }
 
 void ShowOutgoingTotals(Module& m) {
-    SetStatusText(m, 115, "%d OutGoing %s, %ld bytes", m.outgoing.OutgoingCount,
-                  m.outgoing.OutgoingCount == 1 ? "File" : "Files", m.outgoing.OutgoingBytes);
+    SetStatusTextLiteral(m, status_control::kOutgoingTotals,
+                         FormatOutgoingTotals({m.outgoing.OutgoingCount, m.outgoing.OutgoingBytes}));
 }
 
 void AnnounceFile(Module& m, const char* verb, std::string_view name, uint16_t blocks, int32_t size) {
-    std::string counts = Format(" (%u blocks, %ld bytes)", blocks, size);
+    std::string counts = FormatAnnouncementCounts(blocks, size);
     // The log's own limit applies, which keeps the line end.
     WriteErrorLogLiteral(m, Format("%s file: %s%s\r\n", verb, name, counts));
     // The counts stay whatever the name's length: whoever reads the line
     // (a host's progress view among them) knows the file by them. A name
     // too long for the line loses its middle instead.
     std::string details = CutMiddleTo(std::string(name), kStatusTextMax - counts.size()) + counts;
-    SetStatusTextLiteral(m, m.output.OutputContext == output_context::kTransmit ? 116 : 112, details);
+    SetStatusTextLiteral(m, m.output.OutputContext == output_context::kTransmit ? status_control::kOutgoingFile
+                                                                                 : status_control::kIncomingFile, details);
 }
 
 void ShowIncomingTotals(Module& m) {
     uint16_t files = m.handshake.RemoteFileCount;
-    SetStatusText(m, 111, "%d InComing %s, %ld bytes", files, files == 1 ? "File" : "Files", m.handshake.RemoteByteCount);
+    SetStatusTextLiteral(m, status_control::kIncomingTotals, FormatIncomingTotals({files, m.handshake.RemoteByteCount}));
 }
 
 

@@ -7,7 +7,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/profile.h"
-#include "resources/dialogs.h"
+#include "zarvane/dialog_templates.h"
 #include "support/module_harness.h"
 
 namespace zv::test {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/host_records.h"
+#include "zarvane/rate_codes.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "zarvane/rate_codes.h"
 #include "host/host_records.h"
+#include "zarvane/rate_codes.h"
 #include "support/module_harness.h"
 #include "support/stub_receiver.h"
 

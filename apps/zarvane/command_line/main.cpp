@@ -23,6 +23,7 @@
 #include "command_line/settings_command.h"
 #include "command_line/settings_dialog.h"
 #include "term_mode/term_mode.h"
+#include "zarvane/version.h"
 #include "transfer_loop/transfer_view.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +86,7 @@ CLI::Validator TakenBy(const char* keyName) {
 
 int main(int argc, char** argv) {
     CLI::App app{"zarvane: file transfer both ways at once over serial lines, modems, ptys, TCP or ssh"};
-    app.set_version_flag("--version", "zarvane 0.1 (module Zarvane 1.15)");
+    app.set_version_flag("--version", "zarvane 0.1 (module " ZV_VERSION_NAME ")");
     app.require_subcommand(1);
     app.footer(ProgramFooter());
     std::string profile = DefaultProfile();

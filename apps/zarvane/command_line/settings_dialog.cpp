@@ -10,7 +10,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
-#include "resources/dialogs.h"
+#include "zarvane/dialog_templates.h"
 #include "terminal_screen.h"
 
 namespace zarvane {

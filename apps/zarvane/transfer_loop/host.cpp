@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "host/host_records.h"
 #include "transfer_loop/host_services.h"
 #include "transfer_loop/termination.h"
 #include "transfer_loop/transfer_view.h"
@@ -16,26 +15,28 @@
 #include "platform/far_pointer.h"
 #include "platform/message.h"
 #include "platform/window.h"
+#include "zarvane/controls.h"
+#include "zarvane/driver_states.h"
+#include "zarvane/rate_codes.h"
+#include "zarvane/records.h"
+#include "zarvane/status_texts.h"
 
 namespace zarvane {
 
 BatchCount CountsOfMessage(const std::string& message) {
-    BatchCount count;
-    size_t at = message.rfind("(t:");
-    if (at == std::string::npos || std::sscanf(message.c_str() + at, "(t:%d r:%d)", &count.sent, &count.received) != 2)
-        return BatchCount{-1, -1};
-    return count;
+    auto line = zv::ParseFinishedLine(message);
+    if (!line) return BatchCount{-1, -1};
+    return BatchCount{line->sent, line->received};
 }
 
 EntryCount EntriesOfMessage(const std::string& message) {
-    EntryCount count;
-    if (std::sscanf(message.c_str(), "Directories: t:%d r:%d; entries announced: %d, taken: %d", &count.sentDirectories,
-                    &count.receivedDirectories, &count.announced, &count.taken) != 4)
-        return EntryCount{};
-    return count;
+    auto line = zv::ParseCountsLine(message);
+    if (!line) return EntryCount{};
+    return EntryCount{line->sentDirectories, line->receivedDirectories, line->announced, line->taken};
 }
 
 int ExitCodeOfMessage(const std::string& message) {
+    if (auto line = zv::ParseFinishedLine(message)) return line->exitCode;
     size_t at = message.rfind("Exit code = ");
     return at == std::string::npos ? 1 : std::atoi(message.c_str() + at + 12);
 }
@@ -61,9 +62,8 @@ void OnInterrupt(int) {
 }
 
 void PressCancel(plat::HWND hostWindow) {
-    constexpr int kCancelButton = 301;
     for (plat::HWND window : plat::GetOwnedWindows(hostWindow)) {
-        if (plat::HWND cancel = plat::GetDlgItem(window, kCancelButton)) plat::ClickButton(cancel);
+        if (plat::HWND cancel = plat::GetDlgItem(window, zv::status_control::kCancelButton)) plat::ClickButton(cancel);
     }
 }
 
@@ -223,7 +223,7 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
             view->Update(hostWindow);
             services.AfterSlice();
         }
-        exitCode = abandoned ? 10 : hostStatus == 2 ? 0 : ExitCodeOfMessage(services.lastMessage());
+        exitCode = abandoned ? 10 : hostStatus == zv::kHostStatusClean ? 0 : ExitCodeOfMessage(services.lastMessage());
         if (!abandoned) EndOnTheLine(line, services.remoteSignedOff(exitCode == 0));
         // A clean end may still have left files behind (skipped by the
         // other side, refused, a full disk), and so may an end where

@@ -4,9 +4,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "host/driver_record.h"
-#include "host/host_records.h"
 #include "transfer_loop/input_pacing.h"
+#include "zarvane/driver_states.h"
+#include "zarvane/records.h"
+#include "zarvane/status_texts.h"
 
 namespace zarvane {
 
@@ -211,9 +212,9 @@ void ShowMessage(const char* text) {
     // figures, not shown: the program says the result once, in its own
     // line, with the status it really ends with.
     const bool finishing = ModuleState() == zv::DriverState::Finished;
-    if (finishing && g_active.lastMessage.starts_with("Directories: t:")) g_active.countsMessage = text;
-    bool finalLine = finishing && (g_active.lastMessage.starts_with("Zarvane finished!") ||
-                                   g_active.lastMessage.starts_with("Directories: t:"));
+    const bool countsLine = finishing && zv::ParseCountsLine(g_active.lastMessage).has_value();
+    if (countsLine) g_active.countsMessage = text;
+    bool finalLine = finishing && (countsLine || zv::ParseFinishedLine(g_active.lastMessage).has_value());
     if (!finalLine && g_active.binding.message) g_active.binding.message(WithBufferHint(text));
 }
 

@@ -114,16 +114,16 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
         return false;
     }
     auto get = [&](const char* name) { return dlsym(module.handle, name); };
-    module.libMain = reinterpret_cast<decltype(module.libMain)>(get("LIBMAIN"));
-    module.getCaps = reinterpret_cast<decltype(module.getCaps)>(get("GET_DLL_CAPS"));
-    module.start = reinterpret_cast<decltype(module.start)>(get("STARTDLL_XFER"));
-    module.slice = reinterpret_cast<decltype(module.slice)>(get("DLL_XFER"));
-    module.initDlgItems = reinterpret_cast<decltype(module.initDlgItems)>(get("INITDLGITEMS"));
-    module.setWmCommand = reinterpret_cast<decltype(module.setWmCommand)>(get("SETWM_COMMAND"));
-    module.getDlgItems = reinterpret_cast<decltype(module.getDlgItems)>(get("GETDLGITEMS"));
+    module.libMain = reinterpret_cast<decltype(module.libMain)>(get(zv::entry::kLibMain));
+    module.getCaps = reinterpret_cast<decltype(module.getCaps)>(get(zv::entry::kGetDllCaps));
+    module.start = reinterpret_cast<decltype(module.start)>(get(zv::entry::kStartDllXfer));
+    module.slice = reinterpret_cast<decltype(module.slice)>(get(zv::entry::kDllXfer));
+    module.initDlgItems = reinterpret_cast<decltype(module.initDlgItems)>(get(zv::entry::kInitDlgItems));
+    module.setWmCommand = reinterpret_cast<decltype(module.setWmCommand)>(get(zv::entry::kSetWmCommand));
+    module.getDlgItems = reinterpret_cast<decltype(module.getDlgItems)>(get(zv::entry::kGetDlgItems));
     uint8_t caps[16] = {};
     if (!module.libMain || !module.getCaps || !module.start || !module.slice || !module.initDlgItems ||
-        !module.setWmCommand || !module.getDlgItems || module.getCaps(caps) != 131) {
+        !module.setWmCommand || !module.getDlgItems || module.getCaps(caps) != zv::kCapabilities) {
         error = installed + " is not a Zarvane module";
         UnloadModule(module);
         return false;

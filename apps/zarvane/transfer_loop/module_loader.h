@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "transfer_loop/run_settings.h"
+#include "zarvane/entry_points.h"
 
 namespace zarvane {
 
@@ -19,15 +20,13 @@ struct LoadedModule {
     plat::HINSTANCE instance = nullptr;
     std::string path;   // the link in the profile
     RunSettings runSettings;   // this run's copy of the INI, when the run has choices of its own
-    int (*libMain)(plat::HINSTANCE, uint16_t, uint16_t, const char*) = nullptr;
-    uint16_t (*getCaps)(uint8_t*) = nullptr;
-    int (*start)(uint8_t*, uint8_t*, plat::HWND, uint16_t, uint16_t, uint16_t, uint16_t) = nullptr;
-    int (*slice)(uint8_t*, uint8_t*, plat::HWND, uint16_t, uint16_t, uint16_t) = nullptr;
-    // The settings page: fill its controls, hand it a button's command
-    // (the control id is the fourth word), read it back and save.
-    int (*initDlgItems)(plat::HWND, uint32_t) = nullptr;
-    int (*setWmCommand)(plat::HWND, uint16_t, uint16_t, uint16_t, uint16_t) = nullptr;
-    int (*getDlgItems)(plat::HWND, uint32_t) = nullptr;
+    zv::entry::LibMainFn libMain = nullptr;
+    zv::entry::GetDllCapsFn getCaps = nullptr;
+    zv::entry::StartDllXferFn start = nullptr;
+    zv::entry::DllXferFn slice = nullptr;
+    zv::entry::InitDlgItemsFn initDlgItems = nullptr;
+    zv::entry::SetWmCommandFn setWmCommand = nullptr;
+    zv::entry::GetDlgItemsFn getDlgItems = nullptr;
 };
 
 // The module to load: $ZARVANE_MODULE; else, for the program of a build

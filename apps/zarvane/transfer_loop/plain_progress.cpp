@@ -11,31 +11,20 @@
 namespace zarvane {
 
 bool ParseAnnouncement(const std::string& text, AnnouncedFile& file) {
-    size_t open = text.rfind(" (");
-    if (open == std::string::npos || open == 0 || text.rfind("Not allowed to", 0) == 0) return false;
-    unsigned blocks = 0;
-    long long size = 0;
-    int end = 0;
-    if (std::sscanf(text.c_str() + open, " (%u blocks, %lld bytes)%n", &blocks, &size, &end) != 2) return false;
-    if (open + static_cast<size_t>(end) != text.size() || size < 0) return false;
-    file = {text.substr(0, open), blocks, size};
-    return true;
+    auto parsed = zv::ParseFileAnnouncement(text);
+    if (parsed) file = std::move(*parsed);
+    return parsed.has_value();
 }
 
 bool ParseBlockLine(const std::string& line, const AnnouncedFile& file, FileProgress& progress) {
-    unsigned block = 0;
-    long long done = 0;
-    int at = 0;
-    if (std::sscanf(line.c_str(), "Block %u (%lld bytes%n", &block, &done, &at) != 2) return false;
-    if (line.find(" cps", static_cast<size_t>(at)) == std::string::npos) return false;
-    int unanswered = 0;
-    std::sscanf(line.c_str() + at, "/w:%d", &unanswered);
+    auto parsed = zv::ParseBlockLine(line);
+    if (!parsed) return false;
     progress.name = file.name;
     progress.size = file.size;
-    progress.done = std::clamp<int64_t>(done, 0, file.size);
+    progress.done = std::clamp<int64_t>(parsed->bytes, 0, file.size);
     // Blocks are of one size but for a shorter last one.
     int64_t blockSize = file.blocks != 0 ? (file.size + file.blocks - 1) / file.blocks : 0;
-    progress.answered = std::max<int64_t>(0, progress.done - std::max(unanswered, 0) * blockSize);
+    progress.answered = std::max<int64_t>(0, progress.done - std::max(parsed->unanswered.value_or(0), 0) * blockSize);
     return true;
 }
 
@@ -80,7 +69,7 @@ bool SaysNothing(const std::string& text) { return text == "0 files received." |
 constexpr int kDamageShownEachSecond = 3;
 
 // The status window's line that says whether a file cut short is kept.
-constexpr int kKeepAbortedControl = 109;
+constexpr int kKeepAbortedControl = zv::status_control::kKeepPartial;
 
 }  // namespace
 

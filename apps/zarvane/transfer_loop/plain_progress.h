@@ -19,15 +19,13 @@
 #include "platform/window.h"
 #include "transfer_loop/live_lines.h"
 #include "transfer_loop/rate_meter.h"
+#include "zarvane/controls.h"
+#include "zarvane/status_texts.h"
 
 namespace zarvane {
 
 // A file's announcement: "NAME (N blocks, M bytes)".
-struct AnnouncedFile {
-    std::string name;
-    unsigned blocks = 0;
-    int64_t size = 0;
-};
+using AnnouncedFile = zv::FileAnnouncement;
 bool ParseAnnouncement(const std::string& text, AnnouncedFile& file);
 
 // One direction's progress, as its status line and its file's
@@ -110,8 +108,10 @@ private:
     int damageShown_ = 0;     // shown in this second
     int damageHidden_ = 0;    // not shown since the last summary
     int damageTotal_ = 0;     // in the whole transfer
-    Direction sending_{"Sending", "Bytes Sent", 116, 117, 118, 0};
-    Direction receiving_{"Receiving", "Bytes received", 112, 113, 114, 1};
+    Direction sending_{"Sending", "Bytes Sent", zv::status_control::kOutgoingFile,
+                       zv::status_control::kOutgoingProgress, zv::status_control::kOutgoingMessage, 0};
+    Direction receiving_{"Receiving", "Bytes received", zv::status_control::kIncomingFile,
+                         zv::status_control::kIncomingProgress, zv::status_control::kIncomingMessage, 1};
 };
 
 }  // namespace zarvane

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/driver_record.h"
-#include "host/host_records.h"
+#include "zarvane/driver_states.h"
+#include "zarvane/records.h"
 
 namespace zarvane {
 namespace {

@@ -1,5 +1,6 @@
 #include "transfer_loop/host.h"
-#include "host/host_records.h"
+#include "zarvane/rate_codes.h"
+#include "zarvane/records.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
-#include "resources/dialogs.h"
+#include "zarvane/dialog_templates.h"
 #include "side_panel.h"
 #include "ui/percent_bar.h"
 #include "window_compositor.h"
