@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fixture.line.clock.Advance(10);
     }
     const std::string& written = engine.module.receive.destinationPath;
-    if (!written.empty() && written != engine.dir / "incoming.bin" && !DirectlyInside(written, engine.downDir())) {
+    if (!written.empty() && !DirectlyInside(written, engine.downDir())) {
         abort();
     }
     return 0;

@@ -318,7 +318,7 @@ TEST_F(ScriptedPeer, ADamagedReadyIsReportedAndAnsweredWithAHello) {
     h.host.fromModule.clear();
     Receive(frame);
     EXPECT_THAT(h.errorLog(), HasSubstr("Bad ready packet CRC\r\n"));
-    EXPECT_EQ(h.module.reception.lastErrorCode, 111);
+    EXPECT_EQ(h.module.reception.lastErrorCode, error_code::kBadReady);
     std::string sent(h.host.fromModule.begin(), h.host.fromModule.end());
     EXPECT_EQ(sent.rfind("\rZV*\x02Q", 0), 0u);   // a hello, with its start sequence
 }
