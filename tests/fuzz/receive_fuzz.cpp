@@ -68,10 +68,7 @@ bool DirectlyInside(const std::string& path, const std::string& directory) {
 // out, waiting for the remote.
 bool Settle(TwoEngineLine& line, Engine& fresh) {
     line.StartBoth();
-    line.RunUntil([&] {
-        return line.a.host.driverState() >= static_cast<int>(DriverState::BatchStart) &&
-               line.b.host.driverState() >= static_cast<int>(DriverState::BatchStart);
-    });
+    line.RunPastHandshake();
     fresh.Start();
     fresh.Slice();
     fresh.Slice();

@@ -100,6 +100,15 @@ TwoEngineLine::Result TwoEngineLine::RunUntil(const std::function<bool()>& stop,
     return result;
 }
 
+bool TwoEngineLine::PastHandshake(const Engine& e) {
+    return e.host.driverState() >= static_cast<int>(DriverState::BatchStart);
+}
+
+bool TwoEngineLine::RunPastHandshake(int64_t limitMs) {
+    RunUntil([&] { return PastHandshake(a) && PastHandshake(b); }, limitMs);
+    return PastHandshake(a) && PastHandshake(b);
+}
+
 void TwoEngineLine::Advance(int64_t milliseconds) {
     clock.Advance(milliseconds);
     zvlinesim::Time now = Now();

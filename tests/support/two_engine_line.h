@@ -109,6 +109,10 @@ public:
     Result Run(int64_t limitMs = 30 * 60 * 1000);
     // The same, stopping early once `stop` holds after a round.
     Result RunUntil(const std::function<bool()>& stop, int64_t limitMs = 30 * 60 * 1000);
+    // Runs the started engines until both are through the handshake (in
+    // their batch or later); false when the limit came first.
+    bool RunPastHandshake(int64_t limitMs = 60 * 1000);
+    static bool PastHandshake(const Engine& e);
 
     // From now on the line echoes: what a sends comes back to a (bytes on
     // their way included), and b hears nothing more.
