@@ -9,11 +9,7 @@ set -uo pipefail
 zarvane=$1
 linesim=$2
 make_gif=$3
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-work=$(mktemp -d)
-tmx() { tmux -u -f /dev/null -S "$work/tmux.sock" "$@"; }
-trap 'tmx kill-server 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/tmux_session.sh"
 mkdir -p a b/in
 "$make_gif" 120 96 pic.gif   # about 12 KB: some 7 s at 19200 bps
 

@@ -6,13 +6,7 @@
 # terminal afterwards: keys reach the line, line bytes reach the screen.
 set -uo pipefail
 zarvane=$1
-for program in tmux picocom socat; do
-  command -v "$program" >/dev/null || { echo "SKIP: $program is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-tmx() { tmux -u -f /dev/null -S "$work/tmux.sock" "$@"; }
-trap 'tmx kill-server 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/tmux_session.sh" picocom socat
 mkdir -p a/in b/in
 head -c 50000 /dev/urandom > a/up.bin
 head -c 40000 /dev/urandom > b/down.bin

@@ -10,11 +10,7 @@
 set -uo pipefail
 zarvane=$1
 linesim=$2
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-work=$(mktemp -d)
-tmx() { tmux -u -f /dev/null -S "$work/tmux.sock" "$@"; }
-trap 'tmx kill-server 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/tmux_session.sh"
 mkdir -p a b/in
 head -c 3000 /dev/urandom > a/small.bin   # arrives first, in under two seconds
 head -c 200000 /dev/urandom > a/big.bin   # about 100 s at 19200 bps: cancelled long before

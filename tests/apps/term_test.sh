@@ -7,17 +7,13 @@
 set -uo pipefail
 zarvane=$(realpath "$1")
 linesim=$(realpath "$2")
-command -v tmux >/dev/null || { echo "tmux is missing: skipped"; exit 77; }
-work=$(mktemp -d)
-tm() { tmux -S "$work/tmux.sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null; kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/tmux_session.sh"
 mkdir -p in remote/in
 head -c 200000 /dev/urandom > remote/upload.bin
 head -c 50000 /dev/urandom > back.bin
 
 session=term
-pane() { tm capture-pane -p -J -t "$session" -S -200; }
+pane() { tmx capture-pane -p -J -t "$session" -S -200; }
 die() {
   echo "FAIL: $*"
   echo "--- pane:"; pane
@@ -30,7 +26,7 @@ wait_pane() {  # text: waits up to 10 s for the pane to show it
 }
 
 port=$((20000 + RANDOM % 12000))   # below the ephemeral ports: no self-connection
-tm new-session -d -x 100 -y 30 -s term -c "$work" \
+tmx new-session -d -x 100 -y 30 -s term -c "$work" \
   "stty -a > stty.before; '$zarvane' --profile '$work/p-term' term --line listen:127.0.0.1:$port --dir in \
    2> term.err; echo \$? > term.rc; stty -a > stty.after; sleep 60" || die "tmux cannot start a session"
 for _ in $(seq 50); do
@@ -49,7 +45,7 @@ cmp -s remote/upload.bin in/upload.bin || die "the received file differs"
 # A terminal again, both ways, with the protocol gone.
 printf 'READY-FOR-TEXT\r\n' >&3
 wait_pane "READY-FOR-TEXT"
-tm send-keys -t term -l "typed-back"
+tmx send-keys -t term -l "typed-back"
 got=""
 while IFS= read -r -t 5 -N 1 c <&3; do
   got+=$c
@@ -59,10 +55,10 @@ done
 pane | grep -qF 'ZV*' && die "the auto-start string is on the screen"
 
 # Ctrl-A s sends a file to a remote that receives.
-tm send-keys -t term C-a s
+tmx send-keys -t term C-a s
 wait_pane "Send files:"
-tm send-keys -t term -l "$work/back.bin"
-tm send-keys -t term Enter
+tmx send-keys -t term -l "$work/back.bin"
+tmx send-keys -t term Enter
 # The module's status window is up: the send has begun.
 wait_pane "OutGoing Files"
 "$zarvane" --profile "$work/p-remote" receive --line-fd 3 --dir remote/in 2> remote2.log ||
@@ -71,7 +67,7 @@ wait_pane "send: transfer complete"
 cmp -s back.bin remote/in/back.bin || die "the sent file differs"
 
 # Ctrl-A q quits and puts the terminal back as it was.
-tm send-keys -t term C-a q
+tmx send-keys -t term C-a q
 for _ in $(seq 50); do [ -s stty.after ] && break; sleep 0.1; done
 [ "$(cat term.rc 2>/dev/null)" = 0 ] || die "term ended with '$(cat term.rc 2>/dev/null)'"
 cmp -s stty.before stty.after || die "the terminal's modes changed: $(diff stty.before stty.after)"
@@ -88,7 +84,7 @@ for row in "HUP receiving" "TERM idle"; do
   line=exec:cat
   [ "$while" = receiving ] && line=listen:127.0.0.1:$((port + 1))
   rm -f term.pid term.rc term.err stty.before stty.after
-  tm new-session -d -x 100 -y 30 -s "$session" -c "$work" \
+  tmx new-session -d -x 100 -y 30 -s "$session" -c "$work" \
     "stty -a > stty.before; sh -c 'echo \$\$ > term.pid; exec \"$zarvane\" --profile \"$work/p-term\" term \
      --line $line --dir in-signalled' 2> term.err; echo \$? > term.rc; stty -a > stty.after; sleep 60" ||
     die "tmux cannot start a session"
@@ -119,7 +115,7 @@ done
 # it back whole, as they would not had the terminal broken a word.
 session=ask
 mkdir -p home
-tm new-session -d -x 60 -y 30 -s ask -c "$work" \
+tmx new-session -d -x 60 -y 30 -s ask -c "$work" \
   "env -u XDG_DOWNLOAD_DIR HOME='$work/home' '$zarvane' --profile '$work/p-term' term \
    --line listen:127.0.0.1:$((port + 2)) 2> term.err; sleep 60" || die "tmux cannot start a session"
 for _ in $(seq 50); do
@@ -129,20 +125,20 @@ done
 { : >&4; } 2>/dev/null || die "cannot connect to the asking terminal's line"
 wait_pane "terminal on listen:"
 question="the remote wants to send files into $work/home/Downloads: receive them? (y/n)"
-rows_joined() { tm capture-pane -p -t "$session" -S -200 | sed 's/ *$//' | tr '\n' ' '; }
+rows_joined() { tmx capture-pane -p -t "$session" -S -200 | sed 's/ *$//' | tr '\n' ' '; }
 asked() {  # times: waits up to 10 s for the question to have been asked that often
   for _ in $(seq 100); do [ "$(rows_joined | grep -oF -- "$question" | wc -l)" -ge "$1" ] && return 0; sleep 0.1; done
   die "the question was not asked $1 time(s)"
 }
 "$zarvane" --profile "$work/p-remote" send remote/upload.bin --line-fd 4 --dir remote/in 2> remote4.log &
 asked 1
-tm send-keys -t ask n
+tmx send-keys -t ask n
 wait $! && die "a refused send ended with 0"
 wait_pane "receive: refused"
 [ -z "$(ls home/Downloads)" ] || die "a refused transfer wrote $(ls home/Downloads)"
 "$zarvane" --profile "$work/p-remote" send remote/upload.bin --line-fd 4 --dir remote/in 2> remote4.log &
 asked 2
-tm send-keys -t ask y
+tmx send-keys -t ask y
 wait $! || die "an accepted send ended with $?"
 wait_pane "receive: transfer complete"
 cmp -s remote/upload.bin home/Downloads/upload.bin || die "the file accepted is not in the download directory"

@@ -68,10 +68,7 @@ bool DirectlyInside(const std::string& path, const std::string& directory) {
 // out, waiting for the remote.
 bool Settle(TwoEngineLine& line, Engine& fresh) {
     line.StartBoth();
-    line.RunUntil([&] {
-        return line.a.host.driverState() >= static_cast<int>(DriverState::BatchStart) &&
-               line.b.host.driverState() >= static_cast<int>(DriverState::BatchStart);
-    });
+    line.RunPastHandshake();
     fresh.Start();
     fresh.Slice();
     fresh.Slice();
@@ -119,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fixture.line.clock.Advance(10);
     }
     const std::string& written = engine.module.receive.destinationPath;
-    if (!written.empty() && written != engine.dir / "incoming.bin" && !DirectlyInside(written, engine.downDir())) {
+    if (!written.empty() && !DirectlyInside(written, engine.downDir())) {
         abort();
     }
     return 0;

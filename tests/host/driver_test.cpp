@@ -21,11 +21,14 @@ TEST(Driver, TwoEnginesWithoutFilesWalkEveryStateAndEndWithFour) {
     TwoEngineLine line;
     line.StartBoth();
     EXPECT_EQ(line.a.host.hostStatus(), 3);
-    EXPECT_EQ(line.a.host.driverState(), 0);
+    EXPECT_EQ(line.a.host.driverState(), static_cast<int>(DriverState::Announce));
     auto run = line.Run();
     ASSERT_TRUE(run.finished);
     for (Engine* e : {&line.a, &line.b}) {
-        EXPECT_THAT(e->statesSeen, ElementsAre(1, 2, 3, 4, 5, 6, 0));
+        // Once finished, the driver is back where a new transfer starts.
+        EXPECT_THAT(e->statesSeen, ElementsAre(DriverState::Handshake, DriverState::BatchStart, DriverState::Sending,
+                                               DriverState::BatchEnd, DriverState::SignOff, DriverState::Finished,
+                                               DriverState::Announce));
         EXPECT_EQ(e->host.transferDoneCalls, 1);
         EXPECT_EQ(e->exitCode(), exit_code::kNothingMoved);
         EXPECT_EQ(e->host.hostStatus(), 3);
@@ -122,12 +125,12 @@ TEST(Driver, SliceEnteredWhileASliceRunsReturnsAtOnce) {
             bytesBefore = h.host.fromModule.size();
             nested = h.Slice();
             EXPECT_EQ(h.host.fromModule.size(), bytesBefore);
-            EXPECT_EQ(h.host.driverState(), 0);
+            EXPECT_EQ(h.host.driverState(), static_cast<int>(DriverState::Announce));
         }
     };
     h.Slice();
     EXPECT_EQ(nested, 1);
-    EXPECT_EQ(h.host.driverState(), 1);
+    EXPECT_EQ(h.host.driverState(), static_cast<int>(DriverState::Handshake));
     EXPECT_EQ(h.host.view().XferBusy(), 0);
 }
 

@@ -146,6 +146,7 @@ TEST(BatchEndOnTheLine, LostEndsNeitherHangNorFailTheTransfer) {
         std::vector<std::pair<char, int>> bToA;
         bool bSends;
         double noise = 0;   // noise bursts per byte, both ways
+        uint64_t seed = 1;  // the line's faults
     };
     const Case cases[] = {
         {"both ENDs lost", {{'Z', 1}}, {{'Z', 1}}, true},
@@ -153,13 +154,16 @@ TEST(BatchEndOnTheLine, LostEndsNeitherHangNorFailTheTransfer) {
         {"b's END lost", {}, {{'Z', 1}}, true},
         {"b's END lost, b only receives", {}, {{'Z', 1}}, false},
         {"a's END lost twice, b's once", {{'Z', 1}, {'Z', 2}}, {{'Z', 1}}, true},
-        {"noisy line, both ENDs lost", {{'Z', 1}}, {{'Z', 1}}, true, 1e-4},
+        // A seed whose noise falls in the transfer (about three bursts
+        // are due; the first seed draws none in it).
+        {"noisy line, both ENDs lost", {{'Z', 1}}, {{'Z', 1}}, true, 1e-4, 2},
     };
     for (const Case& c : cases) {
         LineOptions o;
         o.aToB.framesLost = c.aToB;
         o.bToA.framesLost = c.bToA;
         o.aToB.noiseBurstRate = o.bToA.noiseBurstRate = c.noise;
+        o.seed = c.seed;
         TwoEngineLine line(o);
         Bytes there = RandomBytes(20000, 1);
         Bytes back = RandomBytes(7000, 2);

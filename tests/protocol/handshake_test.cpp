@@ -20,14 +20,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-bool PastHandshake(const Engine& e) { return e.host.driverState() >= static_cast<int>(DriverState::BatchStart); }
-
-// Runs the line until both sides are through the handshake.
-void Handshake(TwoEngineLine& line) {
-    auto run = line.RunUntil([&] { return PastHandshake(line.a) && PastHandshake(line.b); }, 60000);
-    ASSERT_LT(run.elapsedMs, 60000);
-}
-
 void GiveFiles(Engine& e) {
     // A batch to announce, without any file layer behind it.
     e.module.outgoing.entries = {OutgoingEntry{.path = "x", .wireName = "X", .size = 1000, .treePath = {}}};
@@ -43,7 +35,7 @@ TEST(Handshake, TwoModulesAgreeAndBothLogTheirOptions) {
     line.a.KeepErrorLog();
     line.b.KeepErrorLog();
     line.StartBoth();
-    Handshake(line);
+    ASSERT_TRUE(line.RunPastHandshake());
     for (Engine* e : {&line.a, &line.b}) {
         EXPECT_THAT(e->errorLog(), HasSubstr("Window: 8  Block size: 1024  Handshake: CTS RTS ALT\r\n"));
         EXPECT_EQ(e->control(104), "1.15\u00df" "B4");   // the remote's version, its beta mark converted
@@ -138,7 +130,7 @@ TEST(Handshake, NegotiationTable) {
         line.StartBoth();
         if (c.a.files) GiveFiles(line.a);
         if (c.b.files) GiveFiles(line.b);
-        Handshake(line);
+        ASSERT_TRUE(line.RunPastHandshake());
         for (auto [engine, expect] : {std::pair{&line.a, c.a_}, std::pair{&line.b, c.b_}}) {
             const Settings& s = engine->module.options();
             const char* side = engine == &line.a ? " (a)" : " (b)";
@@ -165,7 +157,7 @@ TEST(Handshake, TwoForcingSidesEndWithTheSameOptionsWhoeverWins) {
         line.a.transferNumber = pa;
         line.b.transferNumber = pb;
         line.StartBoth();
-        Handshake(line);
+        ASSERT_TRUE(line.RunPastHandshake());
         const Settings& a = line.a.module.options();
         const Settings& b = line.b.module.options();
         EXPECT_EQ(a.BlockSize, b.BlockSize) << pa << " " << pb;
@@ -318,7 +310,7 @@ TEST_F(ScriptedPeer, ADamagedReadyIsReportedAndAnsweredWithAHello) {
     h.host.fromModule.clear();
     Receive(frame);
     EXPECT_THAT(h.errorLog(), HasSubstr("Bad ready packet CRC\r\n"));
-    EXPECT_EQ(h.module.reception.lastErrorCode, 111);
+    EXPECT_EQ(h.module.reception.lastErrorCode, error_code::kBadReady);
     std::string sent(h.host.fromModule.begin(), h.host.fromModule.end());
     EXPECT_EQ(sent.rfind("\rZV*\x02Q", 0), 0u);   // a hello, with its start sequence
 }

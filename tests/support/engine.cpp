@@ -1,9 +1,11 @@
 #include "support/engine.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "transfer/incoming_spot.h"
 #include "transfer/receiver.h"
 #include "ui/status_window.h"
 
@@ -67,7 +69,7 @@ int Engine::Start(bool send) {
 int Engine::Slice() {
     host.ResetIdle();
     int result = TransferSlice(module, host.transferRecord(), host.portRecord(), hostWindow);
-    int state = host.driverState();
+    auto state = static_cast<DriverState>(host.driverState());
     if (statesSeen.empty() || statesSeen.back() != state) statesSeen.push_back(state);
     return result;
 }
@@ -79,9 +81,19 @@ void Engine::OpenIncomingFile(uint16_t blocks) {
     WriteWord(r.RxHeader.data(), kHeaderBlocks, blocks);
     WriteWord(r.RxHeader.data(), kHeaderBlockSize, 1024);
     r.RxHeader[kHeaderFileNumber] = 1;
-    r.destinationPath = dir / "incoming.bin";
-    CreateEmptyFile(r.destinationPath);
-    BfOpen(module, r.RxFile, r.destinationPath, 10240, 1024, kOpenForReceiving);
+    // Where and how the receiver opens a file received flat: in the download
+    // directory, through its open directory, created under its exact name.
+    std::string why;
+    std::optional<IncomingSpot> spot = PlaceFlatFile(module, kIncomingName, why);
+    if (!spot) throw std::runtime_error("no download directory: " + why);
+    const bool isNew = !plat::NameTakenAt(spot->directory(), spot->leaf());
+    plat::HFILE handle = isNew ? plat::CreateNewFileAt(spot->directory(), spot->leaf())
+                               : plat::OpenFileAt(spot->directory(), spot->leaf(), plat::OF_READWRITE);
+    const uint16_t buffer = module.driver.FileBufferSize != 0 ? module.driver.FileBufferSize : kDefaultFileBufferSize;
+    BfAdopt(module, r.RxFile, handle, spot->shown(), buffer, 1024, 0);
+    r.rxWritten = isNew;
+    r.destinationPath = spot->shown();
+    r.rxSpot = std::move(spot);
 }
 
 std::string Engine::control(int id) const {

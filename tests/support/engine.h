@@ -46,9 +46,10 @@ public:
     int16_t exitCode() const { return module.driver.ExitCode; }
     const BatchCounters& counters() const { return module.counters; }
     std::string lastMessage() const { return host.messages.empty() ? std::string() : host.messages.back(); }
-    // Opens an incoming file as an accepted HEADER would: `blocks` blocks of
-    // 1024 bytes, file number 1.
+    // Opens an incoming file as an accepted HEADER would: kIncomingName in
+    // the download directory, `blocks` blocks of 1024 bytes, file number 1.
     void OpenIncomingFile(uint16_t blocks = 10);
+    static constexpr const char* kIncomingName = "INCOMING.BIN";
     // The text of a status-window control, while the window exists.
     std::string control(int id) const;
 
@@ -57,7 +58,7 @@ public:
     Module module;
     // Every driver state this engine has been in after a slice, in order,
     // without repeats.
-    std::vector<int> statesSeen;
+    std::vector<DriverState> statesSeen;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> offered;
     // Replaces the random transfer number at Start, so runs repeat exactly.
     uint32_t transferNumber;

@@ -1,6 +1,8 @@
 #include "support/two_engine_line.h"
 
 #include <algorithm>
+#include <chrono>
+#include <span>
 
 #include "host/host_records.h"
 #include "zarvane/rate_codes.h"
@@ -9,15 +11,18 @@
 
 namespace zv::test {
 
-TwoEngineLine::TwoEngineLine(LineOptions options) : options_(options), random_(options.seed) {
+namespace {
+
+// The framing hits draw from a stream of their own, apart from the line's.
+constexpr uint64_t kFramingStream = 100;
+
+}  // namespace
+
+TwoEngineLine::TwoEngineLine(LineOptions options) : options_(options) {
     plat::ShownMessageBoxes().clear();
     plat::SetHeadlessMessageBoxAnswer(0);
-    aToB_.from = &a.host;
-    aToB_.to = options.echoToA ? &a.host : &b.host;
-    aToB_.faults = options.aToB;
-    bToA_.from = &b.host;
-    bToA_.to = &a.host;
-    bToA_.faults = options.bToA;
+    SetUp(aToB_, a.host, options.echoToA ? a.host : b.host, options.aToB, 0);
+    SetUp(bToA_, b.host, a.host, options.bToA, 1);
     for (Engine* e : {&a, &b}) {
         e->host.queueWrites = true;
         e->host.comBuffer = options.comBuffer;
@@ -28,6 +33,44 @@ TwoEngineLine::TwoEngineLine(LineOptions options) : options_(options), random_(o
     // Runs repeat exactly whatever ran before them in the process.
     a.transferNumber = 0x1111;
     b.transferNumber = 0x2222;
+}
+
+void TwoEngineLine::SetUp(Direction& d, FakeHost& from, FakeHost& to, const LineFaults& faults, uint64_t number) {
+    d.from = &from;
+    d.to = &to;
+    d.faults = faults;
+    zvlinesim::DirectionSettings line;
+    line.bitsPerSecond = options_.bitsPerSecond;
+    line.latency = std::chrono::milliseconds(options_.latencyMs);
+    line.bitErrorRate = faults.bitErrorRate;
+    line.lossRate = faults.lostByteRate;
+    line.noise.rate = faults.noiseBurstRate;
+    line.noise.maxLength = static_cast<uint32_t>(std::max(1, faults.noiseBurstMax));
+    if (faults.carrierLossAfter >= 0) line.dropAfter = static_cast<uint64_t>(faults.carrierLossAfter);
+    // The host's COM buffer is the transmit buffer: the line holds only
+    // the byte on its way out.
+    line.sendBuffer = 1;
+    line.receiverShare = faults.receiverShare;
+    line.receiveBuffer = faults.receiveBuffer;
+    d.line.emplace(line, options_.seed, number, Now());
+    d.framingRandom.emplace(options_.seed, kFramingStream + number);
+}
+
+zvlinesim::Time TwoEngineLine::Now() const { return zvlinesim::Time{} + std::chrono::milliseconds(clock.Elapsed()); }
+
+LineStats TwoEngineLine::Direction::Stats() const {
+    zvlinesim::DirectionCounts counts = line->counts();
+    LineStats stats;
+    stats.carried = carried;
+    stats.delivered = counts.bytesOut;
+    stats.bitsFlipped = counts.faults.bitErrors;
+    stats.bytesLost = counts.faults.bytesLost;
+    stats.noiseBytes = counts.faults.noiseBytes;
+    stats.framingHits = framingHits;
+    stats.framesLost = framesLost;
+    stats.codesHit = codesHit;
+    stats.bytesOverrun = counts.bytesOverrun;
+    return stats;
 }
 
 TwoEngineLine::~TwoEngineLine() { plat::SetYieldHook({}); }
@@ -58,59 +101,47 @@ TwoEngineLine::Result TwoEngineLine::RunUntil(const std::function<bool()>& stop,
     return result;
 }
 
+bool TwoEngineLine::PastHandshake(const Engine& e) {
+    return e.host.driverState() >= static_cast<int>(DriverState::BatchStart);
+}
+
+bool TwoEngineLine::RunPastHandshake(int64_t limitMs) {
+    RunUntil([&] { return PastHandshake(a) && PastHandshake(b); }, limitMs);
+    return PastHandshake(a) && PastHandshake(b);
+}
+
 void TwoEngineLine::Advance(int64_t milliseconds) {
     clock.Advance(milliseconds);
-    double bytes = static_cast<double>(options_.bitsPerSecond) / 10000.0 * static_cast<double>(milliseconds);
+    zvlinesim::Time now = Now();
     for (Direction* d : {&aToB_, &bToA_}) {
-        Carry(*d, bytes);
+        Feed(*d, now);
+        d->line->Advance(now);
         Deliver(*d);
+    }
+    if (!carrierLost_ && (aToB_.line->CarrierLost() || bToA_.line->CarrierLost())) DropCarrier();
+}
+
+void TwoEngineLine::Feed(Direction& d, zvlinesim::Time now) {
+    if (carrierLost_) {
+        // A dead line takes whatever the sender writes.
+        d.from->txQueue.clear();
+        return;
+    }
+    while (!d.from->txQueue.empty() && d.line->Room() > 0) {
+        uint8_t byte = d.from->txQueue.front();
+        d.from->txQueue.pop_front();
+        ++d.carried;
+        if (LoseFrameByte(d, byte)) continue;
+        byte = HitFraming(d, HitCode(d, byte));
+        d.line->Send(std::span<const uint8_t>(&byte, 1), now);
     }
 }
 
-void TwoEngineLine::Carry(Direction& d, double bytes) {
-    d.credit += bytes;
-    std::uniform_real_distribution<double> chance(0.0, 1.0);
-    while (d.credit >= 1.0 && !d.from->txQueue.empty()) {
-        d.credit -= 1.0;
-        uint8_t byte = d.from->txQueue.front();
-        d.from->txQueue.pop_front();
-        if (carrierLost_) continue;
-        ++d.stats.carried;
-        const LineFaults& f = d.faults;
-        if (f.carrierLossAfter >= 0 && d.stats.carried > static_cast<uint64_t>(f.carrierLossAfter)) {
-            DropCarrier();
-            continue;
-        }
-        if (LoseFrameByte(d, byte)) continue;
-        byte = HitCode(d, byte);
-        if (f.lostByteRate > 0 && chance(random_) < f.lostByteRate) {
-            ++d.stats.bytesLost;
-            continue;
-        }
-        if (f.bitErrorRate > 0) {
-            for (int bit = 0; bit < 8; ++bit) {
-                if (chance(random_) < f.bitErrorRate) {
-                    byte ^= static_cast<uint8_t>(1 << bit);
-                    ++d.stats.bitsFlipped;
-                }
-            }
-        }
-        if (f.framingHitRate > 0 && (byte == 0x02 || byte == 0x1B) && chance(random_) < f.framingHitRate) {
-            byte ^= static_cast<uint8_t>(1 << std::uniform_int_distribution<int>(0, 7)(random_));
-            ++d.stats.framingHits;
-        }
-        int64_t arrival = clock.Elapsed() + options_.latencyMs;
-        d.inFlight.emplace_back(arrival, byte);
-        if (f.noiseBurstRate > 0 && chance(random_) < f.noiseBurstRate) {
-            int length = std::uniform_int_distribution<int>(1, std::max(1, f.noiseBurstMax))(random_);
-            for (int i = 0; i < length; ++i) {
-                d.inFlight.emplace_back(arrival, static_cast<uint8_t>(random_()));
-                ++d.stats.noiseBytes;
-            }
-        }
-    }
-    // An idle line saves up no capacity.
-    if (d.from->txQueue.empty()) d.credit = std::min(d.credit, 1.0);
+uint8_t TwoEngineLine::HitFraming(Direction& d, uint8_t byte) {
+    double rate = d.faults.framingHitRate;
+    if (rate <= 0 || (byte != 0x02 && byte != 0x1B) || d.framingRandom->Unit() >= rate) return byte;
+    ++d.framingHits;
+    return byte ^ static_cast<uint8_t>(1u << d.framingRandom->Between(0, 7));
 }
 
 uint8_t TwoEngineLine::HitCode(Direction& d, uint8_t byte) {
@@ -119,7 +150,7 @@ uint8_t TwoEngineLine::HitCode(Direction& d, uint8_t byte) {
     if (d.nextHit != 0) {
         byte ^= d.nextHit;
         d.nextHit = 0;
-        ++d.stats.codesHit;
+        ++d.codesHit;
         return byte;
     }
     if (byte != 0x02 || d.from->txQueue.empty()) return byte;
@@ -145,44 +176,23 @@ bool TwoEngineLine::LoseFrameByte(Direction& d, uint8_t byte) {
     bool lose = f.codesLost.find(static_cast<char>(code)) != std::string::npos;
     for (const auto& [lostCode, nth] : f.framesLost) lose = lose || (static_cast<uint8_t>(lostCode) == code && nth == seen);
     if (!lose) return false;
-    ++d.stats.framesLost;
+    ++d.framesLost;
     d.dropping = true;
     return true;
 }
 
 void TwoEngineLine::Deliver(Direction& d) {
-    const bool slowEnd = d.faults.receiverShare < 1;
-    if (slowEnd) {
-        // A millisecond of the end's share of the rate; an idle end saves
-        // up nothing.
-        d.takeCredit += d.faults.receiverShare * static_cast<double>(options_.bitsPerSecond) / 10000.0;
-        while (d.takeCredit >= 1.0 && !d.endBuffer.empty()) {
-            d.takeCredit -= 1.0;
-            d.to->toModule.push_back(d.endBuffer.front());
-            d.endBuffer.pop_front();
-            ++d.stats.delivered;
-        }
-        if (d.endBuffer.empty()) d.takeCredit = std::min(d.takeCredit, 1.0);
-    }
-    while (!d.inFlight.empty() && d.inFlight.front().first <= clock.Elapsed()) {
-        uint8_t byte = d.inFlight.front().second;
-        d.inFlight.pop_front();
-        if (carrierLost_) continue;
-        if (!slowEnd) {
-            d.to->toModule.push_back(byte);
-            ++d.stats.delivered;
-        } else if (d.endBuffer.size() < d.faults.receiveBuffer) {
-            d.endBuffer.push_back(byte);
-        } else {
-            ++d.stats.bytesOverrun;
-        }
-    }
+    std::span<const uint8_t> arrived = d.line->Arrived();
+    d.to->toModule.insert(d.to->toModule.end(), arrived.begin(), arrived.end());
+    d.line->Take(arrived.size());
 }
 
 void TwoEngineLine::DropCarrier() {
     carrierLost_ = true;
     a.host.carrierTimeout = true;
     b.host.carrierTimeout = true;
+    aToB_.line->HangUp();
+    bToA_.line->HangUp();
 }
 
 void TwoEngineLine::WhileWaiting() {

@@ -1,6 +1,6 @@
 // One direction of the simulated line, stepped through simulated time.
 
-#include "line_direction.h"
+#include "line/line_direction.h"
 
 #include <gtest/gtest.h>
 

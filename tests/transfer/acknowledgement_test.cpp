@@ -73,7 +73,7 @@ TEST_F(AcknowledgementTest, AnyNakEvenADamagedOneEndsMinimalBlocks) {
     EXPECT_EQ(h.module.options().MinimalBlocks, 0);
     EXPECT_EQ(h.module.transmit.PendingNak, 0);
     EXPECT_THAT(h.errorLog(), HasSubstr("Bad NAK CRC ("));
-    EXPECT_EQ(h.module.reception.lastErrorCode, 106);
+    EXPECT_EQ(h.module.reception.lastErrorCode, error_code::kBadNak);
 }
 
 TEST_F(AcknowledgementTest, ALaterFileIsReportedAndRestartedAnEarlierOneIgnored) {

@@ -22,6 +22,8 @@ std::string NameOf(int i) {
 // 300 small files one way, with a few back: with latency and a window,
 // answers for one file still travel while the next file starts, so a late
 // answer for file 255 lands after file 256 (number 0 again) has begun.
+// Through bit errors some files may fail, but files still arrive, past the
+// wrap too, and none arrives wrong.
 void RunThreeHundred(LineOptions options, bool mustFinishClean) {
     TwoEngineLine line(options);
     for (Engine* e : {&line.a, &line.b}) {
@@ -35,17 +37,29 @@ void RunThreeHundred(LineOptions options, bool mustFinishClean) {
     auto run = line.Run();
     ASSERT_TRUE(run.finished);
     int identical = 0;
-    for (const auto& [name, data] : line.a.offered) {
+    int lastIdentical = -1;   // the offered index of the last file that arrived
+    for (size_t i = 0; i < line.a.offered.size(); ++i) {
+        const auto& [name, data] = line.a.offered[i];
         auto got = line.b.Received(name);
         if (!got) continue;
         EXPECT_TRUE(*got == data) << "wrong file " << name;
-        if (*got == data) ++identical;
+        if (*got == data) {
+            ++identical;
+            lastIdentical = static_cast<int>(i);
+        }
     }
     if (std::getenv("ZV_REPORT"))
         std::printf("300 files: %d identical, exits %d/%d, %lld ms, %llu bits flipped\n", identical, line.a.exitCode(),
                     line.b.exitCode(), static_cast<long long>(run.elapsedMs),
                     static_cast<unsigned long long>(line.statsAToB().bitsFlipped));
-    if (!mustFinishClean) return;
+    if (!mustFinishClean) {
+        // Faults were there to be survived, and files crossed the wrap
+        // through them.
+        EXPECT_GT(line.statsAToB().bitsFlipped + line.statsBToA().bitsFlipped, 0u);
+        EXPECT_GT(identical, 0);
+        EXPECT_GT(lastIdentical, 255);
+        return;
+    }
     EXPECT_EQ(line.a.exitCode(), 0) << line.a.errorLog();
     EXPECT_EQ(line.b.exitCode(), 0) << line.b.errorLog();
     EXPECT_EQ(identical, 300);

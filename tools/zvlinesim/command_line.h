@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "endpoint_spec.h"
-#include "line_settings.h"
+#include "line/line_settings.h"
 #include "relay.h"
 
 namespace zvlinesim {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "endpoint.h"
-#include "line_direction.h"
+#include "line/line_direction.h"
 
 namespace zvlinesim {
 

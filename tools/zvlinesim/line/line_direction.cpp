@@ -1,4 +1,4 @@
-#include "line_direction.h"
+#include "line/line_direction.h"
 
 #include <algorithm>
 #include <cmath>

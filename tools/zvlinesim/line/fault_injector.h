@@ -8,8 +8,8 @@
 #include <span>
 
 #include "common/byte_queue.h"
-#include "line_settings.h"
-#include "random.h"
+#include "line/line_settings.h"
+#include "line/random.h"
 
 namespace zvlinesim {
 

@@ -1,4 +1,4 @@
-#include "fault_injector.h"
+#include "line/fault_injector.h"
 
 namespace zvlinesim {
 

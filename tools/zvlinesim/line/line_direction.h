@@ -17,8 +17,8 @@
 #include <span>
 
 #include "common/byte_queue.h"
-#include "fault_injector.h"
-#include "line_settings.h"
+#include "line/fault_injector.h"
+#include "line/line_settings.h"
 
 namespace zvlinesim {
 
