@@ -14,16 +14,16 @@
 #include "command_line/demo.h"
 #include "command_line/help_texts.h"
 #include "command_line/setting_keys.h"
-#include "transfer_loop/download_directory.h"
+#include "files/download_directory.h"
 #include "transfer_loop/host.h"
 #include "lines/line.h"
-#include "transfer_loop/module_loader.h"
-#include "transfer_loop/outgoing_files.h"
+#include "module_loading/module_loader.h"
+#include "files/outgoing_files.h"
 #include "transfer_loop/termination.h"
 #include "command_line/settings_command.h"
 #include "command_line/settings_dialog.h"
 #include "term_mode/term_mode.h"
-#include "transfer_loop/transfer_view.h"
+#include "views/transfer_view.h"
 
 namespace fs = std::filesystem;
 using namespace zarvane;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "transfer_loop/module_loader.h"
+#include "module_loading/module_loader.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"

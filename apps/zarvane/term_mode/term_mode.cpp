@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "transfer_loop/download_directory.h"
-#include "transfer_loop/module_loader.h"
-#include "transfer_loop/outgoing_files.h"
+#include "files/download_directory.h"
+#include "module_loading/module_loader.h"
+#include "files/outgoing_files.h"
 #include "transfer_loop/termination.h"
 #include "platform/utf8.h"
 #include "terminal_restore.h"

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "host/host_records.h"
-#include "transfer_loop/host_services.h"
+#include "transfer_loop/line_services.h"
 #include "transfer_loop/termination.h"
-#include "transfer_loop/transfer_view.h"
+#include "views/transfer_view.h"
 #include "platform/controls.h"
 #include "platform/far_pointer.h"
 #include "platform/message.h"

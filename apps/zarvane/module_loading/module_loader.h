@@ -10,7 +10,7 @@
 #include "platform/instance.h"
 #include "platform/profile.h"
 #include "platform/window.h"
-#include "transfer_loop/run_settings.h"
+#include "module_loading/run_settings.h"
 
 namespace zarvane {
 

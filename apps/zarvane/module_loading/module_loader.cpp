@@ -1,4 +1,4 @@
-#include "transfer_loop/module_loader.h"
+#include "module_loading/module_loader.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "transfer_loop/run_settings.h"
+#include "module_loading/run_settings.h"
 
 namespace zarvane {
 

@@ -19,7 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/profile.h"
 #include "support/temp_dir.h"
-#include "transfer_loop/module_loader.h"
+#include "module_loading/module_loader.h"
 
 namespace zarvane {
 namespace {
