@@ -421,7 +421,6 @@ int RunTerm(const TermOptions& options) {
         std::fprintf(stderr, "zarvane: %s\n", error.c_str());
     }
     if (tty >= 0) close(tty);
-    UnloadModule(module);
     return code;
 }
 

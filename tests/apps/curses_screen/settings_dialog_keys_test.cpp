@@ -62,7 +62,6 @@ protected:
     void TearDown() override {
         plat::SetModalIdleHook({});
         steps.clear();
-        UnloadModule(module);
     }
     std::string Ini() const { return profile / "zarvane.INI"; }
     intptr_t Run(std::deque<std::function<void()>> script) {
