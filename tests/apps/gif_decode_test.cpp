@@ -1,4 +1,4 @@
-#include "transfer_loop/gif_decode.h"
+#include "pictures/gif_decode.h"
 
 #include <gtest/gtest.h>
 

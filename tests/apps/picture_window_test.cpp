@@ -1,4 +1,4 @@
-#include "transfer_loop/picture_window.h"
+#include "pictures/picture_window.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "transfer_loop/gif_decode.h"
+#include "pictures/gif_decode.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "command_line/setting_keys.h"
 #include "lines/line_spec.h"
-#include "term_mode/term_mode.h"
+#include "term_mode/term_keys.h"
 
 namespace zarvane {
 

@@ -5,7 +5,7 @@
 #include "command_line/setting_keys.h"
 #include "platform/profile.h"
 #include "shown_text.h"
-#include "transfer_loop/module_loader.h"
+#include "module_loading/module_loader.h"
 
 namespace zarvane {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "transfer_loop/module_loader.h"
+#include "module_loading/module_loader.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
@@ -142,7 +142,6 @@ int SettingsDialog(const std::string& profileDir) {
         std::unique_ptr<TerminalScreen> screen = TerminalScreen::Open("/dev/tty", &error);
         if (!screen) {
             std::fprintf(stderr, "zarvane: no terminal screen for the settings dialog (%s)\n", error.c_str());
-            UnloadModule(module);
             return 3;
         }
         plat::HWND dialog = nullptr;
@@ -155,7 +154,6 @@ int SettingsDialog(const std::string& profileDir) {
         };
         answer = RunSettingsDialog(module, dialog);
     }
-    UnloadModule(module);
     const std::string ini = profileDir + "/zarvane.INI";
     if (answer == plat::IDOK) {
         std::fprintf(stderr, "zarvane: settings saved in %s\n", ini.c_str());

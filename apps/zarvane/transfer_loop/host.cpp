@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "transfer_loop/host_services.h"
+#include "transfer_loop/line_services.h"
 #include "transfer_loop/termination.h"
-#include "transfer_loop/transfer_view.h"
+#include "views/transfer_view.h"
 #include "platform/controls.h"
 #include "platform/far_pointer.h"
 #include "platform/message.h"
@@ -115,6 +115,66 @@ void EndOnTheLine(Line& line, bool remoteSignedOff) {
     }
 }
 
+// Once the line is gone the module winds down within seconds; should it
+// not, the host ends the transfer rather than wait on a line that cannot
+// come back.
+class LostLineWatch {
+public:
+    bool GaveUp(const Line& line) {
+        if (!line.lost()) return false;
+        auto now = std::chrono::steady_clock::now();
+        if (lostAt_ == std::chrono::steady_clock::time_point{}) lostAt_ = now;
+        return now - lostAt_ > kLostLineGrace;
+    }
+
+private:
+    std::chrono::steady_clock::time_point lostAt_{};
+};
+
+// A first Ctrl-C presses Cancel, a second ends the program at once.
+// Termination presses Cancel once, as a first Ctrl-C does; the program
+// ends when the transfer has wound down.
+void AnswerSignals(plat::HWND hostWindow, std::unique_ptr<TransferView>& view, int& pressed, bool& terminating) {
+    if (g_interrupts > pressed) {
+        pressed = g_interrupts;
+        if (pressed >= 2) {
+            view.reset();
+            std::exit(130);
+        }
+        PressCancel(hostWindow);
+    }
+    if (!terminating && TerminationSignal() != 0) {
+        terminating = true;
+        view->Message(std::string("zarvane: SIG") + sigabbrev_np(TerminationSignal()) + ": cancelling the transfer");
+        PressCancel(hostWindow);
+    }
+}
+
+// The outgoing names one after another, each ended by a NUL, and a NUL
+// after the last.
+std::vector<uint8_t> UploadNames(const std::vector<std::string>& names) {
+    std::vector<uint8_t> joined;
+    for (const std::string& name : names) {
+        joined.insert(joined.end(), name.begin(), name.end());
+        joined.push_back(0);
+    }
+    joined.push_back(0);
+    return joined;
+}
+
+// The module's windows on the terminal when asked for and possible, else
+// plain lines.
+std::unique_ptr<TransferView> OpenView(const TransferOptions& options, Line& line) {
+    std::unique_ptr<TransferView> view;
+    if (options.screen) {
+        std::string error;
+        view = MakeScreenView([] { g_interrupts = g_interrupts + 1; }, [&line] { line.Pump(); }, error);
+        if (!view) std::fprintf(stderr, "zarvane: no terminal screen (%s): plain output\n", error.c_str());
+    }
+    if (!view) view = MakePlainView(options.progress);
+    return view;
+}
+
 }  // namespace
 
 TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options) {
@@ -129,22 +189,11 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
     std::vector<uint8_t> port(pr::kSize, 0);
     uint8_t hostStatus = 0;
     std::string download = options.downloadDir;
-    std::vector<uint8_t> names;
-    for (const std::string& name : options.names) {
-        names.insert(names.end(), name.begin(), name.end());
-        names.push_back(0);
-    }
-    names.push_back(0);
+    std::vector<uint8_t> names = UploadNames(options.names);
 
     // The module's windows are owned by this one, so the host can find them.
     plat::HWND hostWindow = plat::CreateWindowRecord("ZarvaneHost", "zarvane", nullptr, 0);
-    std::unique_ptr<TransferView> view;
-    if (options.screen) {
-        std::string error;
-        view = MakeScreenView([] { g_interrupts = g_interrupts + 1; }, [&line] { line.Pump(); }, error);
-        if (!view) std::fprintf(stderr, "zarvane: no terminal screen (%s): plain output\n", error.c_str());
-    }
-    if (!view) view = MakePlainView(options.progress);
+    std::unique_ptr<TransferView> view = OpenView(options, line);
 
     uint32_t rate = line.deviceRate() != 0 ? line.deviceRate() : options.bitsPerSecond;
     ServiceBinding binding;
@@ -188,36 +237,19 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
     line.comBuffer = options.comBuffer;
     bool abandoned = false;
     if (module.start(transfer.data(), port.data(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
-        std::chrono::steady_clock::time_point lostAt{};
+        // The loop: a slice of the module, the windows it changed, then the
+        // line. The waits are the services': within a slice when the module
+        // asks again and again with nothing new, and after a slice that
+        // moved nothing (line_services.cpp, WaitQuietly); and, after the
+        // loop, for the sign-offs to cross (EndOnTheLine).
+        LostLineWatch lostLine;
         while (!services.done()) {
-            // Once the line is gone the module winds down within seconds;
-            // should it not, the host ends the transfer rather than wait
-            // on a line that cannot come back.
-            if (line.lost()) {
-                auto now = std::chrono::steady_clock::now();
-                if (lostAt == std::chrono::steady_clock::time_point{}) lostAt = now;
-                if (now - lostAt > kLostLineGrace) {
-                    view->Message("zarvane: the line was lost and the transfer did not end by itself: stopped");
-                    abandoned = true;
-                    break;
-                }
+            if (lostLine.GaveUp(line)) {
+                view->Message("zarvane: the line was lost and the transfer did not end by itself: stopped");
+                abandoned = true;
+                break;
             }
-            if (g_interrupts > pressed) {
-                pressed = g_interrupts;
-                if (pressed >= 2) {
-                    view.reset();
-                    std::exit(130);
-                }
-                PressCancel(hostWindow);
-            }
-            // Termination presses Cancel once, as a first Ctrl-C does; the
-            // program ends when the transfer has wound down.
-            if (!terminating && TerminationSignal() != 0) {
-                terminating = true;
-                view->Message(std::string("zarvane: SIG") + sigabbrev_np(TerminationSignal()) +
-                              ": cancelling the transfer");
-                PressCancel(hostWindow);
-            }
+            AnswerSignals(hostWindow, view, pressed, terminating);
             module.slice(transfer.data(), port.data(), hostWindow, 0, 0, 0);
             plat::PumpMessages();
             view->Update(hostWindow);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lines/line.h"
-#include "transfer_loop/module_loader.h"
+#include "module_loading/module_loader.h"
 #include "transfer_loop/transfer_result.h"
 
 namespace zarvane {

@@ -1,4 +1,4 @@
-#include "transfer_loop/outgoing_files.h"
+#include "files/outgoing_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

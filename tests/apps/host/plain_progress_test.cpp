@@ -1,11 +1,11 @@
-#include "transfer_loop/plain_progress.h"
+#include "views/plain_progress.h"
 
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include "platform/window.h"
-#include "transfer_loop/live_lines.h"
+#include "views/live_lines.h"
 
 namespace zarvane {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/window.h"
 #include "support/two_engine_line.h"
-#include "transfer_loop/plain_progress.h"
+#include "views/plain_progress.h"
 
 namespace zarvane {
 namespace {

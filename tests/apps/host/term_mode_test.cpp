@@ -1,4 +1,7 @@
 #include "term_mode/term_mode.h"
+#include "term_mode/auto_start.h"
+#include "term_mode/receive_question.h"
+#include "term_mode/term_keys.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

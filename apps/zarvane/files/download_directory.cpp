@@ -1,4 +1,4 @@
-#include "transfer_loop/download_directory.h"
+#include "files/download_directory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

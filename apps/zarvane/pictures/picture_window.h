@@ -14,8 +14,8 @@
 
 #include "side_panel.h"
 #include "symbol_picture.h"
-#include "transfer_loop/gif_decode.h"
-#include "transfer_loop/gif_viewer.h"
+#include "pictures/gif_decode.h"
+#include "pictures/gif_viewer.h"
 
 namespace zarvane {
 

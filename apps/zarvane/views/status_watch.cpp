@@ -1,4 +1,4 @@
-#include "transfer_loop/status_watch.h"
+#include "views/status_watch.h"
 
 #include <map>
 #include <utility>

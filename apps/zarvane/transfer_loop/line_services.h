@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer_loop/gif_viewer.h"
+#include "pictures/gif_viewer.h"
 #include "lines/line.h"
 #include "platform/far_pointer.h"
 

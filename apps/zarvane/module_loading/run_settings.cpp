@@ -1,4 +1,4 @@
-#include "transfer_loop/run_settings.h"
+#include "module_loading/run_settings.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

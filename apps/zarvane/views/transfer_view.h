@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/window.h"
-#include "transfer_loop/gif_viewer.h"
+#include "pictures/gif_viewer.h"
 
 namespace zarvane {
 

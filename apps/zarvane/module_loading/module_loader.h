@@ -10,12 +10,21 @@
 #include "platform/instance.h"
 #include "platform/profile.h"
 #include "platform/window.h"
-#include "transfer_loop/run_settings.h"
+#include "module_loading/run_settings.h"
 #include "zarvane/entry_points.h"
 
 namespace zarvane {
 
+// The module loaded, with its entry points; it is unloaded (its instance
+// ended, this run's copy of the INI removed) when this goes.
 struct LoadedModule {
+    LoadedModule() = default;
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    ~LoadedModule() { Unload(); }
+    // Unloads whatever is loaded; the destructor does it too.
+    void Unload();
+
     void* handle = nullptr;
     plat::HINSTANCE instance = nullptr;
     std::string path;   // the link in the profile
@@ -43,6 +52,5 @@ std::string LinkProfile(const std::string& profileDir, std::string& error);
 // (see run_settings.h).
 bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string& error,
                 const std::vector<plat::ProfileEntry>& runChoices = {});
-void UnloadModule(LoadedModule& module);
 
 }  // namespace zarvane

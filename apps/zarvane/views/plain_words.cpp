@@ -1,4 +1,4 @@
-#include "transfer_loop/plain_words.h"
+#include "views/plain_words.h"
 
 #include <cstdio>
 

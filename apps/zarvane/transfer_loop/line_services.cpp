@@ -1,4 +1,4 @@
-#include "transfer_loop/host_services.h"
+#include "transfer_loop/line_services.h"
 
 #include <algorithm>
 #include <chrono>

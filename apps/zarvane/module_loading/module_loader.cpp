@@ -1,4 +1,4 @@
-#include "transfer_loop/module_loader.h"
+#include "module_loading/module_loader.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "transfer_loop/run_settings.h"
+#include "module_loading/run_settings.h"
 
 namespace zarvane {
 
@@ -125,14 +125,14 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
     if (!module.libMain || !module.getCaps || !module.start || !module.slice || !module.initDlgItems ||
         !module.setWmCommand || !module.getDlgItems || module.getCaps(caps) != zv::kCapabilities) {
         error = installed + " is not a Zarvane module";
-        UnloadModule(module);
+        module.Unload();
         return false;
     }
     std::string instanceName = module.path;
     if (!runChoices.empty()) {
         module.runSettings = MakeRunSettings(fs::path(link).replace_extension("INI").string(), runChoices, error);
         if (module.runSettings.instanceName.empty()) {
-            UnloadModule(module);
+            module.Unload();
             return false;
         }
         instanceName = module.runSettings.instanceName;
@@ -142,11 +142,13 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
     return true;
 }
 
-void UnloadModule(LoadedModule& module) {
-    if (module.instance) plat::DestroyModuleInstance(module.instance);
-    if (module.handle) dlclose(module.handle);
-    RemoveRunSettings(module.runSettings);
-    module = LoadedModule{};
+// A second call finds nothing left to undo.
+void LoadedModule::Unload() {
+    if (instance) plat::DestroyModuleInstance(instance);
+    if (handle) dlclose(handle);
+    RemoveRunSettings(runSettings);
+    instance = nullptr;
+    handle = nullptr;
 }
 
 }  // namespace zarvane

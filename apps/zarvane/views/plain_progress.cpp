@@ -1,12 +1,12 @@
-#include "transfer_loop/plain_progress.h"
+#include "views/plain_progress.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <utility>
 
 #include "shown_text.h"
-#include "transfer_loop/plain_words.h"
-#include "transfer_loop/status_watch.h"
+#include "views/plain_words.h"
+#include "views/status_watch.h"
 
 namespace zarvane {
 

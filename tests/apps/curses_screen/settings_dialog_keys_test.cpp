@@ -19,7 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/profile.h"
 #include "support/temp_dir.h"
-#include "transfer_loop/module_loader.h"
+#include "module_loading/module_loader.h"
 
 namespace zarvane {
 namespace {
@@ -62,7 +62,6 @@ protected:
     void TearDown() override {
         plat::SetModalIdleHook({});
         steps.clear();
-        UnloadModule(module);
     }
     std::string Ini() const { return profile / "zarvane.INI"; }
     intptr_t Run(std::deque<std::function<void()>> script) {

@@ -1,4 +1,4 @@
-#include "transfer_loop/outgoing_files.h"
+#include "files/outgoing_files.h"
 
 #include <glob.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "transfer_loop/transfer_view.h"
+#include "views/transfer_view.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "transfer_loop/picture_window.h"
-#include "transfer_loop/plain_progress.h"
+#include "pictures/picture_window.h"
+#include "views/plain_progress.h"
 #include "transfer_loop/termination.h"
 #include "shown_text.h"
 #include "terminal_screen.h"

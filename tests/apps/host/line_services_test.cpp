@@ -1,7 +1,7 @@
 // The host's services on a real descriptor: when the end of the line is
 // reported to the module, and what counts as the remote's sign-off.
 
-#include "transfer_loop/host_services.h"
+#include "transfer_loop/line_services.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "transfer_loop/rate_meter.h"
+#include "views/rate_meter.h"
 
 #include <algorithm>
 

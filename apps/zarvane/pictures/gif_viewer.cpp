@@ -1,4 +1,4 @@
-#include "transfer_loop/gif_viewer.h"
+#include "pictures/gif_viewer.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

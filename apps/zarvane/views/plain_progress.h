@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/window.h"
-#include "transfer_loop/live_lines.h"
-#include "transfer_loop/rate_meter.h"
+#include "views/live_lines.h"
+#include "views/rate_meter.h"
 #include "zarvane/controls.h"
 #include "zarvane/status_texts.h"
 

@@ -1,4 +1,4 @@
-#include "transfer_loop/live_lines.h"
+#include "views/live_lines.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
