@@ -20,6 +20,10 @@ namespace zarvane {
 
 namespace {
 
+// How long a command run as the line may take to end by itself once the
+// line is closed.
+constexpr int kChildGraceMs = 2000;
+
 void NonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // The user's own command line is the job here: it runs as given, its
@@ -74,6 +78,13 @@ Line::~Line() {
     if (readFd_ > 2) close(readFd_);
     if (writeFd_ > 2 && writeFd_ != readFd_) close(writeFd_);
     if (child_ > 0) {
+        // The command sees the line end and has a moment to finish on its
+        // own (a remote zarvane writing its result, ssh closing its session)
+        // before it is told to stop.
+        for (int waited = 0; waited < kChildGraceMs; waited += 10) {
+            if (waitpid(child_, nullptr, WNOHANG) == child_) return;
+            usleep(10000);
+        }
         kill(child_, SIGTERM);
         waitpid(child_, nullptr, 0);
     }
