@@ -10,6 +10,7 @@
 #include "link/tick_clock.h"
 #include "platform/beneath.h"
 #include "protocol/batch_end.h"
+#include "transfer/back_off.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
 #include "protocol/extension.h"

@@ -17,6 +17,7 @@
 #include "files/buffered_file.h"
 #include "files/outgoing_list.h"
 #include "link/deadline.h"
+#include "transfer/back_off.h"
 #include "transfer/substitution.h"
 #include "transfer/window_fit.h"
 
@@ -47,20 +48,6 @@ inline constexpr size_t kDataAtFileNumber = 0;
 inline constexpr size_t kDataAtBlockNumber = 1;
 inline constexpr size_t kDataAtTable = 3;
 inline constexpr size_t kDataAtBytes = 8;
-
-// The back-off pauses of a transfer: how long they may take in all.
-struct PauseBudget {
-    bool started = false;        // the first file has started
-    int32_t startMs = 0;         // when it started, milliseconds since midnight
-    int32_t pausedMs = 0;        // time spent in pauses since
-    uint8_t sharePercent = 25;   // share of the time pauses may take
-    uint8_t blocks = 0;          // block times a pause lasts; 0 not yet set
-    bool urgent = false;         // the next pause comes whatever the share
-    bool judging = false;        // a pause was made and its effect is yet to be judged
-    bool helped = false;         // the last pause judged was followed by a clean run
-    uint32_t ackedAtPause = 0;   // ackedBlocks when it ended
-    uint32_t sentAtPause = 0;    // DATA packets sent in the transfer when it ended
-};
 
 struct TransmitRecord {
     int16_t TxState = kTxOpen;
