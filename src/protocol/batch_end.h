@@ -1,6 +1,5 @@
 // The messages that steer files (SKIP, RESTART, CLOSE, END), the end of a
-// batch, the sign-off, and the transmitter's pause after errors with the
-// window that errors narrow and clean acknowledgements widen again.
+// batch and the sign-off.
 //
 // At the end each side sends END and keeps receiving until the remote's END
 // has come (and a chat has gone quiet); then it finishes any incoming file,
@@ -51,16 +50,5 @@ int BatchEndStep(Module& m);
 // This side has sent its END and still waits for the remote's.
 bool AwaitingRemoteEnd(const Module& m);
 int SignOffStep(Module& m);
-// Pauses a few block times, receiving all the while, and narrows the
-// window (down to 2; by half where the last pause helped). Pauses take at
-// most a share of the transfer's time, which grows while they help and
-// shrinks while errors come back at once; without a pause the window stays
-// as it is. `block` is the block the error names: one sent before the last
-// pause has had its pause.
-void BackOff(Module& m, uint16_t block);
-// After a run of clean acknowledgements: widens the window by one, up to
-// the negotiated window, so one burst of noise does not slow every later
-// file of the transfer.
-void WidenWindow(Module& m);
 
 }  // namespace zv

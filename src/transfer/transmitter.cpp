@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "files/outgoing_capabilities.h"
 #include "host/driver.h"
@@ -10,90 +11,31 @@
 #include "link/tick_clock.h"
 #include "platform/beneath.h"
 #include "protocol/batch_end.h"
-#include "protocol/framing.h"
-#include "protocol/message_codes.h"
 #include "protocol/extension.h"
+#include "protocol/framing.h"
+#include "protocol/handshake.h"
+#include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/blocks.h"
+#include "transfer/quiet_line.h"
 #include "transfer/real_names.h"
+#include "transfer/sender_answers.h"
+#include "transfer/transmit_progress.h"
 #include "transfer/verify.h"
+#include "transfer/window_fit.h"
+#include "transfer/window_limits.h"
 #include "ui/chat.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
 #include "ui/transfer_log.h"
-#include "zarvane/status_texts.h"
 
 namespace zv {
 
 namespace {
 
-// Blocks acknowledged in a row, with no NAK, SEEK or time-out between
-// them, after which the window widens by one.
-constexpr uint16_t kCleanRunToWiden = 16;
-// The shortest quiet spell after which a block in flight goes again; each
-// time it goes without an answer the spell doubles, up to 64 times.
-constexpr int32_t kLeastProbeWaitMs = 200;
-constexpr uint8_t kLongestProbeDoubling = 6;
-// Errors in a row, nothing acknowledged between them, after which a pause
-// comes whatever its share: well before the receiver's limit of repeated
-// errors (20 by default).
-constexpr uint8_t kUrgentErrorRun = 12;
-
 // New blocks one step sends at most, so that a step stays a bounded piece
 // of work and reception gets its turn.
 constexpr int16_t kMostBlocksPerStep = 16;
-
-int32_t MillisecondsToTicks(int64_t ms) { return static_cast<int32_t>(ms * 182 / 10000); }
-
-int32_t BytesThrough(const TransmitRecord& t, uint16_t n) {
-    return zv::BytesThrough(t.fileSize, t.HeaderBlockSize, t.blockCount, n);
-}
-
-void ArmAckDeadline(TransmitRecord& t) { t.AckDeadline.Arm(MillisecondsToTicks(t.AckTimeout)); }
-
-// Marks the end of what the transmitter has queued so far.
-void MarkOwnBytes(Module& m) { m.transmit.ownBytesEnd = m.link.BytesQueued; }
-
-// Whether bytes of this file's packets are still in the host's transmit
-// queue, which holds `queued` bytes: the queue keeps the order of writing.
-bool OwnBytesQueued(const Module& m, uint16_t queued) {
-    uint32_t left = m.link.BytesQueued - queued;
-    return static_cast<int32_t>(m.transmit.ownBytesEnd - left) > 0;
-}
-
-// Drawn at most every few ticks, as the bars are: on a fast line blocks
-// come and go thousands of times a second.
-void ShowBlockProgress(Module& m) {
-    TransmitRecord& t = m.transmit;
-    if (!TimeToPaint(m.status.txBlockPainted, t.LastSent <= 1 || t.LastAcked + 1 >= t.blockCount)) return;
-    UseTransmitLine(m);
-    ShowProgressLiteral(m, FormatBlockLine({t.LastSent, BytesThrough(t, t.LastSent), t.InFlight, m.counters.TxCps}));
-}
-
-// Beyond the window only when it is the default one on both sides and no
-// error has narrowed it: a window the user chose is kept.
-bool WindowMayFit(const Module& m) {
-    const Settings& s = m.options();
-    return !s.DisableAck && m.handshake.NegotiatedWindow == kDefaultAckWindow &&
-           s.AckWindow == m.handshake.NegotiatedWindow;
-}
-
-// Blocks that may be in flight: the agreed window plus what fitting it to
-// the line's round trip added.
-int32_t BlocksAllowedInFlight(const Module& m) {
-    return static_cast<int32_t>(m.options().AckWindow) + m.transmit.fit.extra;
-}
-
-// The names frame (when the remote takes it) and the HEADER of the current
-// file; the HEADER keeps the DOS name for a receiver that cannot use the
-// real one.
-void SendFileAnnouncement(Module& m, const OutgoingEntry& file) {
-    TransmitRecord& t = m.transmit;
-    SendNamesFrame(m, NamesFrameFor(file, t.TxFile.handle, t.TxFileNumber, t.totalSize, t.segmentOffset));
-    SendPacket(m, message::kHeader, t.FileHeader);
-}
-
-bool AwaitingEmptyAnswer(const TransmitRecord& t) { return t.emptyAnswerAwaited && !t.emptyAnswered; }
 
 int StartFile(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
@@ -137,14 +79,7 @@ int StartFile(Module& m, const OutgoingEntry& file) {
         t.pauses.startMs = MillisecondsNow();
         if (WindowMayFit(m)) FitStart(t.fit, m.options().AckWindow, m.options().LinkRate);
     }
-    // The queue keeps at most about 0.6 s of data and always room for one
-    // more block.
-    uint16_t firstBlock = t.blockCount == 1 ? BlockLength(t.fileSize, t.HeaderBlockSize, 1, 1) : t.HeaderBlockSize;
-    int32_t limit = std::max<int32_t>(ComQueueSize() - firstBlock - 100, 10);
-    uint32_t rate = m.options().LinkRate;
-    // A line of unknown speed (rate 0) is limited by the queue alone.
-    if (rate != 0 && rate / 16 < static_cast<uint32_t>(limit)) limit = static_cast<int32_t>(rate / 16);
-    t.QueueLimit = static_cast<uint16_t>(limit);
+    t.QueueLimit = TransmitQueueLimit(m);
     m.counters.TxStartTick = TicksNow();
     ArmAckDeadline(t);
     if (!t.AwaitingRecovery) {
@@ -155,137 +90,12 @@ int StartFile(Module& m, const OutgoingEntry& file) {
     return kTxSending;
 }
 
-// Counts the blocks an acknowledgement newly covers; a long enough run of
-// them widens the window.
-void CountCleanBlocks(Module& m, uint16_t acked) {
-    TransmitRecord& t = m.transmit;
-    if (acked <= t.LastAcked) return;
-    const Settings& s = m.options();
-    uint16_t newly = static_cast<uint16_t>(acked - t.LastAcked);
-    t.ackedBlocks += newly;
-    // Was the window full, within a block, when this came?
-    bool full = static_cast<int32_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked)) + 1 >= BlocksAllowedInFlight(m);
-    FitAcknowledged(t.fit, acked, newly, s.AckWindow, full, WindowMayFit(m));
-    t.cleanBlocks = static_cast<uint16_t>(std::min<int>(t.cleanBlocks + acked - t.LastAcked, kCleanRunToWiden));
-    if (t.cleanBlocks < kCleanRunToWiden) return;
-    t.cleanBlocks = 0;
-    WidenWindow(m);
-}
-
-void AckTimedOut(Module& m, const OutgoingEntry& file, uint16_t queued) {
-    TransmitRecord& t = m.transmit;
-    ArmAckDeadline(t);
-    t.AwaitingRecovery = false;
-    t.cleanBlocks = 0;
-    if (queued != 0) {
-        CountRepeatedError(m, error_code::kFlowReleased);
-        UseTransmitLine(m);
-        ReportMessage(m, "Flow control released ");
-        ComStatus(m, 1101);
-        ComReleaseXoff(m);
-    }
-    if (++t.TimeoutCount > 4) {
-        if (!ComCtsReady(m)) {
-            CountRepeatedError(m, error_code::kCtsLockup);
-            UseTransmitLine(m);
-            ReportMessage(m, "CTS lockup!\r\n");
-            RaiseExitCode(m, exit_code::kCtsLockup);
-        } else {
-            CountRepeatedError(m, error_code::kTooManyTimeouts);
-            UseTransmitLine(m);
-            ReportMessage(m, "Too many timeouts!\r\n");
-            ComStatus(m, 1101);
-            RaiseExitCode(m, exit_code::kNoResponse);
-        }
-        ++m.output.TxErrorLineCount;
-        return;
-    }
-    if (AwaitingEmptyAnswer(t)) {
-        // An empty file has no block to send again: its HEADER, or the
-        // answer to it, was lost. It goes again under the same number, which
-        // the receiver takes for the file it may already have.
-        ReportTxError(m, "ACK timeout, resend header of file", t.TxFileNumber);
-        ComStatus(m, 1101);
-        CountRepeatedError(m, error_code::kAckTimeout);
-        ++t.TxResendCount;
-        SendFileAnnouncement(m, file);
-        MarkOwnBytes(m);
-        return;
-    }
-    if (t.LastSent == 0) t.LastSent = 1;
-    ReportTxError(m, "ACK timeout, resend", t.LastSent);
-    ComStatus(m, 1101);
-    CountRepeatedError(m, error_code::kAckTimeout);
-    // Many resends: go back over everything not acknowledged; else only the
-    // last block again.
-    t.LastSent = t.TxResendCount > t.LastAcked ? t.LastAcked : static_cast<uint16_t>(t.LastSent - 1);
-    ++t.TxResendCount;
-}
-
-// Whether a new block may go out with `inFlight` blocks in the window and
-// `queued` bytes in the host's transmit queue.
-bool MayQueueBlock(Module& m, int32_t inFlight, uint16_t queued) {
-    const TransmitRecord& t = m.transmit;
-    bool windowOpen = m.options().DisableAck || inFlight <= BlocksAllowedInFlight(m);
-    return t.LastSent < t.blockCount && windowOpen && !t.AwaitingRecovery && queued < t.QueueLimit;
-}
-
-// Sends the next new block; `queued` is the host's transmit queue before it.
-void QueueNewBlock(Module& m, uint16_t queued) {
-    TransmitRecord& t = m.transmit;
-    const Settings& s = m.options();
-    ++t.LastSent;
-    if (t.LastSent == t.LastAcked + 1) t.lastAnswerMs = MillisecondsNow();
-    FitBlockSent(t.fit, t.LastSent, t.LastSent <= t.highestSent);
-    t.highestSent = std::max(t.highestSent, t.LastSent);
-    if (s.DisableAck) {
-        m.counters.TxCps = RateCps(m.counters.TxStartTick, BytesThrough(t, static_cast<uint16_t>(t.LastSent - 1)) -
-                                                               queued - static_cast<int32_t>(t.TxResumeOffset));
-    }
-    CountRepeatedError(m, error_code::kBlockSent);
-    ShowBlockProgress(m);
-    if (s.DisableAck) {
-        m.counters.TxFilePosition = BytesThrough(t, t.LastSent);
-        UseTransmitLine(m);
-        ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
-    }
-    if (SendDataBlock(m, t.LastSent) != 0) m.batchEnd.RestartRequested = true;
-    MarkOwnBytes(m);
-    ArmAckDeadline(t);
-}
-
-// The window full or the whole file sent, the queue empty, and no answer
-// for a while: the last blocks, or the answers to them, may have vanished
-// whole (an overrun loses frame starts too), and nothing more would go that
-// could show the receiver the gap. The oldest block not acknowledged goes
-// again, less and less often until the next answer: far sooner than the
-// acknowledgement time-out, which it does not replace.
-void ProbeQuietLine(Module& m) {
-    TransmitRecord& t = m.transmit;
-    int32_t inFlight = static_cast<uint16_t>(t.LastSent - t.LastAcked);
-    bool windowFull = inFlight >= BlocksAllowedInFlight(m);
-    bool allSent = t.LastSent >= t.blockCount;
-    if (m.options().DisableAck || !(windowFull || allSent) || t.AwaitingRecovery) return;
-    // Every block acknowledged (or none to send: an empty file): nothing is
-    // in flight to go again.
-    if (t.LastAcked >= t.blockCount) return;
-    // Each probe without an answer waits twice as long for the next.
-    int32_t quiet = std::max({kLeastProbeWaitMs, 3 * t.fit.fastestMs, 2 * m.handshake.BlockTimeBudget});
-    if (MillisecondsSince(t.lastAnswerMs) < quiet << std::min<uint8_t>(t.probes, kLongestProbeDoubling)) return;
-    if (t.probes < 255) ++t.probes;
-    t.lastAnswerMs = MillisecondsNow();
-    auto oldest = static_cast<uint16_t>(t.LastAcked + 1);
-    FitBlockSent(t.fit, oldest, true);
-    // Not marked as the file's own bytes: their moving through the queue
-    // must not put off the time-out, or a remote that is gone would be
-    // given up later.
-    if (SendDataBlock(m, oldest) != 0) m.batchEnd.RestartRequested = true;
-}
-
-int SendingStep(Module& m, const OutgoingEntry& file) {
+// Ends the pass over the file when the transfer failed, the carrier went,
+// or the receiver asked to skip or restart it: the state to return, or
+// nothing when the pass goes on.
+std::optional<int> StopOrRestart(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
     BatchEndRecord& control = m.batchEnd;
-    const Settings& s = m.options();
     auto finish = [&](char result) {
         t.TxResult = result;
         t.TxState = kTxFinishing;
@@ -318,151 +128,104 @@ int SendingStep(Module& m, const OutgoingEntry& file) {
         t.TxState = kTxReopen;
         return kTxReopen;
     }
-    if (m.handshake.RemoteReadyType == 4) {
+    return std::nullopt;
+}
+
+// Crash recovery: the receiver's READY says whether it holds part of the
+// file (it compares VERIFY packets) or not (the file goes from block 1).
+void TakeRecoveryAnswer(Module& m) {
+    TransmitRecord& t = m.transmit;
+    auto answer = static_cast<ReadyType>(m.handshake.RemoteReadyType);
+    if (answer == ReadyType::RecoveryNew) {
         m.handshake.RemoteReadyType = 0;
         t.AwaitingRecovery = false;
-    } else if (m.handshake.RemoteReadyType == 3) {
+    } else if (answer == ReadyType::RecoveryRuns) {
         m.handshake.RemoteReadyType = 0;
         t.NextVerifyBlock = 1;
         t.VerifyActive = true;
     }
+}
+
+// The wait for the receiver's first answer (its READY, or a SKIP or
+// RESTART) is bounded by the acknowledgement time-out, as any packet's:
+// should that answer be lost, the file goes from block 1 (and a remote
+// that is gone is given up after five). While VERIFY packets go out the
+// receiver is comparing, and the deadline moves with each; after the
+// last the normal time-out plus a minute applies.
+// A VERIFY waits for room in the host's queue as a block does: a large
+// file has hundreds of them, and on a line slower than the slices they
+// would overflow any queue.
+void SendNextVerify(Module& m) {
+    TransmitRecord& t = m.transmit;
+    if (!(t.AwaitingRecovery && t.NextVerifyBlock != 0 && t.VerifyActive && ComWritePending(m) < t.QueueLimit)) return;
+    if (SendVerify(m, t.NextVerifyBlock) != 0) t.NextVerifyBlock = 0;
+    else t.NextVerifyBlock = static_cast<uint16_t>(t.NextVerifyBlock + 100);
+    MarkOwnBytes(m);
+    t.TimeoutCount = 0;
+    t.AckDeadline.Arm(static_cast<int32_t>((static_cast<int64_t>(t.AckTimeout) * 182 + 10920000) / 10000));
+}
+
+// Sends the next new block; `queued` is the host's transmit queue before it.
+void QueueNewBlock(Module& m, uint16_t queued) {
+    TransmitRecord& t = m.transmit;
+    const Settings& s = m.options();
+    ++t.LastSent;
+    if (t.LastSent == t.LastAcked + 1) t.lastAnswerMs = MillisecondsNow();
+    FitBlockSent(t.fit, t.LastSent, t.LastSent <= t.highestSent);
+    t.highestSent = std::max(t.highestSent, t.LastSent);
+    if (s.DisableAck) {
+        m.counters.TxCps = RateCps(m.counters.TxStartTick, BytesThrough(t, static_cast<uint16_t>(t.LastSent - 1)) -
+                                                               queued - static_cast<int32_t>(t.TxResumeOffset));
+    }
+    CountRepeatedError(m, error_code::kBlockSent);
+    ShowBlockProgress(m);
+    if (s.DisableAck) {
+        m.counters.TxFilePosition = BytesThrough(t, t.LastSent);
+        UseTransmitLine(m);
+        ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
+    }
+    if (SendDataBlock(m, t.LastSent) != 0) m.batchEnd.RestartRequested = true;
+    MarkOwnBytes(m);
+    ArmAckDeadline(t);
+}
+
+// Sends new blocks while the window and the queue allow, `inFlight` in the
+// window and `queued` bytes in the host's queue before the first.
+void SendNewBlocks(Module& m, int32_t inFlight, uint16_t queued) {
+    // Several blocks in one step while the window and the queue allow:
+    // on a fast line one block a slice leaves the line idle between
+    // the slices.
+    int16_t sent = 0;
+    do {
+        QueueNewBlock(m, queued);
+        ++sent;
+        queued = ComWritePending(m);
+    } while (sent < kMostBlocksPerStep && !m.batchEnd.RestartRequested && m.driver.ExitCode == 0 &&
+             MayQueueBlock(m, inFlight + sent, queued));
+    // A line that drains at once never shows a changing queue, so chat
+    // typed while a file goes out also rides between the blocks.
+    ChatSend(m);
+}
+
+int SendingStep(Module& m, const OutgoingEntry& file) {
+    TransmitRecord& t = m.transmit;
+    if (std::optional<int> stopped = StopOrRestart(m, file)) return *stopped;
+    TakeRecoveryAnswer(m);
     if (t.PendingAck != 0 || t.PendingNak != 0 || t.PendingSeek != 0) {
         t.lastAnswerMs = MillisecondsNow();
         t.probes = 0;
     }
-    if (t.PendingAck != 0) {
-        CountCleanBlocks(m, t.PendingAck);
-        t.LastAcked = t.PendingAck;
-        t.PendingAck = 0;
-        m.counters.TxFilePosition = BytesThrough(t, t.LastAcked);
-        m.counters.TxCps = RateCps(m.counters.TxStartTick,
-                                   m.counters.TxFilePosition - static_cast<int32_t>(t.TxResumeOffset));
-        t.InFlight = static_cast<int16_t>(t.LastSent - t.LastAcked);
-        CountRepeatedError(m, error_code::kAckAdvanced);
-        if (s.Debug != 2) ShowBlockProgress(m);
-        // An ACK is read while the receiving side may hold the output: the
-        // figure is the outgoing file's, for its own bar.
-        UseTransmitLine(m);
-        ShowFileProgress(m, m.counters.TxFilePosition, static_cast<int32_t>(t.fileSize), m.counters.TxCps);
-        ArmAckDeadline(t);
-        t.TimeoutCount = 0;
-        t.AwaitingRecovery = false;
-    }
+    ActOnAck(m);
+    // The window is counted as it stands before a NAK or a SEEK moves the
+    // next block back.
     t.InFlight = static_cast<int16_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked + 1));
     const int16_t inFlight = t.InFlight;
-    if (t.PendingNak != 0) {
-        uint16_t k = t.PendingNak;
-        // Taken before the pause: reception goes on inside it, and a NAK
-        // that arrives there is the receiver's only request for its block,
-        // to be acted on at the next step rather than wiped with this one.
-        t.PendingNak = 0;
-        t.cleanBlocks = 0;
-        // The window fitted to a round trip is for a line that loses
-        // nothing; one that damages blocks goes back to the window, so that
-        // the blocks in flight beyond a gap stay few.
-        t.fit.extra = 0;
-        // Errors that come with nothing acknowledged between them are a
-        // line or a receiver losing everything (an overrun): a pause may
-        // let it recover, as it may once resends outnumber the blocks.
-        bool inARow = t.TxResendCount > 0 && t.ackedBlocks == t.ackedAtError;
-        t.ackedAtError = t.ackedBlocks;
-        t.errorsInARow = inARow ? static_cast<uint8_t>(t.errorsInARow + 1) : 1;
-        // So many that the receiver will soon give up on the repeated
-        // errors: a pause whatever share the pauses have had.
-        t.pauses.urgent = t.errorsInARow % kUrgentErrorRun == 0;
-        ++t.TxResendCount;
-        ReportTxError(m, "Resending block", k);
-        CountRepeatedError(m, error_code::kResentAfterNak);
-        if (t.TxResendCount > k || inARow) BackOff(m, k);
-        FitBlockSent(t.fit, k, true);
-        if (SendDataBlock(m, k) != 0) control.RestartRequested = true;
-        MarkOwnBytes(m);
-        if (t.LastSent == t.blockCount) --t.LastSent;
-        t.TimeoutCount = 0;
-        ArmAckDeadline(t);
-        t.AwaitingRecovery = false;
-    }
-    if (t.PendingSeek != 0) {
-        uint16_t target = t.PendingSeek;
-        t.cleanBlocks = 0;
-        if (t.AwaitingRecovery) {
-            UseTransmitLine(m);
-            ReportMessage(m, "Crash recovery at block %u\r\n", target);
-        } else if (target < t.LastSent) {
-            ReportTxError(m, "Seek back to", target);
-            // Blocks lost beyond repair by NAKs: damage, as a NAK is.
-            t.fit.extra = 0;
-            BackOff(m, target);
-        } else {
-            ReportTxError(m, "Seek forward to", target);
-        }
-        t.LastSent = static_cast<uint16_t>(target - 1);
-        // From block 1 on, nothing is acknowledged: 0, not a wrapped 65535,
-        // which would count the whole file as acknowledged and let it pass
-        // as sent as soon as its last block went out.
-        t.LastAcked = target >= 2 ? static_cast<uint16_t>(target - 2) : 0;
-        t.PendingSeek = 0;
-        // An ACK still pending here came in during this step's pauses and
-        // answers blocks sent before the SEEK: taken at the next step it
-        // would move the window back below the seek point, and with nothing
-        // in flight past it the sender would sit out its time-out.
-        if (t.PendingAck != 0 && target >= 2 && t.PendingAck < target - 1) t.PendingAck = 0;
-        if (t.AwaitingRecovery) {
-            m.counters.TxStartTick = TicksNow();
-            if (t.LastSent != 0) {
-                t.TxResumeOffset = static_cast<uint32_t>(BytesThrough(t, t.LastSent));
-                m.counters.TxSkippedBytes += static_cast<int32_t>(t.TxResumeOffset);
-            }
-        }
-        t.AwaitingRecovery = false;
-    }
-    // The wait for the receiver's first answer (its READY, or a SKIP or
-    // RESTART) is bounded by the acknowledgement time-out, as any packet's:
-    // should that answer be lost, the file goes from block 1 (and a remote
-    // that is gone is given up after five). While VERIFY packets go out the
-    // receiver is comparing, and the deadline moves with each; after the
-    // last the normal time-out plus a minute applies.
-    // A VERIFY waits for room in the host's queue as a block does: a large
-    // file has hundreds of them, and on a line slower than the slices they
-    // would overflow any queue.
-    if (t.AwaitingRecovery && t.NextVerifyBlock != 0 && t.VerifyActive && ComWritePending(m) < t.QueueLimit) {
-        if (SendVerify(m, t.NextVerifyBlock) != 0) t.NextVerifyBlock = 0;
-        else t.NextVerifyBlock = static_cast<uint16_t>(t.NextVerifyBlock + 100);
-        MarkOwnBytes(m);
-        t.TimeoutCount = 0;
-        t.AckDeadline.Arm(static_cast<int32_t>((static_cast<int64_t>(t.AckTimeout) * 182 + 10920000) / 10000));
-    }
+    ActOnNak(m);
+    ActOnSeek(m);
+    SendNextVerify(m);
     uint16_t queued = ComWritePending(m);
-    if (MayQueueBlock(m, inFlight, queued)) {
-        // Several blocks in one step while the window and the queue allow:
-        // on a fast line one block a slice leaves the line idle between
-        // the slices.
-        int16_t sent = 0;
-        do {
-            QueueNewBlock(m, queued);
-            ++sent;
-            queued = ComWritePending(m);
-        } while (sent < kMostBlocksPerStep && !control.RestartRequested && m.driver.ExitCode == 0 &&
-                 MayQueueBlock(m, inFlight + sent, queued));
-        // A line that drains at once never shows a changing queue, so chat
-        // typed while a file goes out also rides between the blocks.
-        ChatSend(m);
-    } else {
-        // The remote cannot answer blocks that have not left the queue, so
-        // the time-out counts from when they stop moving. Only our own
-        // packets count: our answers to the remote's file (the receive
-        // time-out's among them) moving through the queue say nothing of
-        // the remote, and would keep a dead remote's time-out from firing.
-        bool ownQueued = OwnBytesQueued(m, queued);
-        if (queued != t.LastQueueCount) {
-            t.LastQueueCount = queued;
-            if (ownQueued || t.ownBytesWaited) ArmAckDeadline(t);
-            ChatSend(m);
-        }
-        t.ownBytesWaited = ownQueued;
-        if (t.AckDeadline.Passed()) AckTimedOut(m, file, queued);
-        else if (queued == 0) ProbeQuietLine(m);
-    }
+    if (MayQueueBlock(m, inFlight, queued)) SendNewBlocks(m, inFlight, queued);
+    else WaitForAnswers(m, file, queued);
     bool more = t.LastSent < t.blockCount || t.LastAcked < t.blockCount || t.PendingAck != 0 || t.PendingNak != 0 ||
                 AwaitingEmptyAnswer(t);
     t.TxState = more ? kTxSending : kTxFinishing;
@@ -565,52 +328,6 @@ int OpenTransmitFile(Module& m, const OutgoingEntry& file) {
     // The user knows the file by the name it has here, whatever name the
     // remote was given for it.
     AnnounceFile(m, "Transmitting", ShownRealName(file), t.blockCount, static_cast<int32_t>(t.fileSize));
-    return 0;
-}
-
-int SendDataBlock(Module& m, uint16_t n) {
-    TransmitRecord& t = m.transmit;
-    const Settings& s = m.options();
-    uint16_t length = BlockLength(t.fileSize, t.HeaderBlockSize, t.blockCount, n);
-    uint8_t* data = t.dataPacket.data() + kDataAtBytes;
-    BfSeek(t.TxFile, static_cast<uint16_t>(n - 1));
-    BfReadRecord(t.TxFile, data);
-    if (t.TxFile.error) {
-        UseTransmitLine(m);
-        ReportMessage(m, "Read failure at %u\r\n", n);
-        return 1;
-    }
-    t.dataPacket[kDataAtFileNumber] = t.TxFileNumber;
-    WriteWord(t.dataPacket.data(), kDataAtBlockNumber, n);
-    bool outOfSequence = n != t.NextInSequence;
-    bool newTableForLoad = false;
-    uint8_t* table = t.dataPacket.data() + kDataAtTable;
-    SubstitutionTable current;
-    std::copy_n(table, current.size(), current.begin());
-    std::span<uint8_t> block(data, length);
-    if (!s.CodeSubstitution) {
-        current = kFixedTable;
-    } else {
-        ByteCounts counts = CountBytes(block);
-        bool overloaded = TableLoad(counts, current) > 5;
-        if (overloaded || outOfSequence) {
-            current = ChooseTable(counts);
-            newTableForLoad = overloaded;
-        }
-    }
-    std::copy(current.begin(), current.end(), table);
-    ApplySubstitution(block, current);
-    if (n == 1) m.counters.TxStartTick = TicksNow();
-    std::span<const uint8_t> packet(t.dataPacket.data(), kDataAtBytes + length);
-    if (outOfSequence || !s.MinimalBlocks) {
-        SendPacket(m, message::kDataFull, packet);
-    } else if (newTableForLoad) {
-        SendPacket(m, message::kDataTable, packet.subspan(kDataAtTable));
-    } else {
-        SendPacket(m, message::kDataBare, packet.subspan(kDataAtBytes));
-    }
-    t.NextInSequence = static_cast<uint16_t>(n + 1);
-    t.lastSentAs[n % t.lastSentAs.size()] = ++t.dataSent;
     return 0;
 }
 

@@ -8,6 +8,12 @@
 // the moment the transmit queue stops draining, resends and at the fifth in
 // a row gives up. With crash recovery it first waits for the receiver to say
 // whether it holds part of the file.
+//
+// SendingStep only coordinates; each mechanism has its file: what an ACK,
+// NAK or SEEK does (sender_answers), how many blocks may be in flight and
+// where the window is decided (window_limits, window_fit, back_off), the
+// time-out and the probe of a quiet line (quiet_line), and the DATA packet
+// (data_packet).
 #pragma once
 
 #include <array>
@@ -17,6 +23,8 @@
 #include "files/buffered_file.h"
 #include "files/outgoing_list.h"
 #include "link/deadline.h"
+#include "transfer/back_off.h"
+#include "transfer/data_packet.h"
 #include "transfer/substitution.h"
 #include "transfer/window_fit.h"
 
@@ -40,27 +48,6 @@ inline constexpr size_t kHeaderBlockSize = 19;   // word
 inline constexpr size_t kHeaderTime = 21;        // word, DOS time
 inline constexpr size_t kHeaderDate = 23;        // word, DOS date
 inline constexpr size_t kHeaderFileNumber = 25;  // byte
-
-// The DATA packet buffer, laid out as the 'D' payload: the 'E' and 'F'
-// payloads are its tails from offsets 3 and 8.
-inline constexpr size_t kDataAtFileNumber = 0;
-inline constexpr size_t kDataAtBlockNumber = 1;
-inline constexpr size_t kDataAtTable = 3;
-inline constexpr size_t kDataAtBytes = 8;
-
-// The back-off pauses of a transfer: how long they may take in all.
-struct PauseBudget {
-    bool started = false;        // the first file has started
-    int32_t startMs = 0;         // when it started, milliseconds since midnight
-    int32_t pausedMs = 0;        // time spent in pauses since
-    uint8_t sharePercent = 25;   // share of the time pauses may take
-    uint8_t blocks = 0;          // block times a pause lasts; 0 not yet set
-    bool urgent = false;         // the next pause comes whatever the share
-    bool judging = false;        // a pause was made and its effect is yet to be judged
-    bool helped = false;         // the last pause judged was followed by a clean run
-    uint32_t ackedAtPause = 0;   // ackedBlocks when it ended
-    uint32_t sentAtPause = 0;    // DATA packets sent in the transfer when it ended
-};
 
 struct TransmitRecord {
     int16_t TxState = kTxOpen;
@@ -135,7 +122,5 @@ int TransmitStep(Module& m, const OutgoingEntry& file);
 // Numbers, opens and announces a file: 0 when its HEADER went out, 1 when it
 // cannot be sent.
 int OpenTransmitFile(Module& m, const OutgoingEntry& file);
-// Reads block n and sends it as DATA: 0 sent, 1 read failure.
-int SendDataBlock(Module& m, uint16_t n);
 
 }  // namespace zv

@@ -1,0 +1,105 @@
+#include "transfer/back_off.h"
+
+#include <algorithm>
+
+#include "host/module.h"
+#include "link/serial_link.h"
+#include "link/tick_clock.h"
+#include "protocol/handshake.h"
+#include "protocol/reception.h"
+
+namespace zv {
+
+namespace {
+
+// Block times a pause lasts at first, and at most.
+constexpr uint8_t kFirstPauseBlocks = 4;
+constexpr uint8_t kLongestPauseBlocks = 16;
+// Blocks acknowledged after a pause, before the next error, that show it
+// let the line or the receiver recover.
+constexpr uint32_t kRecoveredRun = 8;
+// Bounds of the share of the transfer's time that pauses may take.
+constexpr uint8_t kLeastShare = 3;
+constexpr uint8_t kMostShare = 50;
+
+// A pause of a few block times at the measured rate, but never longer than
+// as many block times at the line rate: the measured rate comes from the
+// acknowledged position, which may fall back on a bad line, and a rate of a
+// few bytes a second would stop the transmitter for minutes at a time.
+int32_t PauseLength(const Module& m, int32_t blocks) {
+    uint16_t cps = m.counters.TxCps;
+    // The block-time budget is four block times at the line rate.
+    int32_t longest = m.handshake.BlockTimeBudget * blocks / 4;
+    int32_t pause = cps != 0 ? blocks * static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / cps : longest;
+    return std::min(pause, longest);
+}
+
+// How long the next pause may be: pauses take at most a share of the time
+// since the first file started. A pause followed by a clean run of blocks
+// helped (an overrun, a receiver or modem that had to catch up) and the
+// share grows. Errors that came back at once either come whatever the
+// sender does (noise on a fast line) or the pause was too short for what
+// the line still held (a transmit buffer the sender cannot see): the next
+// pause is longer, and the share shrinks, so that noise does not idle the
+// line.
+int32_t AllowedPause(Module& m) {
+    TransmitRecord& t = m.transmit;
+    PauseBudget& p = t.pauses;
+    if (p.blocks == 0) p.blocks = kFirstPauseBlocks;
+    if (p.judging) {
+        p.helped = t.ackedBlocks - p.ackedAtPause >= kRecoveredRun;
+        if (p.helped) {
+            p.sharePercent = std::min<uint8_t>(p.sharePercent * 2, kMostShare);
+        } else {
+            p.sharePercent = std::max<uint8_t>(p.sharePercent * 3 / 4, kLeastShare);
+            p.blocks = std::min<uint8_t>(p.blocks * 2, kLongestPauseBlocks);
+        }
+        p.judging = false;
+    }
+    bool urgent = p.urgent;
+    p.urgent = false;
+    if (urgent) return PauseLength(m, kFirstPauseBlocks);
+    if (!p.started) return PauseLength(m, p.blocks);
+    int64_t allowed = int64_t{MillisecondsSince(p.startMs)} * p.sharePercent / 100 - p.pausedMs;
+    return static_cast<int32_t>(std::clamp<int64_t>(allowed, 0, PauseLength(m, p.blocks)));
+}
+
+}  // namespace
+
+void BackOff(Module& m, uint16_t block) {
+    Settings& s = m.options();
+    TransmitRecord& t = m.transmit;
+    // The blocks that were on their way when the last pause began fail
+    // with the one that caused it; their errors are not news.
+    if (t.pauses.sentAtPause != 0 && t.lastSentAs[block % t.lastSentAs.size()] <= t.pauses.sentAtPause) return;
+    // Narrowing is backing off too, by a block a pause: where pauses do not
+    // help (noise), a window of 2 would only leave the sender waiting on
+    // every lost answer. Where the last one helped (a receiver losing what
+    // overflows its buffer), the window is halved, so that a few pauses
+    // bring what is in flight down to what the receiver holds; clean runs
+    // widen it a block at a time.
+    int32_t pause = AllowedPause(m);
+    if (pause <= 0) return;
+    if (s.AckWindow > 2) {
+        s.AckWindow = t.pauses.helped ? std::max<uint16_t>(s.AckWindow / 2, 2) : s.AckWindow - 1;
+        ShowOptionSummary(m);
+    }
+    int32_t start = MillisecondsNow();
+    while (MillisecondsSince(start) < pause && m.driver.ExitCode == 0) {
+        IdlePoll(m, 601);
+        ReceivePump(m);
+    }
+    t.pauses.pausedMs += MillisecondsSince(start);
+    t.pauses.judging = true;
+    t.pauses.ackedAtPause = t.ackedBlocks;
+    t.pauses.sentAtPause = t.dataSent;
+}
+
+void WidenWindow(Module& m) {
+    Settings& s = m.options();
+    if (s.DisableAck || s.AckWindow >= m.handshake.NegotiatedWindow) return;
+    ++s.AckWindow;
+    ShowOptionSummary(m);
+}
+
+}  // namespace zv

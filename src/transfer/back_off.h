@@ -1,0 +1,38 @@
+// The transmitter's back-off after errors: a pause of a few block times,
+// receiving all the while, and a window that errors narrow and clean runs
+// of acknowledgements widen again.
+#pragma once
+
+#include <cstdint>
+
+namespace zv {
+
+struct Module;
+
+// The back-off pauses of a transfer: how long they may take in all.
+struct PauseBudget {
+    bool started = false;        // the first file has started
+    int32_t startMs = 0;         // when it started, milliseconds since midnight
+    int32_t pausedMs = 0;        // time spent in pauses since
+    uint8_t sharePercent = 25;   // share of the time pauses may take
+    uint8_t blocks = 0;          // block times a pause lasts; 0 not yet set
+    bool urgent = false;         // the next pause comes whatever the share
+    bool judging = false;        // a pause was made and its effect is yet to be judged
+    bool helped = false;         // the last pause judged was followed by a clean run
+    uint32_t ackedAtPause = 0;   // ackedBlocks when it ended
+    uint32_t sentAtPause = 0;    // DATA packets sent in the transfer when it ended
+};
+
+// Pauses a few block times, receiving all the while, and narrows the
+// window (down to 2; by half where the last pause helped). Pauses take at
+// most a share of the transfer's time, which grows while they help and
+// shrinks while errors come back at once; without a pause the window stays
+// as it is. `block` is the block the error names: one sent before the last
+// pause has had its pause.
+void BackOff(Module& m, uint16_t block);
+// After a run of clean acknowledgements: widens the window by one, up to
+// the negotiated window, so one burst of noise does not slow every later
+// file of the transfer.
+void WidenWindow(Module& m);
+
+}  // namespace zv

@@ -1,0 +1,62 @@
+#include "transfer/data_packet.h"
+
+#include <algorithm>
+#include <span>
+
+#include "host/module.h"
+#include "link/tick_clock.h"
+#include "protocol/framing.h"
+#include "protocol/message_codes.h"
+#include "transfer/blocks.h"
+#include "transfer/substitution.h"
+#include "ui/output.h"
+
+namespace zv {
+
+int SendDataBlock(Module& m, uint16_t n) {
+    TransmitRecord& t = m.transmit;
+    const Settings& s = m.options();
+    uint16_t length = BlockLength(t.fileSize, t.HeaderBlockSize, t.blockCount, n);
+    uint8_t* data = t.dataPacket.data() + kDataAtBytes;
+    BfSeek(t.TxFile, static_cast<uint16_t>(n - 1));
+    BfReadRecord(t.TxFile, data);
+    if (t.TxFile.error) {
+        UseTransmitLine(m);
+        ReportMessage(m, "Read failure at %u\r\n", n);
+        return 1;
+    }
+    t.dataPacket[kDataAtFileNumber] = t.TxFileNumber;
+    WriteWord(t.dataPacket.data(), kDataAtBlockNumber, n);
+    bool outOfSequence = n != t.NextInSequence;
+    bool newTableForLoad = false;
+    uint8_t* table = t.dataPacket.data() + kDataAtTable;
+    SubstitutionTable current;
+    std::copy_n(table, current.size(), current.begin());
+    std::span<uint8_t> block(data, length);
+    if (!s.CodeSubstitution) {
+        current = kFixedTable;
+    } else {
+        ByteCounts counts = CountBytes(block);
+        bool overloaded = TableLoad(counts, current) > 5;
+        if (overloaded || outOfSequence) {
+            current = ChooseTable(counts);
+            newTableForLoad = overloaded;
+        }
+    }
+    std::copy(current.begin(), current.end(), table);
+    ApplySubstitution(block, current);
+    if (n == 1) m.counters.TxStartTick = TicksNow();
+    std::span<const uint8_t> packet(t.dataPacket.data(), kDataAtBytes + length);
+    if (outOfSequence || !s.MinimalBlocks) {
+        SendPacket(m, message::kDataFull, packet);
+    } else if (newTableForLoad) {
+        SendPacket(m, message::kDataTable, packet.subspan(kDataAtTable));
+    } else {
+        SendPacket(m, message::kDataBare, packet.subspan(kDataAtBytes));
+    }
+    t.NextInSequence = static_cast<uint16_t>(n + 1);
+    t.lastSentAs[n % t.lastSentAs.size()] = ++t.dataSent;
+    return 0;
+}
+
+}  // namespace zv

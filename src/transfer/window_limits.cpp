@@ -1,0 +1,61 @@
+#include "transfer/window_limits.h"
+
+#include <algorithm>
+
+#include "host/module.h"
+#include "link/serial_link.h"
+#include "transfer/back_off.h"
+#include "transfer/blocks.h"
+
+namespace zv {
+
+namespace {
+
+// Blocks acknowledged in a row, with no NAK, SEEK or time-out between
+// them, after which the window widens by one.
+constexpr uint16_t kCleanRunToWiden = 16;
+
+}  // namespace
+
+bool WindowMayFit(const Module& m) {
+    const Settings& s = m.options();
+    return !s.DisableAck && m.handshake.NegotiatedWindow == kDefaultAckWindow &&
+           s.AckWindow == m.handshake.NegotiatedWindow;
+}
+
+int32_t BlocksAllowedInFlight(const Module& m) {
+    return static_cast<int32_t>(m.options().AckWindow) + m.transmit.fit.extra;
+}
+
+uint16_t TransmitQueueLimit(const Module& m) {
+    const TransmitRecord& t = m.transmit;
+    uint16_t firstBlock = t.blockCount == 1 ? BlockLength(t.fileSize, t.HeaderBlockSize, 1, 1) : t.HeaderBlockSize;
+    int32_t limit = std::max<int32_t>(ComQueueSize() - firstBlock - 100, 10);
+    uint32_t rate = m.options().LinkRate;
+    // A line of unknown speed (rate 0) is limited by the queue alone.
+    if (rate != 0 && rate / 16 < static_cast<uint32_t>(limit)) limit = static_cast<int32_t>(rate / 16);
+    return static_cast<uint16_t>(limit);
+}
+
+bool MayQueueBlock(const Module& m, int32_t inFlight, uint16_t queued) {
+    const TransmitRecord& t = m.transmit;
+    bool windowOpen = m.options().DisableAck || inFlight <= BlocksAllowedInFlight(m);
+    return t.LastSent < t.blockCount && windowOpen && !t.AwaitingRecovery && queued < t.QueueLimit;
+}
+
+void CountCleanBlocks(Module& m, uint16_t acked) {
+    TransmitRecord& t = m.transmit;
+    if (acked <= t.LastAcked) return;
+    const Settings& s = m.options();
+    uint16_t newly = static_cast<uint16_t>(acked - t.LastAcked);
+    t.ackedBlocks += newly;
+    // Was the window full, within a block, when this came?
+    bool full = static_cast<int32_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked)) + 1 >= BlocksAllowedInFlight(m);
+    FitAcknowledged(t.fit, acked, newly, s.AckWindow, full, WindowMayFit(m));
+    t.cleanBlocks = static_cast<uint16_t>(std::min<int>(t.cleanBlocks + acked - t.LastAcked, kCleanRunToWiden));
+    if (t.cleanBlocks < kCleanRunToWiden) return;
+    t.cleanBlocks = 0;
+    WidenWindow(m);
+}
+
+}  // namespace zv
