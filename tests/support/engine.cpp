@@ -1,5 +1,8 @@
 #include "support/engine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -12,6 +15,9 @@
 namespace zv::test {
 
 namespace {
+
+// 2026-12-16 12:00 UTC, the simulated clock's day.
+constexpr time_t kOfferedFileTime = 1797422400;
 
 uint32_t NextTransferNumber() {
     static uint32_t next = 0x1000;
@@ -40,7 +46,13 @@ void Engine::SetSetting(const std::string& key, const std::string& value) {
 }
 
 void Engine::Offer(const std::string& name, const std::vector<uint8_t>& data) {
-    WriteFile(upDir() + "/" + name, std::string(data.begin(), data.end()));
+    const std::string path = upDir() + "/" + name;
+    WriteFile(path, std::string(data.begin(), data.end()));
+    // The file's time travels in its HEADER and names frame: left at the
+    // moment of the run, the bytes on the line (and what escapes and
+    // faults do to them) would change from one run to the next.
+    const timespec fixed[2] = {{kOfferedFileTime, 0}, {kOfferedFileTime, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), fixed, 0);
     offered.emplace_back(name, data);
 }
 

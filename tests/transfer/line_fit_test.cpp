@@ -57,7 +57,7 @@ TEST(LineFit, NoiseOnTheLineCostsFewPauses) {
 // its 4 KiB buffer: everything sent at the full rate after that is lost.
 // Pauses let it catch up, and once one has helped the window is halved at
 // each, so that it soon holds no more than the buffer takes: the transfer
-// completes at more than half of what the receiver can take (51 % here, 76 %
+// completes at more than half of what the receiver can take (67 % here, 76 %
 // between two processes).
 TEST(LineFit, AnOverrunReceiverCatchesUpInThePauses) {
     LineOptions o;
@@ -67,7 +67,7 @@ TEST(LineFit, AnOverrunReceiverCatchesUpInThePauses) {
     Outcome r = SendOne(line, 128 * 1024, 6);
     EXPECT_TRUE(r.whole);
     EXPECT_GT(line.statsAToB().bytesOverrun, 0u);
-    EXPECT_GT(r.goodput, 0.5 * 0.8 * 11520);
+    EXPECT_GT(r.goodput, 0.52 * 0.8 * 11520);
     // The pauses helped, so they were let take a larger share.
     EXPECT_GT(line.a.module.transmit.pauses.sharePercent, 25);
 }
