@@ -12,6 +12,7 @@
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
 #include "transfer/receiver.h"
+#include "transfer/restart_request.h"
 #include "transfer/substitution.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
@@ -90,7 +91,7 @@ void RepeatLostRefusal(Module& m) {
     uint16_t n = BufferBlock(r);
     if (n <= r.refusedHighest) {
         if (r.refusalAnswer == message::kSkip) SendPacket(m, message::kSkip);
-        else RequestRestart(m, 6);
+        else RequestRestart(m, RestartReason::HeaderMissing);
     }
     r.refusedHighest = n;
 }
@@ -231,7 +232,7 @@ void OnDataBlock(Module& m, uint8_t code) {
         bool cutShort = r.lastClosedIncomplete && file == r.RxFileNumber();
         if (good && code == message::kDataFull && (lostHeader || cutShort) && file != r.restartAskedFor) {
             r.restartAskedFor = file;
-            RequestRestart(m, 7);
+            RequestRestart(m, RestartReason::DataWithoutHeader);
         }
         return;
     }
@@ -262,7 +263,7 @@ void OnDataBlock(Module& m, uint8_t code) {
         UseReceiveLine(m);
         ReportMessage(m, "Bad batch number %u %u\r\n", fileNumber, r.RxFileNumber());
         CountRepeatedError(m, error_code::kDataOtherFile);
-        if (IsLaterFile(fileNumber, r.RxFileNumber())) RequestRestart(m, 7);
+        if (IsLaterFile(fileNumber, r.RxFileNumber())) RequestRestart(m, RestartReason::DataWithoutHeader);
         return;
     }
     uint16_t n = BufferBlock(r);

@@ -105,9 +105,6 @@ bool IncomingFileOpen(const Module& m);
 
 // Handlers of HEADER, DATA ('D', 'E', 'F') and the end of a file.
 void OnFileHeader(Module& m);
-// Called with the remote's END: true when the HEADERs of its last announced
-// files never came, and a RESTART now asks for them (the END is then held).
-bool AskForMissingLastFiles(Module& m);
 void OnDataBlock(Module& m, uint8_t code);
 // Finishes the incoming file, if one is open, complete or not.
 void CloseReceiveFile(Module& m);

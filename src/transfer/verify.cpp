@@ -12,6 +12,7 @@
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
 #include "transfer/receiver.h"
+#include "transfer/restart_request.h"
 #include "ui/output.h"
 
 namespace zv {
@@ -69,7 +70,7 @@ void OnVerify(Module& m) {
         return;
     }
     if (!IncomingFileOpen(m)) {
-        if (r.RxFileNumber() == 0) RequestRestart(m, 4);
+        if (r.RxFileNumber() == 0) RequestRestart(m, RestartReason::VerifyWithoutHeader);
         return;
     }
     if (r.FirstMissing != 0 && static_cast<uint16_t>(r.CurrentBlock - r.FirstMissing) >= kMapRange) return;
