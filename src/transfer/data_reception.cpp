@@ -71,7 +71,7 @@ bool WriteBlock(Module& m) {
     bool shown = TimeToPaint(m.status.rxBlockPainted, n <= 1 || n >= r.RxBlockCount() || r.FirstMissing != 0);
     if (shown) ShowProgress(m, "Block %u (%ld bytes) %u cps ", n, c.RxFilePosition, c.RxCps);
     CountRepeatedError(m, error_code::kBlockWritten);
-    if (IsReceived(m, n)) {
+    if (r.received.Has(n)) {
         if (shown) ShowProgress(m, "R");
         SendAck(m, n);
     }
@@ -101,14 +101,14 @@ void AnswerDamaged(Module& m, uint16_t overhead) {
     uint16_t blocks = r.RxBlockCount();
     uint16_t claimed = BufferBlock(r);
     bool claimedInFile = claimed >= 1 && claimed <= blocks;
-    bool claimedHere = claimedInFile && IsReceived(m, claimed);
+    bool claimedHere = claimedInFile && r.received.Has(claimed);
     if (claimedInFile && !claimedHere) {
         r.CurrentBlock = claimed;
     } else if (r.CurrentBlock < blocks) {
         ++r.CurrentBlock;
     }
     int32_t expected = overhead + RxBlockLength(r, r.CurrentBlock);
-    if (IsReceived(m, r.CurrentBlock)) {
+    if (r.received.Has(r.CurrentBlock)) {
         // Nothing is lost, but the sender is waiting for an answer: after a
         // SEEK or a go-back with a narrow window this copy may be the only
         // block in flight. Say that the block it names is here, as a good
@@ -123,8 +123,7 @@ void AnswerDamaged(Module& m, uint16_t overhead) {
     // lag behind blocks that filled a gap, so skip those: a gap named at a
     // block already present would never close.
     if (r.FirstMissing == 0) {
-        r.FirstMissing = static_cast<uint16_t>(r.HighestBlock + 1);
-        while (IsReceived(m, r.FirstMissing)) ++r.FirstMissing;
+        r.FirstMissing = r.received.FirstMissingFrom(static_cast<uint16_t>(r.HighestBlock + 1));
     }
     int32_t n = m.reception.PayloadLength;
     const char* what = n == expected ? "Bad data CRC" : n < expected ? "Dropped bytes" : "Noise burst";
@@ -138,7 +137,7 @@ void AnswerGood(Module& m) {
     const uint16_t blocks = r.RxBlockCount();
     // A gap filled.
     if (r.CurrentBlock == r.FirstMissing) {
-        while (IsReceived(m, r.FirstMissing)) ++r.FirstMissing;
+        r.FirstMissing = r.received.FirstMissingFrom(r.FirstMissing);
         SendAck(m, r.CurrentBlock);
         if (r.FirstMissing >= r.HighestBlock) r.FirstMissing = 0;
         return;
@@ -169,8 +168,7 @@ void AnswerGood(Module& m) {
         if (r.FirstMissing != 0) {
             SendAck(m, r.CurrentBlock);
         } else {
-            r.FirstMissing = static_cast<uint16_t>(r.HighestBlock + 1);
-            while (IsReceived(m, r.FirstMissing)) ++r.FirstMissing;
+            r.FirstMissing = r.received.FirstMissingFrom(static_cast<uint16_t>(r.HighestBlock + 1));
             if (r.FirstMissing > blocks) {
                 r.FirstMissing = 0;
                 SendAck(m, r.CurrentBlock);
@@ -188,7 +186,7 @@ void AnswerGood(Module& m) {
         // A repeat: if a long run from here is already present, tell the
         // sender to skip ahead over it.
         uint16_t e = r.CurrentBlock;
-        while (IsReceived(m, e) && e <= blocks) ++e;
+        while (r.received.Has(e) && e <= blocks) ++e;
         --e;
         if (static_cast<int32_t>(e) - static_cast<int32_t>(r.CurrentBlock) > 4 && e != r.LastSeekSent &&
             r.PreviousBlock + 1 < e) {
@@ -278,11 +276,11 @@ void OnDataBlock(Module& m, uint8_t code) {
     if (r.writeFailed || !WriteBlock(m)) return;
     r.PreviousBlock = r.CurrentBlock;
     r.CurrentBlock = n;
-    MarkReceived(m, n);
+    r.received.Mark(n);
     // Blocks wait in the file buffer after they are acknowledged; with the
     // last one missing in, the buffer goes to the disk before its answer,
     // so that a disk that refuses it refuses the file, not a sent file.
-    if (IsReceived(m, r.RxBlockCount()) && r.FirstMissing == 0) {
+    if (r.received.Has(r.RxBlockCount()) && r.FirstMissing == 0) {
         BfFlush(r.RxFile);
         if (r.RxFile.error) {
             RefuseForDiskError(m, n);

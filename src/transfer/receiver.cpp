@@ -40,12 +40,6 @@ int32_t RxBytesThrough(const Module& m, uint16_t n) {
     return BytesThrough(r.RxSize(), r.RxBlockSize(), r.RxBlockCount(), n);
 }
 
-void MarkReceived(Module& m, uint16_t block) { m.receive.ReceivedMap[block % kReceivedMapSlots] = block; }
-
-bool IsReceived(const Module& m, uint16_t block) {
-    return m.receive.ReceivedMap[block % kReceivedMapSlots] == block;
-}
-
 bool IsDirectoryPath(std::string& path) {
     if (path.empty() || path == "/" || path == "\\") return true;
     if (path.size() >= 3 && path.compare(1, 2, ":\\") == 0) return true;
@@ -177,7 +171,7 @@ bool FollowsSegment(Module& m, const NamesFrame& frame) {
 
 void StartIncomingState(Module& m) {
     ReceiveRecord& r = m.receive;
-    r.ReceivedMap.fill(0);
+    r.received.Clear();
     r.CurrentBlock = r.PreviousBlock = r.LastNakSent = r.LastAckSent = r.LastSeekSent = 0;
     r.FirstMissing = r.HighestBlock = r.RxNakSeekCount = 0;
     r.VerifyMismatch = false;

@@ -19,13 +19,12 @@
 #include "protocol/names_frame.h"
 #include "transfer/blocks.h"
 #include "transfer/incoming_spot.h"
+#include "transfer/receive_map.h"
 #include "transfer/transmitter.h"
 
 namespace zv {
 
 struct Module;
-
-inline constexpr size_t kReceivedMapSlots = 500;
 
 struct ReceiveRecord {
     std::array<uint8_t, kFileHeaderSize> IncomingHeader{};   // the HEADER being decoded
@@ -59,7 +58,7 @@ struct ReceiveRecord {
         std::optional<uint32_t> mode;
     };
     std::vector<OwnDirectory> ownDirectories;
-    std::array<uint16_t, kReceivedMapSlots> ReceivedMap{};   // block b present when slot b % 500 holds b
+    ReceiveMap received;          // the blocks of the incoming file that are here
     uint16_t CurrentBlock = 0;    // the block just taken (for a damaged packet: the one believed lost)
     uint16_t PreviousBlock = 0;   // CurrentBlock before the last good packet
     uint16_t HighestBlock = 0;    // highest block taken in order or by a jump
@@ -132,8 +131,6 @@ enum class OtherFile : uint8_t {
 OtherFile KeepOtherFileAside(Module& m);
 // True when the path names a directory; a trailing separator is removed.
 bool IsDirectoryPath(std::string& path);
-void MarkReceived(Module& m, uint16_t block);
-bool IsReceived(const Module& m, uint16_t block);
 // Bytes of blocks 1 to n of the incoming file.
 int32_t RxBytesThrough(const Module& m, uint16_t n);
 

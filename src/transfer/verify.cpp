@@ -21,8 +21,6 @@ namespace {
 
 constexpr uint16_t kCrcsPerPacket = 100;
 constexpr uint16_t kVerifySize = 4 + 4 * kCrcsPerPacket;
-// Blocks 500 apart share a slot of the received map.
-constexpr uint16_t kMapRange = 500;
 
 void ShowVerifyRange(Module& m, uint16_t first, uint16_t count) {
     if (count >= 2) ShowProgress(m, "Verify blocks %u to %u", first, first + count - 1);
@@ -73,7 +71,7 @@ void OnVerify(Module& m) {
         if (r.RxFileNumber() == 0) RequestRestart(m, RestartReason::VerifyWithoutHeader);
         return;
     }
-    if (r.FirstMissing != 0 && static_cast<uint16_t>(r.CurrentBlock - r.FirstMissing) >= kMapRange) return;
+    if (r.FirstMissing != 0 && !ReceiveMap::WithinReach(r.FirstMissing, r.CurrentBlock)) return;
     UseReceiveLine(m);
     ShowVerifyRange(m, first, count);
     const uint16_t blocks = r.RxBlockCount();
@@ -86,15 +84,14 @@ void OnVerify(Module& m) {
         auto b = static_cast<uint16_t>(first + i);
         if (i % 8 == 7) ShowProgress(m, ".");
         if (r.VerifyMismatch && r.FirstMissing != 0 &&
-            (static_cast<uint16_t>(b - r.FirstMissing) >= kMapRange ||
-             static_cast<uint16_t>(b - r.CurrentBlock) >= kMapRange)) {
+            (!ReceiveMap::WithinReach(r.FirstMissing, b) || !ReceiveMap::WithinReach(r.CurrentBlock, b))) {
             break;
         }
         BfReadRecord(r.RxFile, data);
         bool same = !r.RxFile.error && Crc32(data, r.RxBlockSize()) == ReadLong(payload, 4 + 4u * i);
         if (same) {
             lastMatch = b;
-            MarkReceived(m, b);
+            r.received.Mark(b);
             if (b == static_cast<uint16_t>(r.HighestBlock + 1)) r.HighestBlock = b;
         } else if (!r.VerifyMismatch) {
             r.VerifyMismatch = true;
