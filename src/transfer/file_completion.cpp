@@ -9,6 +9,7 @@
 #include "platform/beneath.h"
 #include "platform/files.h"
 #include "transfer/tree_entry.h"
+#include "transfer/incoming_file.h"
 #include "transfer/receiver.h"
 #include "ui/output.h"
 #include "ui/status_window.h"

@@ -113,24 +113,12 @@ void AbandonSegmentedFile(Module& m);
 // The end of the transfer for the receiving side: the file open, a chain of
 // segments cut short and the modes of the directories made.
 void EndReception(Module& m);
-// The record of files kept incomplete.
-bool KeptIncomplete(const Module& m, const std::string& path);
-void NoteKeptIncomplete(Module& m, const std::string& path);
-void ForgetKeptIncomplete(Module& m, const std::string& path);
 
 // SKIP for the current incoming file, accounting the bytes not transferred.
 void SkipIncoming(Module& m, uint16_t block);
-// What became of a copy found to differ already in block 1.
-enum class OtherFile : uint8_t {
-    No,        // empty, or this transfer's own part: recovery goes on from block 1
-    KeptAside, // kept under a numbered name; the incoming file comes whole into a new one
-    Refused,   // it could not be kept aside: the incoming file was refused
-};
-// With crash recovery, the copy found here when its block 1 differs from
-// the incoming file's.
-OtherFile KeepOtherFileAside(Module& m);
-// True when the path names a directory; a trailing separator is removed.
-bool IsDirectoryPath(std::string& path);
+// The answer to a HEADER refused (already reported): SKIP, or for an empty
+// file only what both sides agreed on.
+void RefuseIncoming(Module& m, bool empty);
 // Bytes of blocks 1 to n of the incoming file.
 int32_t RxBytesThrough(const Module& m, uint16_t n);
 

@@ -11,6 +11,7 @@
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
+#include "transfer/incoming_file.h"
 #include "transfer/receiver.h"
 #include "transfer/restart_request.h"
 #include "ui/output.h"
