@@ -1,8 +1,8 @@
 #include "transfer/receiver.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "host/host_records.h"
 #include "host/module.h"

@@ -5,6 +5,12 @@
 // It never asks for the whole rest of a file again: it tracks the first
 // missing block and steers the sender with NAKs for single blocks and SEEKs
 // for whole stretches.
+//
+// OnFileHeader (receiver.cpp) takes a HEADER through its steps; where the
+// file goes and under which name is incoming_file.h (the walk there,
+// incoming_spot.h and tree_entry.h), the RESTARTs restart_request.h, which
+// blocks are here receive_map.h; data_reception.cpp, verify.cpp and
+// file_completion.cpp take DATA, VERIFY and the end of the file.
 #pragma once
 
 #include <array>
