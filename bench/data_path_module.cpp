@@ -59,7 +59,7 @@ void DataPathModule::OpenIncoming(uint32_t size) {
 void DataPathModule::RewindIncoming() {
     Module& m = engine_.module;
     ReceiveRecord& r = m.receive;
-    r.ReceivedMap.fill(0);
+    r.received.Clear();
     r.CurrentBlock = r.PreviousBlock = r.HighestBlock = r.FirstMissing = 0;
     r.LastAckSent = r.LastNakSent = r.LastSeekSent = 0;
     m.reception = ReceptionRecord{};

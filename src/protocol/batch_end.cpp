@@ -12,6 +12,7 @@
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/receiver.h"
+#include "transfer/restart_request.h"
 #include "ui/chat.h"
 #include "ui/output.h"
 

@@ -6,6 +6,7 @@
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/blocks.h"
+#include "transfer/restart_request.h"
 #include "ui/output.h"
 
 namespace zv {
@@ -41,7 +42,8 @@ bool TakeBlockRef(Module& m, uint8_t* area, uint16_t areaSize, const char* damag
 
 // Where the packet's file stands against the one being sent: true when it
 // is the current file; a later one is reported and answered with RESTART.
-bool ForCurrentFile(Module& m, const BlockRef& ref, const char* laterFormat, int16_t errorCode, int reason) {
+bool ForCurrentFile(Module& m, const BlockRef& ref, const char* laterFormat, int16_t errorCode,
+                    RestartReason reason) {
     uint8_t current = m.transmit.TxFileNumber;
     if (ref.file == current) {
         m.transmit.answerTaken = true;
@@ -72,7 +74,8 @@ void OnAck(Module& m) {
     uint8_t area[kBlockRefSize] = {};
     BlockRef ref;
     if (!TakeBlockRef(m, area, kBlockRefSize, "Bad ACK CRC (%u)\r\n", error_code::kBadAck, ref)) return;
-    if (!ForCurrentFile(m, ref, "Bad ACK batch %u %u (%u)\r\n", error_code::kAckLaterFile, 1)) return;
+    if (!ForCurrentFile(m, ref, "Bad ACK batch %u %u (%u)\r\n", error_code::kAckLaterFile,
+                        RestartReason::AckForLaterFile)) return;
     TransmitRecord& t = m.transmit;
     // Block 0 acknowledges nothing of a file with blocks; of an empty file
     // it is the remote's word that it took the HEADER.
@@ -88,7 +91,8 @@ void OnNak(Module& m, uint8_t code) {
     uint16_t size = code == message::kNakLong ? kLongNakSize : kBlockRefSize;
     BlockRef ref;
     if (!TakeBlockRef(m, area, size, "Bad NAK CRC (%u)\r\n", error_code::kBadNak, ref)) return;
-    if (!ForCurrentFile(m, ref, "Bad NAK batch %u %u (%u)\r\n", error_code::kNakLaterFile, 2)) return;
+    if (!ForCurrentFile(m, ref, "Bad NAK batch %u %u (%u)\r\n", error_code::kNakLaterFile,
+                        RestartReason::NakForLaterFile)) return;
     TransmitRecord& t = m.transmit;
     if (ref.block <= t.blockCount && (t.PendingNak == 0 || t.PendingNak > ref.block)) t.PendingNak = ref.block;
 }
@@ -97,7 +101,8 @@ void OnSeek(Module& m) {
     uint8_t area[kBlockRefSize] = {};
     BlockRef ref;
     if (!TakeBlockRef(m, area, kBlockRefSize, "Bad SEEK CRC (%u)\r\n", error_code::kBadSeek, ref)) return;
-    if (!ForCurrentFile(m, ref, "Bad SEEK batch %u %u (%u)\r\n", error_code::kSeekLaterFile, 3)) return;
+    if (!ForCurrentFile(m, ref, "Bad SEEK batch %u %u (%u)\r\n", error_code::kSeekLaterFile,
+                        RestartReason::SeekForLaterFile)) return;
     TransmitRecord& t = m.transmit;
     if (ref.block <= t.blockCount && (t.PendingSeek == 0 || t.PendingSeek > ref.block)) t.PendingSeek = ref.block;
 }
@@ -128,14 +133,6 @@ void SendSeek(Module& m, uint16_t block) {
     m.receive.LastSeekSent = block;
     SendBlockRef(m, message::kSeek, block);
     ++m.receive.RxNakSeekCount;
-}
-
-void RequestRestart(Module& m, int reason) {
-    SendPacket(m, message::kRestart);
-    // The remote starts its file over under the next number.
-    m.receive.restartSent = true;
-    UseReceiveLine(m);
-    ReportMessage(m, "Restarting file (%d)\r\n", reason);
 }
 
 }  // namespace zv

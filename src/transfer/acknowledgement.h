@@ -28,9 +28,5 @@ void OnSeek(Module& m);
 void SendAck(Module& m, uint16_t block);
 void SendNak(Module& m, uint16_t block);
 void SendSeek(Module& m, uint16_t block);
-void RequestRestart(Module& m, int reason);
-// The reason of a RESTART that asks for a file again because its names
-// frame did not come.
-inline constexpr int kRestartNamesLost = 8;
 
 }  // namespace zv

@@ -12,6 +12,7 @@
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
 #include "transfer/receiver.h"
+#include "transfer/restart_request.h"
 #include "transfer/substitution.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
@@ -71,7 +72,7 @@ bool WriteBlock(Module& m) {
     bool shown = TimeToPaint(m.status.rxBlockPainted, n <= 1 || n >= r.RxBlockCount() || r.FirstMissing != 0);
     if (shown) ShowProgressLiteral(m, FormatBlockLine({n, c.RxFilePosition, std::nullopt, c.RxCps}));
     CountRepeatedError(m, error_code::kBlockWritten);
-    if (IsReceived(m, n)) {
+    if (r.received.Has(n)) {
         if (shown) ShowProgress(m, "R");
         SendAck(m, n);
     }
@@ -91,7 +92,7 @@ void RepeatLostRefusal(Module& m) {
     uint16_t n = BufferBlock(r);
     if (n <= r.refusedHighest) {
         if (r.refusalAnswer == message::kSkip) SendPacket(m, message::kSkip);
-        else RequestRestart(m, 6);
+        else RequestRestart(m, RestartReason::HeaderMissing);
     }
     r.refusedHighest = n;
 }
@@ -101,14 +102,14 @@ void AnswerDamaged(Module& m, uint16_t overhead) {
     uint16_t blocks = r.RxBlockCount();
     uint16_t claimed = BufferBlock(r);
     bool claimedInFile = claimed >= 1 && claimed <= blocks;
-    bool claimedHere = claimedInFile && IsReceived(m, claimed);
+    bool claimedHere = claimedInFile && r.received.Has(claimed);
     if (claimedInFile && !claimedHere) {
         r.CurrentBlock = claimed;
     } else if (r.CurrentBlock < blocks) {
         ++r.CurrentBlock;
     }
     int32_t expected = overhead + RxBlockLength(r, r.CurrentBlock);
-    if (IsReceived(m, r.CurrentBlock)) {
+    if (r.received.Has(r.CurrentBlock)) {
         // Nothing is lost, but the sender is waiting for an answer: after a
         // SEEK or a go-back with a narrow window this copy may be the only
         // block in flight. Say that the block it names is here, as a good
@@ -123,8 +124,7 @@ void AnswerDamaged(Module& m, uint16_t overhead) {
     // lag behind blocks that filled a gap, so skip those: a gap named at a
     // block already present would never close.
     if (r.FirstMissing == 0) {
-        r.FirstMissing = static_cast<uint16_t>(r.HighestBlock + 1);
-        while (IsReceived(m, r.FirstMissing)) ++r.FirstMissing;
+        r.FirstMissing = r.received.FirstMissingFrom(static_cast<uint16_t>(r.HighestBlock + 1));
     }
     int32_t n = m.reception.PayloadLength;
     const char* what = n == expected ? "Bad data CRC" : n < expected ? "Dropped bytes" : "Noise burst";
@@ -138,7 +138,7 @@ void AnswerGood(Module& m) {
     const uint16_t blocks = r.RxBlockCount();
     // A gap filled.
     if (r.CurrentBlock == r.FirstMissing) {
-        while (IsReceived(m, r.FirstMissing)) ++r.FirstMissing;
+        r.FirstMissing = r.received.FirstMissingFrom(r.FirstMissing);
         SendAck(m, r.CurrentBlock);
         if (r.FirstMissing >= r.HighestBlock) r.FirstMissing = 0;
         return;
@@ -169,8 +169,7 @@ void AnswerGood(Module& m) {
         if (r.FirstMissing != 0) {
             SendAck(m, r.CurrentBlock);
         } else {
-            r.FirstMissing = static_cast<uint16_t>(r.HighestBlock + 1);
-            while (IsReceived(m, r.FirstMissing)) ++r.FirstMissing;
+            r.FirstMissing = r.received.FirstMissingFrom(static_cast<uint16_t>(r.HighestBlock + 1));
             if (r.FirstMissing > blocks) {
                 r.FirstMissing = 0;
                 SendAck(m, r.CurrentBlock);
@@ -188,7 +187,7 @@ void AnswerGood(Module& m) {
         // A repeat: if a long run from here is already present, tell the
         // sender to skip ahead over it.
         uint16_t e = r.CurrentBlock;
-        while (IsReceived(m, e) && e <= blocks) ++e;
+        while (r.received.Has(e) && e <= blocks) ++e;
         --e;
         if (static_cast<int32_t>(e) - static_cast<int32_t>(r.CurrentBlock) > 4 && e != r.LastSeekSent &&
             r.PreviousBlock + 1 < e) {
@@ -232,7 +231,7 @@ void OnDataBlock(Module& m, uint8_t code) {
         bool cutShort = r.lastClosedIncomplete && file == r.RxFileNumber();
         if (good && code == message::kDataFull && (lostHeader || cutShort) && file != r.restartAskedFor) {
             r.restartAskedFor = file;
-            RequestRestart(m, 7);
+            RequestRestart(m, RestartReason::DataWithoutHeader);
         }
         return;
     }
@@ -263,7 +262,7 @@ void OnDataBlock(Module& m, uint8_t code) {
         UseReceiveLine(m);
         ReportMessage(m, "Bad batch number %u %u\r\n", fileNumber, r.RxFileNumber());
         CountRepeatedError(m, error_code::kDataOtherFile);
-        if (IsLaterFile(fileNumber, r.RxFileNumber())) RequestRestart(m, 7);
+        if (IsLaterFile(fileNumber, r.RxFileNumber())) RequestRestart(m, RestartReason::DataWithoutHeader);
         return;
     }
     uint16_t n = BufferBlock(r);
@@ -278,11 +277,11 @@ void OnDataBlock(Module& m, uint8_t code) {
     if (r.writeFailed || !WriteBlock(m)) return;
     r.PreviousBlock = r.CurrentBlock;
     r.CurrentBlock = n;
-    MarkReceived(m, n);
+    r.received.Mark(n);
     // Blocks wait in the file buffer after they are acknowledged; with the
     // last one missing in, the buffer goes to the disk before its answer,
     // so that a disk that refuses it refuses the file, not a sent file.
-    if (IsReceived(m, r.RxBlockCount()) && r.FirstMissing == 0) {
+    if (r.received.Has(r.RxBlockCount()) && r.FirstMissing == 0) {
         BfFlush(r.RxFile);
         if (r.RxFile.error) {
             RefuseForDiskError(m, n);

@@ -5,7 +5,6 @@
 #include "host/module.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
-#include "transfer/receiver.h"
 
 namespace zv {
 
@@ -37,17 +36,43 @@ std::optional<IncomingSpot> IncomingSpot::Duplicate() const {
     return IncomingSpot(copy, leaf_, shown_);
 }
 
+std::string IncomingSpot::ShownWith(const std::string& leaf) const {
+    return shown_.substr(0, shown_.size() - leaf_.size()) + leaf;
+}
+
 void IncomingSpot::Rename(const std::string& leaf) {
-    shown_ = shown_.substr(0, shown_.size() - leaf_.size()) + leaf;
+    shown_ = ShownWith(leaf);
     leaf_ = leaf;
 }
+
+std::string JoinPath(const std::string& base, const std::vector<std::string>& components) {
+    std::string path = base;
+    for (const std::string& component : components) {
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += component;
+    }
+    return path;
+}
+
+namespace {
+
+// True when the path names a directory; a trailing separator is removed.
+bool IsDirectoryPath(std::string& path) {
+    if (path.empty() || path == "/" || path == "\\") return true;
+    if (path.size() >= 3 && path.compare(1, 2, ":\\") == 0) return true;
+    if (path.back() == ':') return true;
+    if (path.back() == '/' || path.back() == '\\') path.pop_back();
+    return plat::IsDirectory(path);
+}
+
+}  // namespace
 
 std::optional<IncomingSpot> PlaceFlatFile(const Module& m, const std::string& leaf, std::string& why) {
     std::string directory = m.options().ReceiveDirectory;
     std::string name = leaf;
     std::string shown;
     if (IsDirectoryPath(directory)) {
-        shown = directory.empty() || directory.back() == '/' ? directory + leaf : directory + "/" + leaf;
+        shown = JoinPath(directory, {leaf});
     } else {
         // The download directory names the file itself.
         shown = directory;

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/beneath.h"
 
@@ -33,6 +34,8 @@ public:
     const std::string& shown() const { return shown_; }
     // The same place on a handle of its own; nullopt when none is left.
     std::optional<IncomingSpot> Duplicate() const;
+    // The shown path of another name in the same directory.
+    std::string ShownWith(const std::string& leaf) const;
     // The file goes under another name in the same directory.
     void Rename(const std::string& leaf);
 
@@ -41,6 +44,10 @@ private:
     std::string leaf_;
     std::string shown_;
 };
+
+// `base` and the components after it, one '/' between each: the path of an
+// incoming file or directory as shown and logged.
+std::string JoinPath(const std::string& base, const std::vector<std::string>& components);
 
 // The spot of a file received flat, under `leaf` in the download directory
 // (or, where the download directory names a file, that file); nullopt with

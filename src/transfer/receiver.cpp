@@ -1,15 +1,14 @@
 #include "transfer/receiver.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
-#include "files/dupe_check.h"
-#include "files/outgoing_list.h"
 #include "host/host_records.h"
 #include "host/module.h"
 #include "link/tick_clock.h"
 #include "platform/file_error.h"
+#include "platform/beneath.h"
 #include "platform/files.h"
 #include "protocol/framing.h"
 #include "protocol/handshake.h"
@@ -17,10 +16,11 @@
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
 #include "transfer/empty_headers.h"
+#include "transfer/incoming_file.h"
 #include "transfer/name_checks.h"
 #include "transfer/real_names.h"
+#include "transfer/restart_request.h"
 #include "transfer/tree_entry.h"
-#include "platform/beneath.h"
 #include "ui/transfer_log.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
@@ -39,20 +39,6 @@ int32_t RxBytesThrough(const Module& m, uint16_t n) {
     return BytesThrough(r.RxSize(), r.RxBlockSize(), r.RxBlockCount(), n);
 }
 
-void MarkReceived(Module& m, uint16_t block) { m.receive.ReceivedMap[block % kReceivedMapSlots] = block; }
-
-bool IsReceived(const Module& m, uint16_t block) {
-    return m.receive.ReceivedMap[block % kReceivedMapSlots] == block;
-}
-
-bool IsDirectoryPath(std::string& path) {
-    if (path.empty() || path == "/" || path == "\\") return true;
-    if (path.size() >= 3 && path.compare(1, 2, ":\\") == 0) return true;
-    if (path.back() == ':') return true;
-    if (path.back() == '/' || path.back() == '\\') path.pop_back();
-    return plat::IsDirectory(path);
-}
-
 void SkipIncoming(Module& m, uint16_t block) {
     ReceiveRecord& r = m.receive;
     SendPacket(m, message::kSkip);
@@ -64,15 +50,6 @@ void SkipIncoming(Module& m, uint16_t block) {
     }
     m.counters.RxSkippedBytes += static_cast<int32_t>(r.RxResumeOffset);
     ShowBatchProgress(m);
-}
-
-namespace {
-
-// Only the last component of the remote's name counts, so a file can never
-// land outside the receive directory.
-std::string LastComponent(const std::string& name) {
-    size_t cut = name.find_last_of("/\\:");
-    return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
 // The sender of an empty file reports it sent as soon as its HEADER is out
@@ -91,96 +68,120 @@ void RefuseIncoming(Module& m, bool empty) {
     m.receive.refusalAnswer = message::kSkip;
 }
 
-// File numbers go up by one a file, and a RESTART makes the sender take the
-// next one for the file it starts over. A number skipped with no RESTART of
-// ours in between means a HEADER never arrived whole: most likely an empty
-// file's, which nothing answers and its sender counts sent at once. Ask for
-// it: the sender goes back to the empty files nothing answered since and
-// sends them, and the files after them, again (one that cannot starts the
-// file at hand over, and a file it could not open costs no more than that).
-//
-// What it sent before the RESTART reached it comes again, so it is set
-// aside, unanswered: empty files (taken now, they would be counted twice),
-// then the first file with data, where the sender waits for an answer until
-// the RESTART arrives. Once that file or the sender's END is here, what
-// follows comes after the RESTART. True when this HEADER is set aside.
-// While a RESTART of ours is on its way, the HEADER just come is set aside:
-// an empty file's silently, the first one with data until its DATA shows
-// whether the RESTART was lost (then it goes again). True when set aside.
-bool HoldUntilRestart(Module& m, bool empty) {
-    ReceiveRecord& r = m.receive;
-    if (!r.awaitingRestart) return false;
-    if (!empty) {
-        r.awaitingRestart = false;
-        r.refusalPending = true;
-        r.refusalAnswer = message::kRestart;
-    } else if (EmptyHeadersAnswered(m)) {
-        // Its sender waits for the answer to this HEADER, and the RESTART
-        // is that answer: what comes next comes after it.
-        r.awaitingRestart = false;
-        AnswerEmptyHeader(m, message::kRestart);
-    }
-    return true;
-}
+namespace {
 
-bool SetAsideForRestart(Module& m, uint8_t number, bool empty) {
-    ReceiveRecord& r = m.receive;
-    bool skipped = number != static_cast<uint8_t>(r.lastHeaderNumber + 1) && IsLaterFile(number, r.lastHeaderNumber);
-    if (skipped && !r.restartSent) {
-        RequestRestart(m, 6);
-        r.awaitingRestart = true;
-    }
-    return HoldUntilRestart(m, empty);
-}
-
-bool IsEmptyFile(const IncomingSpot& spot) { return plat::FileSizeAt(spot.directory(), spot.leaf()) == 0; }
-
-// The directory part of a spot's shown path, with its separator.
-std::string ShownDirectory(const IncomingSpot& spot) {
-    return spot.shown().substr(0, spot.shown().size() - spot.leaf().size());
-}
-
-// Where the remote's file goes when another file here has the same name in
-// another case: that one is kept, and the incoming file takes the first
-// numbered name that no file here has in any case (or the one under which
-// this transfer, or with crash recovery an earlier one, kept its part: it
-// is resumed, or kept aside should it prove another file). False when none
-// is free. Reported, so the user knows where the file went.
-bool BesideCaseVariant(Module& m, IncomingSpot& spot, const std::string& other) {
-    const std::string directory = ShownDirectory(spot);
-    const plat::HFILE handle = spot.directory();
-    const bool resuming = m.options().CrashRecovery != 0;
-    std::optional<std::string> numbered = FirstNumberedName(spot.leaf(), [&](const std::string& candidate) {
-        if (KeptIncomplete(m, directory + candidate)) return true;
-        if (plat::OtherCaseAt(handle, candidate)) return false;
-        return !plat::NameTakenAt(handle, candidate) || (resuming && plat::FileSizeAt(handle, candidate) >= 0);
-    });
+template <typename... Args>
+void Refuse(Module& m, bool empty, std::string_view format, const Args&... args) {
     UseReceiveLine(m);
-    if (!numbered) {
-        ReportMessage(m, "No free name to receive '%s' under\r\n", spot.shown());
+    ReportMessage(m, format, args...);
+    RefuseIncoming(m, empty);
+}
+
+// What a HEADER announces.
+struct Announced {
+    std::string dosName;     // its DOS name as it came
+    uint8_t number = 0;      // its file number
+    uint16_t blockSize = 0;
+    uint32_t blocks = 0;
+    uint32_t size = 0;       // bytes
+    bool empty = false;      // no byte and no block: nothing follows the HEADER
+};
+
+// Takes the HEADER into IncomingHeader: false, reported, when it is damaged.
+bool TakeHeader(Module& m) {
+    auto& incoming = m.receive.IncomingHeader;
+    incoming.fill(0);
+    bool whole = TakePayload(m, incoming.data(), kFileHeaderSize) == 0;
+    if (whole && m.reception.PayloadLength == kFileHeaderSize) return true;
+    UseReceiveLine(m);
+    CountRepeatedError(m, error_code::kBadHeader);
+    if (whole) {
+        // A HEADER is 46 bytes: a frame of another length that passed
+        // its CRC is another message whose code was hit on the line (the
+        // CRC does not cover the code; a NAK is one bit from a HEADER).
+        // It must not close the file coming in, nor ask the remote to
+        // start its file over: that throws away a transfer that is
+        // going well, and a file already here whole would then be
+        // refused as a duplicate.
+        ReportMessage(m, "Bad file header length (%u)\r\n", m.reception.PayloadLength);
         return false;
     }
-    ReportMessage(m, "%s is another file here: receiving %s as %s\r\n", other, spot.leaf(), *numbered);
-    spot.Rename(*numbered);
-    return true;
+    ReportMessage(m, "Bad file header CRC\r\n");
+    RequestRestart(m, RestartReason::HeaderDamaged);
+    return false;
 }
 
-// Opens the incoming file for block writes, only through the directory the
-// walk reached. A new one is created under its exact name in the same step
-// that opens it, so nothing planted in the meantime (in a directory others
-// may write) is ever written into: such a name makes the creation fail. An
-// existing one (overwriting or recovering) is opened exactly, never through
-// a link. True when the file is new.
-bool OpenIncomingFile(Module& m, const IncomingSpot& spot, uint16_t blockSize, int64_t origin) {
+Announced ReadAnnounced(std::array<uint8_t, kFileHeaderSize>& incoming) {
+    incoming[kHeaderName + 12] = 0;
+    Announced file;
+    file.dosName = reinterpret_cast<const char*>(incoming.data() + kHeaderName);
+    file.number = incoming[kHeaderFileNumber];
+    file.blockSize = ReadWord(incoming.data(), kHeaderBlockSize);
+    file.blocks = ReadWord(incoming.data(), kHeaderBlocks);
+    file.size = ReadLong(incoming.data(), kHeaderSize);
+    file.empty = file.size == 0 && file.blocks == 0;
+    return file;
+}
+
+// A HEADER dealt with before it is named: an empty one sent again is
+// answered as it was, and one that comes while a RESTART of ours is on its
+// way is set aside. True when nothing more is done with it.
+bool HandledBeforeNaming(Module& m, const Announced& file) {
     ReceiveRecord& r = m.receive;
-    const uint16_t buffer = m.driver.FileBufferSize;
-    const bool isNew = !plat::NameTakenAt(spot.directory(), spot.leaf());
-    plat::HFILE handle = isNew ? plat::CreateNewFileAt(spot.directory(), spot.leaf())
-                               : plat::OpenFileAt(spot.directory(), spot.leaf(), plat::OF_READWRITE);
-    BfAdopt(m, r.RxFile, handle, spot.shown(), buffer, blockSize, origin);
-    if (r.RxFile.isOpen()) r.rxIdentity = plat::IdentityOf(r.RxFile.handle).value_or(plat::FileIdentity{});
-    r.rxWritten = isNew;
-    return isNew;
+    if (AnswerRepeatedEmptyHeader(m, file.number, file.empty)) {
+        DropPendingNames(m);
+        return true;
+    }
+    r.refusalPending = false;
+    r.refusedFile = file.number;
+    r.refusedHighest = 0;
+    const bool setAside = SetAsideForRestart(m, file.number, file.empty);
+    r.lastHeaderNumber = file.number;
+    if (setAside) {
+        DropPendingNames(m);
+        return true;
+    }
+    r.restartSent = false;
+    // Its size, so that a refusal accounts the bytes not transferred.
+    std::memcpy(r.RxHeader.data() + kHeaderSize, r.IncomingHeader.data() + kHeaderSize, 4);
+    return false;
+}
+
+// The DOS name's last component when a file may be received under it; only
+// the last component counts, so a file can never land outside the receive
+// directory. No DOS name is empty or begins with a dot; here such a name
+// would be the directory itself or a hidden configuration file.
+std::optional<std::string> GoodDosLeaf(const std::string& name) {
+    size_t cut = name.find_last_of("/\\:");
+    std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (leaf.empty() || leaf.front() == '.' || HasControlCharacter(leaf) || HasReorderingMark(leaf)) return std::nullopt;
+    return leaf;
+}
+
+// False, reported and refused, when the file may not be taken wherever it
+// would go: its name was refused, uploads are blocked, its DOS name is
+// unfit, or its figures do not agree.
+bool MayTake(Module& m, const Announced& file, const IncomingName& taken, bool dosNameGood) {
+    if (taken.outcome == NameOutcome::Refused) {
+        RefuseIncoming(m, file.empty);
+        return false;
+    }
+    if (m.options().BlockUpload) {
+        Refuse(m, file.empty, "Upload request blocked: %s (BlockUpload=0 allows uploads)\r\n",
+               taken.frame ? taken.leaf : ShownName(file.dosName));
+        return false;
+    }
+    if (!taken.frame && !dosNameGood) {
+        Refuse(m, file.empty, "Refused file name: '%s'\r\n", ShownName(file.dosName));
+        return false;
+    }
+    // A header whose figures do not agree could make blocks land anywhere.
+    if (file.blockSize == 0 || file.blockSize > kMaxBlockSize || file.blocks != BlockCountFor(file.size, file.blockSize)) {
+        Refuse(m, file.empty, "Bad file header: %lu bytes in %u blocks of %u\r\n", file.size, file.blocks,
+               file.blockSize);
+        return false;
+    }
+    return true;
 }
 
 // A directory entry of a tree: the directory is made (if missing) and gets
@@ -189,7 +190,7 @@ bool OpenIncomingFile(Module& m, const IncomingSpot& spot, uint16_t blockSize, i
 void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
     std::string why;
     UseReceiveLine(m);
-    const std::string shown = m.options().ReceiveDirectory + "/" + taken.frame->path;
+    const std::string shown = JoinPath(m.options().ReceiveDirectory, {taken.frame->path});
     if (!empty) {
         ReportMessage(m, "Not receiving '%s': a directory holds no data\r\n", shown);
         RefuseIncoming(m, false);
@@ -207,6 +208,18 @@ void TakeDirectoryEntry(Module& m, const IncomingName& taken, bool empty) {
     WriteTransferLog(m, 'H', 0, m.options().LinkRate, 0, 0, 0, 0, shown);
 }
 
+// A file in segments is whole only as consecutive segments, every one but
+// the last full, that add up to the size its names frames give. Why a
+// segment cannot be one of those; empty when it can.
+std::string SegmentProblem(const NamesFrame& frame, uint32_t size, uint32_t blocks) {
+    if (!InSegments(frame, size)) return {};
+    const uint64_t end = frame.segmentOffset + size;
+    if (size == 0) return "an empty segment";
+    if (end > frame.size) return "a segment that reaches past the file's size";
+    if (end < frame.size && blocks != kMaxBlockCount) return "a segment before the last that is not full";
+    return {};
+}
+
 // A later segment of the file being received in segments: taken only when
 // it starts where the last one received ends. The record of that file
 // stays while its segments come one after the other; anything else ends it.
@@ -216,9 +229,25 @@ bool FollowsSegment(Module& m, const NamesFrame& frame) {
            r.segmented->nextOffset == frame.segmentOffset;
 }
 
+// False, reported and refused, when the HEADER is a segment that cannot be
+// part of a whole file, or a later one that follows none received here.
+bool SegmentFits(Module& m, const Announced& file, const IncomingName& taken, bool laterSegment) {
+    if (!taken.frame) return true;
+    if (std::string why = SegmentProblem(*taken.frame, file.size, file.blocks); !why.empty()) {
+        Refuse(m, file.empty, "Not receiving '%s': %s\r\n", taken.frame->path, why);
+        return false;
+    }
+    if (laterSegment && !FollowsSegment(m, *taken.frame)) {
+        Refuse(m, file.empty, "Not receiving '%s': a segment at byte %llu that follows none received here\r\n",
+               taken.frame->path, static_cast<unsigned long long>(taken.frame->segmentOffset));
+        return false;
+    }
+    return true;
+}
+
 void StartIncomingState(Module& m) {
     ReceiveRecord& r = m.receive;
-    r.ReceivedMap.fill(0);
+    r.received.Clear();
     r.CurrentBlock = r.PreviousBlock = r.LastNakSent = r.LastAckSent = r.LastSeekSent = 0;
     r.FirstMissing = r.HighestBlock = r.RxNakSeekCount = 0;
     r.VerifyMismatch = false;
@@ -231,81 +260,6 @@ void StartIncomingState(Module& m) {
     m.reception.sequenceInDoubt = false;
 }
 
-}  // namespace
-
-// The END carries no file number, so the HEADERs lost right before it (an
-// empty file's: nothing answers it and its sender counts it sent at once)
-// show only in the count the remote announced. Asked once for each gap, as
-// a number skipped is: the END that follows the files sent again is taken,
-// and so is this one should the remote not go back.
-bool AskForMissingLastFiles(Module& m) {
-    ReceiveRecord& r = m.receive;
-    const uint16_t announced = m.handshake.RemoteFilesAnnounced;
-    if (announced == 0 || r.restartSent || r.lastHeaderNumber == static_cast<uint8_t>(announced)) return false;
-    RequestRestart(m, 6);
-    r.endHeld = true;
-    return true;
-}
-
-// Block 1 already differs: what is here is no part of this file but
-// another one whose name shortens to the same DOS name (two long names
-// often do). It keeps its content under the first free numbered form of
-// the name, and this file comes whole into a new one. Should that fail, the
-// incoming file is refused rather than written over the other.
-OtherFile KeepOtherFileAside(Module& m) {
-    ReceiveRecord& r = m.receive;
-    const std::string& path = r.destinationPath;
-    // A later segment's copy is this transfer's own file.
-    if (r.RxFile.origin != 0 || !r.rxSpot || IsEmptyFile(*r.rxSpot) || KeptIncomplete(m, path)) return OtherFile::No;
-    const IncomingSpot& spot = *r.rxSpot;
-    const std::string directory = ShownDirectory(spot);
-    std::optional<std::string> numbered = FirstNumberedName(spot.leaf(), [&](const std::string& candidate) {
-        return !plat::NameTakenAt(spot.directory(), candidate) && !plat::OtherCaseAt(spot.directory(), candidate);
-    });
-    UseReceiveLine(m);
-    // Nothing has been written to it: closed here, it is never touched,
-    // whatever DATA still comes.
-    BfClose(r.RxFile);
-    if (!numbered || !plat::RenameAt(spot.directory(), spot.leaf(), *numbered)) {
-        ReportMessage(m, "Another file is here as '%s' and cannot be kept aside\r\n", path);
-        RefuseIncoming(m, false);
-        return OtherFile::Refused;
-    }
-    ReportMessage(m, "Another file is here as '%s': kept as '%s'\r\n", path, directory + *numbered);
-    // Made anew in the one step that opens it, as every new incoming file
-    // is: a name planted since the rename is never written into.
-    OpenIncomingFile(m, spot, r.RxBlockSize(), 0);
-    if (!r.RxFile.isOpen() || !r.rxWritten) {
-        BfClose(r.RxFile);
-        ReportMessage(m, "Can't open receive file '%s'\r\n", path);
-        RefuseIncoming(m, false);
-        return OtherFile::Refused;
-    }
-    return OtherFile::KeptAside;
-}
-
-bool KeptIncomplete(const Module& m, const std::string& path) {
-    const auto& kept = m.receive.keptIncomplete;
-    return std::find(kept.begin(), kept.end(), path) != kept.end();
-}
-
-void NoteKeptIncomplete(Module& m, const std::string& path) {
-    // The oldest go first: a file started over comes back soon after it
-    // was cut short, if at all.
-    constexpr size_t kMostRemembered = 256;
-    auto& kept = m.receive.keptIncomplete;
-    ForgetKeptIncomplete(m, path);
-    if (kept.size() >= kMostRemembered) kept.pop_front();
-    kept.push_back(path);
-}
-
-void ForgetKeptIncomplete(Module& m, const std::string& path) {
-    auto& kept = m.receive.keptIncomplete;
-    kept.erase(std::remove(kept.begin(), kept.end(), path), kept.end());
-}
-
-namespace {
-
 // The incoming file is open (or could not be): the crash-recovery answer,
 // and the file becomes the current one.
 void StartIncoming(Module& m, IncomingName& taken, IncomingSpot spot, bool isNew) {
@@ -316,9 +270,7 @@ void StartIncoming(Module& m, IncomingName& taken, IncomingSpot spot, bool isNew
     const std::string destination = spot.shown();
     if (!r.RxFile.isOpen()) {
         std::string why = plat::LastFileError();
-        UseReceiveLine(m);
-        ReportMessage(m, "Can't open receive file '%s': %s\r\n", destination, why);
-        RefuseIncoming(m, empty);
+        Refuse(m, empty, "Can't open receive file '%s': %s\r\n", destination, why);
         return;
     }
     // An empty file has nothing to recover, and its sender does not wait
@@ -337,22 +289,10 @@ void StartIncoming(Module& m, IncomingName& taken, IncomingSpot spot, bool isNew
     if (empty) AnswerEmptyHeader(m, message::kAck);
 }
 
-// What stands under an incoming file's name that is not a file, in words;
-// null for a file or nothing.
-const char* NotAFile(plat::EntryKind kind) {
-    switch (kind) {
-        case plat::EntryKind::Link: return "a symbolic link";
-        case plat::EntryKind::Directory: return "a directory";
-        case plat::EntryKind::Other: return "a device, fifo or socket";
-        case plat::EntryKind::None:
-        case plat::EntryKind::File: return nullptr;
-    }
-    return nullptr;
-}
-
 // A later segment goes into the file its first segment opened, from its
-// offset on: no duplicate check (it is this transfer's own file), and crash
-// recovery verifies it when the copy reaches past its start.
+// offset on, through the directory handle kept from its walk: no duplicate
+// check (it is this transfer's own file), and crash recovery verifies it
+// when the copy reaches past its start.
 void OpenLaterSegment(Module& m, IncomingName& taken, uint16_t blockSize, bool empty) {
     ReceiveRecord& r = m.receive;
     const auto offset = static_cast<int64_t>(taken.frame->segmentOffset);
@@ -366,10 +306,8 @@ void OpenLaterSegment(Module& m, IncomingName& taken, uint16_t blockSize, bool e
     }
     if (!spot || !r.RxFile.isOpen()) {
         BfClose(r.RxFile);
-        UseReceiveLine(m);
-        ReportMessage(m, "Not receiving '%s': the file its earlier segments went into is not there\r\n",
-                      taken.frame->path);
-        RefuseIncoming(m, empty);
+        Refuse(m, empty, "Not receiving '%s': the file its earlier segments went into is not there\r\n",
+               taken.frame->path);
         return;
     }
     r.rxIdentity = r.segmented->identity;
@@ -378,80 +316,52 @@ void OpenLaterSegment(Module& m, IncomingName& taken, uint16_t blockSize, bool e
     StartIncoming(m, taken, std::move(*spot), !reachesPast);
 }
 
-// A file in segments is whole only as consecutive segments, every one but
-// the last full, that add up to the size its names frames give. Why a
-// segment cannot be one of those; empty when it can.
-std::string SegmentProblem(const NamesFrame& frame, uint32_t size, uint32_t blocks) {
-    if (!InSegments(frame, size)) return {};
-    const uint64_t end = frame.segmentOffset + size;
-    if (size == 0) return "an empty segment";
-    if (end > frame.size) return "a segment that reaches past the file's size";
-    if (end < frame.size && blocks != kMaxBlockCount) return "a segment before the last that is not full";
-    return {};
+// A file, or the first segment of one: placed, checked, opened and made
+// the current one.
+void OpenNewFile(Module& m, const Announced& file, IncomingName& taken) {
+    ReceiveRecord& r = m.receive;
+    std::optional<IncomingSpot> spot = PlaceIncomingFile(m, taken);
+    if (!spot) {
+        RefuseIncoming(m, file.empty);
+        return;
+    }
+    m.counters.RxStartTick = TicksNow();
+    if (!MayWriteAt(m, *spot, taken, file.empty)) {
+        RefuseIncoming(m, file.empty);
+        return;
+    }
+    // A first segment needs a handle of its own on the directory for the
+    // segments after it; without one it would be taken as a whole file.
+    std::optional<IncomingSpot> chain;
+    if (taken.frame && InSegments(*taken.frame, file.size)) {
+        chain = spot->Duplicate();
+        if (!chain) {
+            Refuse(m, file.empty, "Not receiving '%s': no file handle left to follow its segments\r\n",
+                   taken.frame->path);
+            return;
+        }
+    }
+    const bool isNew = OpenIncomingFile(m, *spot, file.blockSize, 0);
+    if (chain && r.RxFile.isOpen()) {
+        r.segmented = ReceiveRecord::SegmentedFile{std::move(*chain), r.rxIdentity, taken.frame->path,
+                                                   taken.frame->size, 0};
+    }
+    StartIncoming(m, taken, std::move(*spot), isNew);
 }
 
 }  // namespace
 
 void OnFileHeader(Module& m) {
     ReceiveRecord& r = m.receive;
-    const Settings& s = m.options();
-    auto& incoming = r.IncomingHeader;
-    incoming.fill(0);
-    bool whole = TakePayload(m, incoming.data(), kFileHeaderSize) == 0;
-    if (!whole || m.reception.PayloadLength != kFileHeaderSize) {
-        UseReceiveLine(m);
-        CountRepeatedError(m, error_code::kBadHeader);
-        if (whole) {
-            // A HEADER is 46 bytes: a frame of another length that passed
-            // its CRC is another message whose code was hit on the line (the
-            // CRC does not cover the code; a NAK is one bit from a HEADER).
-            // It must not close the file coming in, nor ask the remote to
-            // start its file over: that throws away a transfer that is
-            // going well, and a file already here whole would then be
-            // refused as a duplicate.
-            ReportMessage(m, "Bad file header length (%u)\r\n", m.reception.PayloadLength);
-            return;
-        }
-        ReportMessage(m, "Bad file header CRC\r\n");
-        RequestRestart(m, 5);
-        return;
-    }
-    if (incoming[kHeaderFileNumber] == 1) ShowIncomingTotals(m);
+    if (!TakeHeader(m)) return;
+    if (r.IncomingHeader[kHeaderFileNumber] == 1) ShowIncomingTotals(m);
     CloseReceiveFile(m);
-    incoming[kHeaderName + 12] = 0;
-    std::string name(reinterpret_cast<const char*>(incoming.data()));
-    uint16_t blockSize = ReadWord(incoming.data(), kHeaderBlockSize);
-    uint32_t blocks = ReadWord(incoming.data(), kHeaderBlocks);
-    uint32_t size = ReadLong(incoming.data(), kHeaderSize);
-    const bool empty = size == 0 && blocks == 0;
-    const uint8_t number = incoming[kHeaderFileNumber];
-    if (AnswerRepeatedEmptyHeader(m, number, empty)) {
-        DropPendingNames(m);
-        return;
-    }
-    r.refusalPending = false;
-    r.refusedFile = number;
-    r.refusedHighest = 0;
-    const bool setAside = SetAsideForRestart(m, number, empty);
-    r.lastHeaderNumber = number;
-    if (setAside) {
-        DropPendingNames(m);
-        return;
-    }
-    r.restartSent = false;
-    std::memcpy(r.RxHeader.data() + kHeaderSize, incoming.data() + kHeaderSize, 4);
-    std::string dosLeaf = LastComponent(name);
-    // No DOS name is empty or begins with a dot; here such a name would be
-    // the directory itself or a hidden configuration file.
-    const bool dosNameGood = !dosLeaf.empty() && dosLeaf.front() != '.' && !HasControlCharacter(dosLeaf) &&
-                             !HasReorderingMark(dosLeaf);
-    IncomingName taken = TakeIncomingName(m, number, size, dosNameGood ? dosLeaf : ShownName(name));
+    const Announced file = ReadAnnounced(r.IncomingHeader);
+    if (HandledBeforeNaming(m, file)) return;
+    const std::optional<std::string> dosLeaf = GoodDosLeaf(file.dosName);
+    IncomingName taken = TakeIncomingName(m, file.number, file.size, dosLeaf ? *dosLeaf : ShownName(file.dosName));
     if (taken.outcome == NameOutcome::AskAgain) {
-        // As for a HEADER missing: the remote starts over from here (an
-        // empty file's, unanswered, included) under new numbers.
-        RequestRestart(m, kRestartNamesLost);
-        r.awaitingRestart = true;
-        HoldUntilRestart(m, empty);
+        RestartForNames(m, file.empty);
         return;
     }
     // The file coming in segments goes on only with its next segment; a
@@ -459,129 +369,14 @@ void OnFileHeader(Module& m) {
     // leaves it as it is.
     const bool laterSegment = taken.frame && taken.frame->segmentOffset != 0;
     if (!laterSegment) AbandonSegmentedFile(m);
-    if (taken.outcome == NameOutcome::Refused) {
-        RefuseIncoming(m, empty);
-        return;
-    }
-    if (s.BlockUpload) {
-        UseReceiveLine(m);
-        ReportMessage(m, "Upload request blocked: %s (BlockUpload=0 allows uploads)\r\n",
-                      taken.frame ? taken.leaf : ShownName(name));
-        RefuseIncoming(m, empty);
-        return;
-    }
-    if (!taken.frame && !dosNameGood) {
-        UseReceiveLine(m);
-        ReportMessage(m, "Refused file name: '%s'\r\n", ShownName(name));
-        RefuseIncoming(m, empty);
-        return;
-    }
-    std::string leaf = taken.leaf;
-    // A header whose figures do not agree could make blocks land anywhere.
-    if (blockSize == 0 || blockSize > kMaxBlockSize || blocks != BlockCountFor(size, blockSize)) {
-        UseReceiveLine(m);
-        ReportMessage(m, "Bad file header: %lu bytes in %u blocks of %u\r\n", size, blocks, blockSize);
-        RefuseIncoming(m, empty);
-        return;
-    }
+    if (!MayTake(m, file, taken, dosLeaf.has_value())) return;
     if (taken.frame && (taken.frame->flags & kNamesFlagDirectory)) {
-        TakeDirectoryEntry(m, taken, empty);
+        TakeDirectoryEntry(m, taken, file.empty);
         return;
     }
-    if (std::string why = taken.frame ? SegmentProblem(*taken.frame, size, blocks) : std::string(); !why.empty()) {
-        UseReceiveLine(m);
-        ReportMessage(m, "Not receiving '%s': %s\r\n", taken.frame->path, why);
-        RefuseIncoming(m, empty);
-        return;
-    }
-    if (laterSegment && !FollowsSegment(m, *taken.frame)) {
-        UseReceiveLine(m);
-        ReportMessage(m, "Not receiving '%s': a segment at byte %llu that follows none received here\r\n",
-                      taken.frame->path, static_cast<unsigned long long>(taken.frame->segmentOffset));
-        RefuseIncoming(m, empty);
-        return;
-    }
-    // A later segment goes into the file the first one went into, through
-    // the directory handle kept from its walk.
-    if (laterSegment) {
-        OpenLaterSegment(m, taken, blockSize, empty);
-        return;
-    }
-    std::string why;
-    std::optional<IncomingSpot> spot = taken.tree.empty() ? PlaceFlatFile(m, leaf, why) : PlaceTreeFile(m, taken.tree, why);
-    if (!spot) {
-        UseReceiveLine(m);
-        ReportMessage(m, "Not receiving '%s': %s\r\n", taken.frame ? taken.frame->path : leaf, why);
-        RefuseIncoming(m, empty);
-        return;
-    }
-    // Only a plain file is ever replaced: what else stands under the name
-    // stays, whatever AllowOverwrite says, so the way in is to move it.
-    if (const char* what = NotAFile(plat::KindAt(spot->directory(), spot->leaf()))) {
-        UseReceiveLine(m);
-        ReportMessage(m, "Not receiving '%s': %s of that name is there; only a file is ever replaced (rename or "
-                         "remove it to let the file in)\r\n",
-                      spot->shown(), what);
-        RefuseIncoming(m, empty);
-        return;
-    }
-    if (!plat::NameTakenAt(spot->directory(), spot->leaf())) {
-        if (std::optional<std::string> other = plat::OtherCaseAt(spot->directory(), spot->leaf())) {
-            if (!BesideCaseVariant(m, *spot, ShownDirectory(*spot) + *other)) {
-                RefuseIncoming(m, empty);
-                return;
-            }
-        }
-    }
-    const std::string destination = spot->shown();
-    m.counters.RxStartTick = TicksNow();
-    // The checklist compares in upper case; messages show the name as it came.
-    std::string checked = leaf;
-    // Whether the file is here is asked of the directory it will be opened
-    // in: a path could be led elsewhere, and a file missed there would be
-    // overwritten here.
-    const bool here = plat::FileSizeAt(spot->directory(), spot->leaf()) >= 0;
-    std::optional<std::string> conflict =
-        here && !s.AllowOverwrite ? std::optional<std::string>(destination) : DupeListCheck(m, checked);
-    // An empty file that is here already, empty too, is that very file:
-    // taking it again overwrites nothing.
-    if (conflict && empty && *conflict == destination && IsEmptyFile(*spot)) conflict.reset();
-    // A file this transfer closed incomplete, and kept, announced again:
-    // the remote is starting it over. What is here is this transfer's own
-    // part of it, not a file to keep from being overwritten.
-    if (conflict && *conflict == destination && KeptIncomplete(m, destination)) conflict.reset();
-    if (conflict) {
-        UseReceiveLine(m);
-        // Named with the way to let it in: the person reading this is the
-        // one who can change the setting.
-        if (*conflict == destination) {
-            ReportMessage(m, "Not allowed to overwrite existing file '%s' (AllowOverwrite=1 allows it%s)\r\n",
-                          *conflict, s.CrashRecovery ? "; crash recovery then resumes it" : "");
-        } else {
-            ReportMessage(m, "Not allowed to receive %s again: the dupe list has '%s' (AllowOverwrite=1 allows it)\r\n",
-                          taken.frame ? leaf : checked, *conflict);
-        }
-        RefuseIncoming(m, empty);
-        return;
-    }
-    // A first segment needs a handle of its own on the directory for the
-    // segments after it; without one it would be taken as a whole file.
-    std::optional<IncomingSpot> chain;
-    if (taken.frame && InSegments(*taken.frame, size)) {
-        chain = spot->Duplicate();
-        if (!chain) {
-            UseReceiveLine(m);
-            ReportMessage(m, "Not receiving '%s': no file handle left to follow its segments\r\n", taken.frame->path);
-            RefuseIncoming(m, empty);
-            return;
-        }
-    }
-    const bool isNew = OpenIncomingFile(m, *spot, blockSize, 0);
-    if (chain && r.RxFile.isOpen()) {
-        r.segmented = ReceiveRecord::SegmentedFile{std::move(*chain), r.rxIdentity, taken.frame->path,
-                                                   taken.frame->size, 0};
-    }
-    StartIncoming(m, taken, std::move(*spot), isNew);
+    if (!SegmentFits(m, file, taken, laterSegment)) return;
+    if (laterSegment) OpenLaterSegment(m, taken, file.blockSize, file.empty);
+    else OpenNewFile(m, file, taken);
 }
 
 }  // namespace zv

@@ -5,6 +5,12 @@
 // It never asks for the whole rest of a file again: it tracks the first
 // missing block and steers the sender with NAKs for single blocks and SEEKs
 // for whole stretches.
+//
+// OnFileHeader (receiver.cpp) takes a HEADER through its steps; where the
+// file goes and under which name is incoming_file.h (the walk there,
+// incoming_spot.h and tree_entry.h), the RESTARTs restart_request.h, which
+// blocks are here receive_map.h; data_reception.cpp, verify.cpp and
+// file_completion.cpp take DATA, VERIFY and the end of the file.
 #pragma once
 
 #include <array>
@@ -19,13 +25,12 @@
 #include "protocol/names_frame.h"
 #include "transfer/blocks.h"
 #include "transfer/incoming_spot.h"
+#include "transfer/receive_map.h"
 #include "transfer/transmitter.h"
 
 namespace zv {
 
 struct Module;
-
-inline constexpr size_t kReceivedMapSlots = 500;
 
 struct ReceiveRecord {
     std::array<uint8_t, kFileHeaderSize> IncomingHeader{};   // the HEADER being decoded
@@ -59,7 +64,7 @@ struct ReceiveRecord {
         std::optional<uint32_t> mode;
     };
     std::vector<OwnDirectory> ownDirectories;
-    std::array<uint16_t, kReceivedMapSlots> ReceivedMap{};   // block b present when slot b % 500 holds b
+    ReceiveMap received;          // the blocks of the incoming file that are here
     uint16_t CurrentBlock = 0;    // the block just taken (for a damaged packet: the one believed lost)
     uint16_t PreviousBlock = 0;   // CurrentBlock before the last good packet
     uint16_t HighestBlock = 0;    // highest block taken in order or by a jump
@@ -105,9 +110,6 @@ bool IncomingFileOpen(const Module& m);
 
 // Handlers of HEADER, DATA ('D', 'E', 'F') and the end of a file.
 void OnFileHeader(Module& m);
-// Called with the remote's END: true when the HEADERs of its last announced
-// files never came, and a RESTART now asks for them (the END is then held).
-bool AskForMissingLastFiles(Module& m);
 void OnDataBlock(Module& m, uint8_t code);
 // Finishes the incoming file, if one is open, complete or not.
 void CloseReceiveFile(Module& m);
@@ -117,26 +119,12 @@ void AbandonSegmentedFile(Module& m);
 // The end of the transfer for the receiving side: the file open, a chain of
 // segments cut short and the modes of the directories made.
 void EndReception(Module& m);
-// The record of files kept incomplete.
-bool KeptIncomplete(const Module& m, const std::string& path);
-void NoteKeptIncomplete(Module& m, const std::string& path);
-void ForgetKeptIncomplete(Module& m, const std::string& path);
 
 // SKIP for the current incoming file, accounting the bytes not transferred.
 void SkipIncoming(Module& m, uint16_t block);
-// What became of a copy found to differ already in block 1.
-enum class OtherFile : uint8_t {
-    No,        // empty, or this transfer's own part: recovery goes on from block 1
-    KeptAside, // kept under a numbered name; the incoming file comes whole into a new one
-    Refused,   // it could not be kept aside: the incoming file was refused
-};
-// With crash recovery, the copy found here when its block 1 differs from
-// the incoming file's.
-OtherFile KeepOtherFileAside(Module& m);
-// True when the path names a directory; a trailing separator is removed.
-bool IsDirectoryPath(std::string& path);
-void MarkReceived(Module& m, uint16_t block);
-bool IsReceived(const Module& m, uint16_t block);
+// The answer to a HEADER refused (already reported): SKIP, or for an empty
+// file only what both sides agreed on.
+void RefuseIncoming(Module& m, bool empty);
 // Bytes of blocks 1 to n of the incoming file.
 int32_t RxBytesThrough(const Module& m, uint16_t n);
 

@@ -12,19 +12,6 @@
 
 namespace zv {
 
-namespace {
-
-std::string Join(const std::string& base, const std::vector<std::string>& components) {
-    std::string path = base;
-    for (const std::string& component : components) {
-        if (!path.empty() && path.back() != '/') path += '/';
-        path += component;
-    }
-    return path;
-}
-
-}  // namespace
-
 std::optional<std::vector<std::string>> TreeComponents(const Module& m, const std::string& path, std::string& why) {
     std::vector<std::string> components = plat::RelativeComponents(path);
     if (components.empty()) {
@@ -68,7 +55,7 @@ std::optional<IncomingSpot> PlaceTreeFile(Module& m, const std::vector<std::stri
         why = plat::LastFileError();
         return std::nullopt;
     }
-    return IncomingSpot(directory, components.back(), Join(base, components));
+    return IncomingSpot(directory, components.back(), JoinPath(base, components));
 }
 
 bool MakeTreeDirectory(Module& m, const std::vector<std::string>& components, uint32_t mode, std::string& why) {

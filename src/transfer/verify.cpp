@@ -11,7 +11,9 @@
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
+#include "transfer/incoming_file.h"
 #include "transfer/receiver.h"
+#include "transfer/restart_request.h"
 #include "ui/output.h"
 
 namespace zv {
@@ -20,8 +22,6 @@ namespace {
 
 constexpr uint16_t kCrcsPerPacket = 100;
 constexpr uint16_t kVerifySize = 4 + 4 * kCrcsPerPacket;
-// Blocks 500 apart share a slot of the received map.
-constexpr uint16_t kMapRange = 500;
 
 void ShowVerifyRange(Module& m, uint16_t first, uint16_t count) {
     if (count >= 2) ShowProgress(m, "Verify blocks %u to %u", first, first + count - 1);
@@ -69,10 +69,10 @@ void OnVerify(Module& m) {
         return;
     }
     if (!IncomingFileOpen(m)) {
-        if (r.RxFileNumber() == 0) RequestRestart(m, 4);
+        if (r.RxFileNumber() == 0) RequestRestart(m, RestartReason::VerifyWithoutHeader);
         return;
     }
-    if (r.FirstMissing != 0 && static_cast<uint16_t>(r.CurrentBlock - r.FirstMissing) >= kMapRange) return;
+    if (r.FirstMissing != 0 && !ReceiveMap::WithinReach(r.FirstMissing, r.CurrentBlock)) return;
     UseReceiveLine(m);
     ShowVerifyRange(m, first, count);
     const uint16_t blocks = r.RxBlockCount();
@@ -85,15 +85,14 @@ void OnVerify(Module& m) {
         auto b = static_cast<uint16_t>(first + i);
         if (i % 8 == 7) ShowProgress(m, ".");
         if (r.VerifyMismatch && r.FirstMissing != 0 &&
-            (static_cast<uint16_t>(b - r.FirstMissing) >= kMapRange ||
-             static_cast<uint16_t>(b - r.CurrentBlock) >= kMapRange)) {
+            (!ReceiveMap::WithinReach(r.FirstMissing, b) || !ReceiveMap::WithinReach(r.CurrentBlock, b))) {
             break;
         }
         BfReadRecord(r.RxFile, data);
         bool same = !r.RxFile.error && Crc32(data, r.RxBlockSize()) == ReadLong(payload, 4 + 4u * i);
         if (same) {
             lastMatch = b;
-            MarkReceived(m, b);
+            r.received.Mark(b);
             if (b == static_cast<uint16_t>(r.HighestBlock + 1)) r.HighestBlock = b;
         } else if (!r.VerifyMismatch) {
             r.VerifyMismatch = true;

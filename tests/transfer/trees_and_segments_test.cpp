@@ -130,6 +130,30 @@ TEST(TreesAndSegments, ATreeArrivesWithItsEmptyDirectoriesAndModes) {
     }
 }
 
+// A download directory given with its trailing '/' names every entry of a
+// tree, its directories as its files, with one '/' after it.
+TEST(TreesAndSegments, EveryEntryOfATreeIsNamedUnderTheDownloadDirectoryAsGiven) {
+    TwoEngineLine line;
+    const std::string up = line.a.upDir();
+    std::filesystem::create_directories(up + "/proj/empty");
+    WriteFile(up + "/proj/a.txt", "a");
+    for (const char* name : {"./proj/a.txt", "./proj/empty", "./proj"}) line.a.offered.emplace_back(name, Bytes{});
+    const std::string down = line.b.downDir() + "/";
+    line.b.host.SetDownloadPath(down);
+    line.b.KeepErrorLog();
+    line.StartBoth(true, false);
+    ASSERT_TRUE(line.Run().finished);
+    EXPECT_EQ(line.a.exitCode(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(down + "proj/empty"));
+    std::string said;
+    for (const std::string& text : line.b.host.messages) said += text + "\n";
+    said += line.b.errorLog();
+    for (const char* entry : {"proj/a.txt", "proj/empty", "proj"}) {
+        EXPECT_THAT(said, HasSubstr(down + entry)) << entry;
+    }
+    EXPECT_THAT(said, Not(HasSubstr(down + "/")));
+}
+
 // A file of 70000 blocks crosses a segment boundary. A run broken inside
 // the second segment resumes there: the first segment is verified whole
 // and skipped, the second resumes at the block where the copies differ.
