@@ -117,8 +117,6 @@ std::string SearchDirectory(const std::string& pattern) {
 
 bool HasWildcard(const std::string& name) { return LastComponent(name).find_first_of("*?") != std::string::npos; }
 
-// What `name` adds: the very file it names, when there is one, else (only
-// for a pattern) what the directory search finds.
 // The size of a file in 64 bits (the directory search saturates at 4 GiB).
 uint64_t SizeOf(const std::string& path, uint64_t found) {
     struct stat st {};
@@ -152,6 +150,8 @@ std::string WhyNot(const Module& m, const char* what) {
     return "the remote does not take " + std::string(what);
 }
 
+// What `name` adds: the very file it names, when there is one, else (only
+// for a pattern) what the directory search finds.
 std::vector<plat::FoundFile> FilesNamed(const std::string& name) {
     if (std::optional<plat::FoundFile> exact = plat::FindExactFile(name)) return {*exact};
     if (!HasWildcard(name)) return {};
