@@ -55,7 +55,6 @@ constexpr plat::StringResource kStrings[] = {
     {string_id::kDebug, "Debug"},
     {string_id::kCodeSubstitution, "CodeSubstitution"},
     {string_id::kMaxError, "MaxError"},
-    {string_id::kAutoDl, "AutoDL"},
     {string_id::kExtensions, "Extensions"},
     {string_id::kHiddenFiles, "HiddenFiles"},
     {string_id::kLineName, "LineName"},
