@@ -74,10 +74,6 @@ HFILE _lcreat(const std::string& path, int /*attribute*/) {
     return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC, kNewFileMode);
 }
 
-HFILE CreateNoLink(const std::string& path) {
-    return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, kNewFileMode);
-}
-
 namespace {
 void (*g_beforeCreate)(const std::string&) = nullptr;
 }  // namespace

@@ -80,8 +80,7 @@ void Engine::OpenIncomingFile(uint16_t blocks) {
     WriteWord(r.RxHeader.data(), kHeaderBlockSize, 1024);
     r.RxHeader[kHeaderFileNumber] = 1;
     r.destinationPath = dir / "incoming.bin";
-    CreateEmptyFile(r.destinationPath);
-    BfOpen(module, r.RxFile, r.destinationPath, 10240, 1024, kOpenForReceiving);
+    BfOpen(module, r.RxFile, r.destinationPath, 10240, 1024, kOpenForReceiving | plat::OF_CREATE);
 }
 
 std::string Engine::control(int id) const {

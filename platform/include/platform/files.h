@@ -50,9 +50,6 @@ HFILE _lopen(const std::string& path, int mode);
 // Creates a file, or truncates an existing one (resolved case-insensitively),
 // opened for reading and writing. The attribute is accepted and ignored.
 HFILE _lcreat(const std::string& path, int attribute);
-// As _lcreat, but HFILE_ERROR when the name is a symbolic link (even a
-// dangling one): nothing is created or cut at the other end of a link.
-HFILE CreateNoLink(const std::string& path);
 // Exact: creates a new file under this very name, opened for reading and
 // writing, in one step; HFILE_ERROR when anything of that name exists
 // (a symbolic link, even a dangling one, included) or it cannot be made.
