@@ -51,8 +51,8 @@ void DataPathModule::OpenIncoming(uint32_t size) {
     WriteWord(r.RxHeader.data(), kHeaderBlockSize, options_.blockSize);
     r.RxHeader[kHeaderFileNumber] = 1;
     r.destinationPath = engine_.dir / "incoming.bin";
-    CreateEmptyFile(r.destinationPath);
-    BfOpen(m, r.RxFile, r.destinationPath, m.driver.FileBufferSize, options_.blockSize, kOpenForReceiving);
+    BfOpen(m, r.RxFile, r.destinationPath, m.driver.FileBufferSize, options_.blockSize,
+           kOpenForReceiving | plat::OF_CREATE);
     RewindIncoming();
 }
 

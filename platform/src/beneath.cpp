@@ -11,6 +11,7 @@
 
 #include "descriptors.h"
 #include "dos_time.h"
+#include "file_facts.h"
 #include "path_resolve.h"
 
 namespace plat {
@@ -21,10 +22,6 @@ void (*g_beforeStep)(const char*, const std::string&) = nullptr;
 
 void BeforeStep(const char* step, const std::string& name) {
     if (g_beforeStep) g_beforeStep(step, name);
-}
-
-FileIdentity IdentityFrom(const struct stat& st) {
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 // A failed O_NOFOLLOW open of a link reports ELOOP or ENOTDIR depending on
@@ -148,10 +145,7 @@ int64_t FileSizeAt(HFILE directory, const std::string& name) {
 EntryKind KindAt(HFILE directory, const std::string& name) {
     struct stat st {};
     if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::None;
-    if (S_ISREG(st.st_mode)) return EntryKind::File;
-    if (S_ISDIR(st.st_mode)) return EntryKind::Directory;
-    if (S_ISLNK(st.st_mode)) return EntryKind::Link;
-    return EntryKind::Other;
+    return detail::KindFrom(st);
 }
 
 std::optional<std::string> OtherCaseAt(HFILE directory, const std::string& name) {
@@ -191,13 +185,13 @@ HFILE DuplicateHandle(HFILE handle) {
 std::optional<FileIdentity> IdentityOf(HFILE handle) {
     struct stat st {};
     if (fstat(handle, &st) != 0) return std::nullopt;
-    return IdentityFrom(st);
+    return detail::IdentityFrom(st);
 }
 
 std::optional<FileIdentity> IdentityAt(HFILE directory, const std::string& name) {
     struct stat st {};
     if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return IdentityFrom(st);
+    return detail::IdentityFrom(st);
 }
 
 bool SetModeOf(HFILE handle, uint32_t mode) {

@@ -13,6 +13,7 @@
 
 #include "descriptors.h"
 #include "dos_time.h"
+#include "file_facts.h"
 #include "path_resolve.h"
 
 namespace plat {
@@ -71,10 +72,6 @@ HFILE _lopen(const std::string& path, int mode) {
 
 HFILE _lcreat(const std::string& path, int /*attribute*/) {
     return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC, kNewFileMode);
-}
-
-HFILE CreateNoLink(const std::string& path) {
-    return OpenNonBlocking(detail::ResolveForCreate(path), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, kNewFileMode);
 }
 
 namespace {
@@ -234,6 +231,16 @@ bool RenameFile(const std::string& from, const std::string& to) {
 bool NameTaken(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
+}
+
+PathFacts ExaminePath(const std::string& path, bool followLink) {
+    struct stat st {};
+    if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
+    PathFacts facts;
+    facts.kind = detail::KindFrom(st);
+    if (facts.kind == EntryKind::File) facts.size = static_cast<uint64_t>(st.st_size);
+    facts.identity = detail::IdentityFrom(st);
+    return facts;
 }
 
 std::optional<std::string> OtherCaseOf(const std::string& path) {

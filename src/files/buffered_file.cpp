@@ -49,11 +49,6 @@ std::unique_ptr<uint8_t[]> AllocZeroed(Module& m, uint16_t size) {
     return block;
 }
 
-void CreateEmptyFile(const std::string& path) {
-    plat::HFILE handle = plat::CreateNoLink(path);
-    if (handle > 0) plat::_lclose(handle);
-}
-
 void BfOpen(Module& m, BufferedFile& file, const std::string& path, uint16_t wantedBytes, uint16_t recordSize,
             int16_t mode, int64_t origin) {
     plat::HFILE handle = plat::_lopen(path, mode);

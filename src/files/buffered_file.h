@@ -56,10 +56,6 @@ struct BufferedFile {
 // A zero-filled block of `size` bytes, or null after "Not enough memory for
 // ZARVANE! %u\r\n".
 std::unique_ptr<uint8_t[]> AllocZeroed(Module& m, uint16_t size);
-// Creates the file empty (an existing one is cut to 0) and closes it; a
-// symbolic link of that name is left alone and nothing is created at its
-// other end.
-void CreateEmptyFile(const std::string& path);
 
 // `origin` is the byte offset in the file of record 0.
 void BfOpen(Module& m, BufferedFile& file, const std::string& path, uint16_t wantedBytes, uint16_t recordSize,

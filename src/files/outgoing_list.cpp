@@ -1,7 +1,5 @@
 #include "files/outgoing_list.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -58,26 +56,20 @@ std::string LastComponent(const std::string& path) { return path.substr(Director
 // What tells two files apart: the device and inode, or the path when the
 // file cannot be examined.
 struct FileIdentity {
-    bool examined = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::optional<plat::FileIdentity> examined;
     std::string path;
 
     bool operator==(const FileIdentity& other) const {
-        if (examined != other.examined) return false;
-        return examined ? device == other.device && inode == other.inode : path == other.path;
+        if (examined.has_value() != other.examined.has_value()) return false;
+        return examined ? *examined == *other.examined : path == other.path;
     }
 };
 
 FileIdentity IdentityOf(const std::string& path) {
     FileIdentity identity;
     identity.path = path;
-    struct stat st {};
-    if (::stat(identity.path.c_str(), &st) == 0) {
-        identity.examined = true;
-        identity.device = st.st_dev;
-        identity.inode = st.st_ino;
-    }
+    plat::PathFacts facts = plat::ExaminePath(path, true);
+    if (facts.kind != plat::EntryKind::None) identity.examined = facts.identity;
     return identity;
 }
 
@@ -117,12 +109,10 @@ std::string SearchDirectory(const std::string& pattern) {
 
 bool HasWildcard(const std::string& name) { return LastComponent(name).find_first_of("*?") != std::string::npos; }
 
-// What `name` adds: the very file it names, when there is one, else (only
-// for a pattern) what the directory search finds.
 // The size of a file in 64 bits (the directory search saturates at 4 GiB).
 uint64_t SizeOf(const std::string& path, uint64_t found) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : found;
+    plat::PathFacts facts = plat::ExaminePath(path, true);
+    return facts.kind == plat::EntryKind::File ? facts.size : found;
 }
 
 // A tree entry the host names as "parent/./tree/path": the entry itself,
@@ -132,12 +122,12 @@ std::optional<OutgoingEntry> TreeEntry(const std::string& name, size_t mark) {
     OutgoingEntry entry;
     entry.treePath = name.substr(mark + std::strlen(kTreeMark));
     entry.path = name.substr(0, mark + 1) + entry.treePath;
-    struct stat st {};
-    if (entry.treePath.empty() || ::lstat(entry.path.c_str(), &st) != 0) return std::nullopt;
-    if (S_ISDIR(st.st_mode)) {
+    if (entry.treePath.empty()) return std::nullopt;
+    plat::PathFacts facts = plat::ExaminePath(entry.path, false);
+    if (facts.kind == plat::EntryKind::Directory) {
         entry.directory = true;
-    } else if (S_ISREG(st.st_mode)) {
-        entry.size = static_cast<uint64_t>(st.st_size);
+    } else if (facts.kind == plat::EntryKind::File) {
+        entry.size = facts.size;
     } else {
         return std::nullopt;
     }
@@ -152,6 +142,8 @@ std::string WhyNot(const Module& m, const char* what) {
     return "the remote does not take " + std::string(what);
 }
 
+// What `name` adds: the very file it names, when there is one, else (only
+// for a pattern) what the directory search finds.
 std::vector<plat::FoundFile> FilesNamed(const std::string& name) {
     if (std::optional<plat::FoundFile> exact = plat::FindExactFile(name)) return {*exact};
     if (!HasWildcard(name)) return {};

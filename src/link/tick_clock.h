@@ -29,7 +29,7 @@ int32_t MillisecondsNow();
 // Milliseconds since `start`, across midnight too; never negative.
 int32_t MillisecondsSince(int32_t start);
 // Bytes per second since `start`; 9999 while about a second or less has
-// passed. The low 16 bits of the figure.
+// passed. A rate above 65535 saturates at 65535.
 uint16_t RateCps(int32_t start, int32_t bytes);
 // Bytes per second since `start`, as measured: no placeholder for a short
 // time (at least one tick counts as passed) and no 16-bit limit. For the

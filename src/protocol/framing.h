@@ -1,10 +1,13 @@
-// The frame: STX, the message code, three CRC bytes, the payload, ESC.
+// The frame: STX, the message code, three CRC bytes, the payload, ESC. The
+// CRC covers the payload; between two sides that both announce the
+// extension it covers the message code first (docs/protocol-extensions.md).
 //
 // Control bytes never appear raw inside a frame: they travel escaped (see
 // escaping.h), so the receiver finds the end of a frame at the first raw ESC
-// and a new frame at STX. A message without payload has no CRC either: STX,
-// code, ESC. After transmit errors every frame but READY starts with an
-// extra ESC, which makes the receiver close whatever partial frame it holds.
+// and a new frame at STX. In the plain form a message without payload has
+// no CRC either: STX, code, ESC. After transmit errors every frame but
+// READY starts with an extra ESC, which makes the receiver close whatever
+// partial frame it holds.
 #pragma once
 
 #include <cstddef>

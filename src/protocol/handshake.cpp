@@ -141,7 +141,7 @@ void HandleReady(Module& m) {
     uint8_t area[kReadySize] = {};
     bool good = TakePayload(m, area, kReadySize) == 0;
     // A READY is 41 bytes; a shorter frame that passed its CRC is another
-    // message whose code was hit.
+    // message whose code was hit (the plain CRC does not cover the code).
     if (good && m.reception.PayloadLength != kReadySize) good = false;
     if (!good) {
         // Only a decoded mode byte can tell that the modes differ.

@@ -12,7 +12,9 @@ namespace {
 using namespace std::string_view_literals;
 
 // A message resource: the caption, a NUL, the text, a NUL. Line breaks in
-// the text are LF.
+// the text are LF. The set is the module's published one: 400 stays in it
+// although nothing shows it, as the result of registering the bars' window
+// class is not looked at.
 constexpr auto kBadPercentClass = "ERROR\0RegisterPercentClass Failed\0"sv;
 constexpr auto kBadCreateDialog = "ERROR\0CreateDialog Failed\0"sv;
 constexpr auto kSmallComBuffer =
@@ -53,7 +55,6 @@ constexpr plat::StringResource kStrings[] = {
     {string_id::kDebug, "Debug"},
     {string_id::kCodeSubstitution, "CodeSubstitution"},
     {string_id::kMaxError, "MaxError"},
-    {string_id::kAutoDl, "AutoDL"},
     {string_id::kExtensions, "Extensions"},
     {string_id::kHiddenFiles, "HiddenFiles"},
     {string_id::kLineName, "LineName"},

@@ -23,7 +23,6 @@ inline constexpr uint16_t kBlockUpload = 117;
 inline constexpr uint16_t kDebug = 118;
 inline constexpr uint16_t kCodeSubstitution = 119;
 inline constexpr uint16_t kMaxError = 120;
-inline constexpr uint16_t kAutoDl = 121;
 inline constexpr uint16_t kExtensions = 122;
 // Read for a run, never written back.
 inline constexpr uint16_t kHiddenFiles = 130;

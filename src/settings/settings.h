@@ -43,7 +43,7 @@ struct Settings {
     uint8_t XonHandshake = 0;        // XON/XOFF escaped on sending, dropped on reception
     uint8_t CtsHandshake = 1;        // the transmitter waits while CTS holds the line
     uint8_t RtsHandshake = 1;        // the idle poll raises RTS
-    uint8_t SlowHandshake = 0;       // shown in the option summary only
+    uint8_t SlowHandshake = 0;       // nothing sets it; the option summary shows " SLOW" for it
     uint8_t AltEncoding = 1;         // alternate code-substitution encoding
     uint32_t LinkRate = 0;           // the connection's speed, bits per second
     std::string ReceiveDirectory;    // where incoming files are written

@@ -22,9 +22,10 @@ struct BlockRef {
 // The block field shown is what could be read, unread bytes counting as 0.
 bool TakeBlockRef(Module& m, uint8_t* area, uint16_t areaSize, const char* damaged, int16_t errorCode,
                   BlockRef& ref) {
-    // The CRC covers the payload, not the message code: a frame of another
-    // kind whose code was hit can pass it. A block reference is exactly
-    // three bytes (the long NAK at least three).
+    // From a remote without the extension the CRC covers the payload, not
+    // the message code: a frame of another kind whose code was hit can pass
+    // it. A block reference is exactly three bytes (the long NAK at least
+    // three).
     bool good = TakePayload(m, area, areaSize) == 0;
     uint16_t length = m.reception.PayloadLength;
     if (good && (areaSize == kBlockRefSize ? length != kBlockRefSize : length < kBlockRefSize)) {

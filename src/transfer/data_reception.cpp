@@ -245,7 +245,8 @@ void OnDataBlock(Module& m, uint8_t code) {
     // arrives, ask for the block we need instead of guessing.
     ReceptionRecord& reception = m.reception;
     // A remote that never announced minimal blocks sends no short forms: one
-    // here is a full packet whose code was hit (the CRC does not cover it).
+    // here is a full packet whose code was hit (a remote without the
+    // extension sends a CRC that does not cover the code).
     if (code != message::kDataFull && !(m.handshake.RemoteReady[kReadyOptionFlags] & kOptMinimalBlocks)) {
         AnswerDamaged(m, overhead);
         return;

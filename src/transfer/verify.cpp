@@ -59,7 +59,8 @@ void OnVerify(Module& m) {
     bool good = TakePayload(m, payload, kVerifySize) == 0;
     uint16_t first = ReadWord(payload, 0);
     uint16_t count = ReadWord(payload, 2);
-    // The count must agree with what came; the CRC does not cover the code.
+    // The count must agree with what came: a remote without the extension
+    // sends a CRC that does not cover the code.
     if (good && (count > kCrcsPerPacket || m.reception.PayloadLength != 4 + 4u * count)) good = false;
     if (!good) {
         UseReceiveLine(m);

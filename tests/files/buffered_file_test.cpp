@@ -175,7 +175,7 @@ TEST_F(BufferedFileTest, WritesLandOnDiskAsRecordsWhateverTheWindow) {
                    Case{"unbuffered", false, 1024}}) {
         SCOPED_TRACE(c.label);
         SetBuffering(c.buffered);
-        CreateEmptyFile(h.dir / "out");
+        WriteFile(h.dir / "out", "");
         Open("out", c.wanted, 16);
         ASSERT_TRUE(file.isOpen());
         for (char fill : {'a', 'b', 'c', 'd', 'e'}) WriteRecord(Record(fill, 16));
@@ -241,14 +241,6 @@ TEST_F(BufferedFileTest, FinishCutsTheFileAndStampsItOnlyWhenAsked) {
         plat::_lclose(handle);
         EXPECT_EQ(gotDate == date && gotTime == time, c.stamp);
     }
-}
-
-TEST_F(BufferedFileTest, CreateEmptyFileCutsAnExistingFile) {
-    WriteFile(h.dir / "old", "content");
-    CreateEmptyFile(h.dir / "old");
-    CreateEmptyFile(h.dir / "new");
-    EXPECT_EQ(ReadFile(h.dir / "old"), "");
-    EXPECT_TRUE(std::filesystem::exists(h.dir / "new"));
 }
 
 TEST_F(BufferedFileTest, LinesComeOutTheSameWhateverTheWindow) {

@@ -106,6 +106,28 @@ TEST_F(CaseTree, ExactCallsTakeThePathAsItIs) {
     EXPECT_EQ(OtherCaseOf(dir / "Dir/Inner/Other.txt"), std::nullopt);
 }
 
+// A path looked at as it is, through a link or at the link itself: what
+// the list of files to send relies on to size a file, tell a tree's links
+// apart and know one file under two names.
+TEST_F(CaseTree, ExaminePathLooksThroughALinkOnlyWhenAsked) {
+    std::filesystem::create_symlink(dir / "Readme", dir / "link");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "dangling");
+    PathFacts file = ExaminePath(dir / "Readme", false);
+    EXPECT_EQ(file.kind, EntryKind::File);
+    EXPECT_EQ(file.size, 5u);
+    PathFacts through = ExaminePath(dir / "link", true);
+    EXPECT_EQ(through.kind, EntryKind::File);
+    EXPECT_EQ(through.size, 5u);
+    EXPECT_EQ(through.identity, file.identity);
+    EXPECT_EQ(ExaminePath(dir / "link", false).kind, EntryKind::Link);
+    EXPECT_NE(ExaminePath(dir / "link", false).identity, file.identity);
+    EXPECT_EQ(ExaminePath(dir / "Dir", true).kind, EntryKind::Directory);
+    EXPECT_EQ(ExaminePath(dir / "Dir", true).size, 0u);
+    EXPECT_EQ(ExaminePath(dir / "dangling", true).kind, EntryKind::None);
+    EXPECT_EQ(ExaminePath(dir / "dangling", false).kind, EntryKind::Link);
+    EXPECT_EQ(ExaminePath(dir / "readme", true).kind, EntryKind::None);   // exact: no case resolution
+}
+
 TEST_F(CaseTree, ANewFileIsCreatedOnlyWhereNothingHasItsName) {
     std::filesystem::create_symlink(dir / "elsewhere", dir / "dangling");
     for (const char* taken : {"README", "Dir", "dangling"}) {

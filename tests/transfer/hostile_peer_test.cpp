@@ -418,9 +418,9 @@ TEST(HostilePeer, ARealNameBringsOnlyHarmlessPermissionBits) {
 
 // A names frame that fails its CRC or whose layout is unknown is reported.
 // One whose layout is unknown shows that the remote sends names frames: its
-// file is asked for again, as when the frame is lost. A damaged one, where
-// the CRC does not cover the code, may have been any frame: its file comes
-// under its DOS name.
+// file is asked for again, as when the frame is lost. A damaged one may
+// have been any frame (the CRC of a remote without the extension does not
+// cover the code): its file comes under its DOS name.
 TEST(HostilePeer, ADamagedOrUnknownNamesFrameIsReported) {
     NamesFrame frame;
     frame.fileNumber = 1;

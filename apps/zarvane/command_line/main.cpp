@@ -74,7 +74,6 @@ int RunOnTheLine(Invocation& call) {
         }
         std::string leftOut = outgoing.LeftOut();
         if (!leftOut.empty()) std::fprintf(stderr, "zarvane: %s\n", leftOut.c_str());
-        options.uploadDir = outgoing.directory();
         options.names = outgoing.names();
         options.offeredDirectories = outgoing.directories();
         options.send = true;

@@ -25,12 +25,10 @@ public:
     bool Prepare(const std::vector<std::string>& arguments, std::string& error, bool recursive = false,
                  bool hidden = false);
 
-    // The directory the module puts before each name: the root, as the
-    // names are whole paths (so no directory can be too long for the
-    // host's record).
-    std::string directory() const { return {}; }
     // Each file's absolute path without its leading '/' (a tree's entries
-    // with the "/./" mark).
+    // with the "/./" mark): with no upload directory the module puts the
+    // root before each, so no directory can be too long for the host's
+    // record.
     const std::vector<std::string>& names() const { return names_; }
     // How many of the names are directories of trees.
     size_t directories() const { return directories_; }

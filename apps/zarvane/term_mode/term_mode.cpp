@@ -341,7 +341,6 @@ private:
         transfer.send = send;
         transfer.downloadDir = downloadDir;
         if (files) {
-            transfer.uploadDir = files->directory();
             transfer.names = files->names();
         }
         transfer.screen = UseScreen();

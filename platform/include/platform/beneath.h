@@ -31,12 +31,6 @@ std::vector<std::string> RelativeComponents(const std::string& relative);
 // ENOTDIR for a file). Close it with _lclose.
 HFILE OpenDirectoryBeneath(const std::string& base, const std::vector<std::string>& components, bool make,
                            uint32_t madeMode = 0777);
-// What a file or directory is, whatever name it has now.
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 // A directory a walk made: how many components lead to it, and what it is.
 struct MadeDirectory {
     size_t depth = 0;
@@ -64,7 +58,6 @@ bool NameTakenAt(HFILE directory, const std::string& name);
 int64_t FileSizeAt(HFILE directory, const std::string& name);
 // What stands under that name in the directory, the name itself looked at
 // (a link is a link, wherever it leads).
-enum class EntryKind { None, File, Directory, Link, Other };
 EntryKind KindAt(HFILE directory, const std::string& name);
 // The name of another entry of the directory that differs from `name` only
 // in letter case; nullopt when there is none (the first in byte order when

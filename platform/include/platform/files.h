@@ -50,9 +50,6 @@ HFILE _lopen(const std::string& path, int mode);
 // Creates a file, or truncates an existing one (resolved case-insensitively),
 // opened for reading and writing. The attribute is accepted and ignored.
 HFILE _lcreat(const std::string& path, int attribute);
-// As _lcreat, but HFILE_ERROR when the name is a symbolic link (even a
-// dangling one): nothing is created or cut at the other end of a link.
-HFILE CreateNoLink(const std::string& path);
 // Exact: creates a new file under this very name, opened for reading and
 // writing, in one step; HFILE_ERROR when anything of that name exists
 // (a symbolic link, even a dangling one, included) or it cannot be made.
@@ -102,6 +99,23 @@ bool DeleteFile(const std::string& path);   // true when it was removed
 bool RenameFile(const std::string& from, const std::string& to);
 // Exact: something of this very name exists (a dangling link included).
 bool NameTaken(const std::string& path);
+
+// What a file or directory is, whatever name it has now.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// What stands under a name; None when nothing does or it cannot be examined.
+enum class EntryKind { None, File, Directory, Link, Other };
+struct PathFacts {
+    EntryKind kind = EntryKind::None;
+    uint64_t size = 0;          // of a regular file, in 64 bits
+    FileIdentity identity;      // when kind is not None
+};
+// Exact: what `path` names. With `followLink`, what a symbolic link leads
+// to (a dangling one is None); else the name itself (a link is a Link).
+PathFacts ExaminePath(const std::string& path, bool followLink);
 // The name of another entry beside `path` that differs from its last
 // component only in letter case; nullopt when there is none. The first in
 // byte order when there are several.

@@ -38,7 +38,6 @@ TEST_F(OutgoingFilesTest, EveryFileGoesByItsWholePathFromAnyDirectory) {
     OutgoingFiles files;
     std::string error;
     ASSERT_TRUE(files.Prepare({P("a/*.txt"), P("b/three.bin"), P("a/../a/notes.md")}, error)) << error;
-    EXPECT_EQ(files.directory(), "");
     EXPECT_EQ(WholePaths(files.names()), (std::vector<std::string>{P("a/one.txt"), P("a/two.txt"),
                                                                   P("b/three.bin"), P("a/notes.md")}));
 }
