@@ -1,6 +1,6 @@
 #include "zarvane/rate_codes.h"
 
-#include <ranges>
+#include <iterator>
 
 namespace zv {
 
@@ -9,8 +9,10 @@ uint16_t RateWord(uint32_t bitsPerSecond) {
         if (bitsPerSecond == code.bitsPerSecond) return code.word;
     }
     if (bitsPerSecond < kRateCodes[0].word) return static_cast<uint16_t>(bitsPerSecond);
-    for (const RateCode& code : std::views::reverse(kRateCodes)) {
-        if (bitsPerSecond > code.bitsPerSecond) return code.word;
+    // From the top: the nearest code below. (Reverse iterators rather than a
+    // reversed view, which clang with this standard library cannot compile.)
+    for (auto code = std::rbegin(kRateCodes); code != std::rend(kRateCodes); ++code) {
+        if (bitsPerSecond > code->bitsPerSecond) return code->word;
     }
     return kRateCodes[0].word;
 }
