@@ -34,9 +34,8 @@ EntryCount EntriesOfMessage(const std::string& message) {
 }
 
 int ExitCodeOfMessage(const std::string& message) {
-    if (auto line = zv::ParseFinishedLine(message)) return line->exitCode;
-    size_t at = message.rfind("Exit code = ");
-    return at == std::string::npos ? 1 : std::atoi(message.c_str() + at + 12);
+    auto line = zv::ParseFinishedLine(message);
+    return line ? line->exitCode : 1;
 }
 
 namespace {
