@@ -10,15 +10,13 @@
 
 #include "transfer_loop/line_services.h"
 #include "transfer_loop/termination.h"
+#include "transfer_loop/transfer_records.h"
 #include "views/transfer_view.h"
 #include "platform/controls.h"
-#include "platform/far_pointer.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "zarvane/controls.h"
 #include "zarvane/driver_states.h"
-#include "zarvane/rate_codes.h"
-#include "zarvane/records.h"
 #include "zarvane/status_texts.h"
 
 namespace zarvane {
@@ -36,15 +34,11 @@ EntryCount EntriesOfMessage(const std::string& message) {
 }
 
 int ExitCodeOfMessage(const std::string& message) {
-    if (auto line = zv::ParseFinishedLine(message)) return line->exitCode;
-    size_t at = message.rfind("Exit code = ");
-    return at == std::string::npos ? 1 : std::atoi(message.c_str() + at + 12);
+    auto line = zv::ParseFinishedLine(message);
+    return line ? line->exitCode : 1;
 }
 
 namespace {
-
-namespace tr = zv::transfer_record;
-namespace pr = zv::port_record;
 
 constexpr auto kLostLineGrace = std::chrono::seconds(15);
 
@@ -66,21 +60,6 @@ void PressCancel(plat::HWND hostWindow) {
         if (plat::HWND cancel = plat::GetDlgItem(window, zv::status_control::kCancelButton)) plat::ClickButton(cancel);
     }
 }
-
-// Far pointers the transfer record holds, released when the transfer ends.
-class RecordBlocks {
-public:
-    ~RecordBlocks() {
-        for (plat::FarPointer handle : handles_) plat::ReleaseFar(handle);
-    }
-    plat::FarPointer Add(void* data, size_t size) {
-        handles_.push_back(plat::RegisterBlock(data, size));
-        return handles_.back();
-    }
-
-private:
-    std::vector<plat::FarPointer> handles_;
-};
 
 // What the module queued last (its sign-off) goes out first. When the
 // module saw the remote's sign-off, the remote has all it needs and is
@@ -150,18 +129,6 @@ void AnswerSignals(plat::HWND hostWindow, std::unique_ptr<TransferView>& view, i
     }
 }
 
-// The outgoing names one after another, each ended by a NUL, and a NUL
-// after the last.
-std::vector<uint8_t> UploadNames(const std::vector<std::string>& names) {
-    std::vector<uint8_t> joined;
-    for (const std::string& name : names) {
-        joined.insert(joined.end(), name.begin(), name.end());
-        joined.push_back(0);
-    }
-    joined.push_back(0);
-    return joined;
-}
-
 // The module's windows on the terminal when asked for and possible, else
 // plain lines.
 std::unique_ptr<TransferView> OpenView(const TransferOptions& options, Line& line) {
@@ -178,53 +145,14 @@ std::unique_ptr<TransferView> OpenView(const TransferOptions& options, Line& lin
 }  // namespace
 
 TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options) {
-    // The record has room for a directory of limited length; one cut short
-    // would name other files.
-    if (options.uploadDir.size() >= tr::kUploadPathRoom) {
-        std::fprintf(stderr, "zarvane: upload directory longer than %zu bytes: %s\n", tr::kUploadPathRoom - 1,
-                     options.uploadDir.c_str());
-        return TransferResult{3};
-    }
-    std::vector<uint8_t> transfer(tr::kSize, 0);
-    std::vector<uint8_t> port(pr::kSize, 0);
-    uint8_t hostStatus = 0;
-    std::string download = options.downloadDir;
-    std::vector<uint8_t> names = UploadNames(options.names);
-
+    if (!UploadDirectoryFits(options.uploadDir)) return TransferResult{3};
     // The module's windows are owned by this one, so the host can find them.
     plat::HWND hostWindow = plat::CreateWindowRecord("ZarvaneHost", "zarvane", nullptr, 0);
     std::unique_ptr<TransferView> view = OpenView(options, line);
-
-    uint32_t rate = line.deviceRate() != 0 ? line.deviceRate() : options.bitsPerSecond;
-    ServiceBinding binding;
-    binding.line = &line;
-    binding.transferRecord = transfer.data();
-    binding.portRecord = port.data();
-    binding.rateWord = zv::RateWord(rate);
-    binding.bitsPerSecond = rate;
-    binding.message = [&view](const std::string& text) { view->Message(text); };
-    binding.idle = [&view] { view->WhileWaiting(); };
-    binding.wakeFd = [&view] { return view->InputFd(); };
-    GifViewerOptions viewerOptions;
-    viewerOptions.command = options.viewerCommand;
-    viewerOptions.report = binding.message;
-    GifViewer viewer(viewerOptions);
-    if (options.viewGif) {
-        transfer[tr::kViewGif] = 1;
-        binding.viewer = &viewer;
-        binding.viewerDirectory = options.downloadDir;
-        view->ShowPictures(viewer);
-    }
-    ServiceTable services(std::move(binding));
-
-    RecordBlocks blocks;
-    zv::WriteLong(transfer.data(), tr::kDownloadPath, blocks.Add(download.data(), download.size() + 1));
-    zv::WriteLong(transfer.data(), tr::kHostStatus, blocks.Add(&hostStatus, 1));
-    zv::WriteLong(transfer.data(), tr::kUploadNames, blocks.Add(names.data(), names.size()));
-    zv::WriteLong(transfer.data(), tr::kServices, services.table());
-    std::strncpy(reinterpret_cast<char*>(transfer.data() + tr::kUploadPath), options.uploadDir.c_str(),
-                 tr::kUploadPathRoom - 1);
-    zv::WriteWord(port.data(), pr::kPortId, 1);
+    TransferRecords records(options, line, view);
+    ServiceTable& services = records.services();
+    GifViewer& viewer = records.viewer();
+    const uint8_t& hostStatus = records.hostStatus();
 
     g_interrupts = 0;
     auto previousHandler = signal(SIGINT, OnInterrupt);
@@ -236,7 +164,7 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
     result.offered = static_cast<int>(options.names.size()) - result.offeredDirectories;
     line.comBuffer = options.comBuffer;
     bool abandoned = false;
-    if (module.start(transfer.data(), port.data(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
+    if (module.start(records.transfer(), records.port(), hostWindow, 0, 0, options.send ? 1 : 0, 0) == 1) {
         // The loop: a slice of the module, the windows it changed, then the
         // line. The waits are the services': within a slice when the module
         // asks again and again with nothing new, and after a slice that
@@ -250,7 +178,7 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
                 break;
             }
             AnswerSignals(hostWindow, view, pressed, terminating);
-            module.slice(transfer.data(), port.data(), hostWindow, 0, 0, 0);
+            module.slice(records.transfer(), records.port(), hostWindow, 0, 0, 0);
             plat::PumpMessages();
             view->Update(hostWindow);
             services.AfterSlice();

@@ -33,7 +33,9 @@ struct TransferOptions {
 // result once, with ResultLine.
 TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options);
 
-// The exit code in the module's final message ("... Exit code = N").
+// The exit code in the module's final message ("Zarvane finished! (t:1
+// r:0)  Exit code = N"); 1 for any other message: no code said is no
+// success.
 int ExitCodeOfMessage(const std::string& message);
 
 // Files sent and received as the final message counts them

@@ -17,6 +17,7 @@
 #include "side_panel.h"
 #include "ui/percent_bar.h"
 #include "window_compositor.h"
+#include "zarvane/status_texts.h"
 
 namespace zarvane {
 namespace {
@@ -26,6 +27,13 @@ intptr_t Plain(plat::HWND, unsigned message, uintptr_t, intptr_t) { return messa
 void SetBar(plat::HWND dialog, int id, int range, int position) {
     plat::SendDlgItemMessage(dialog, id, zv::kPercentSetRange, static_cast<uintptr_t>(range), 0);
     plat::SendDlgItemMessage(dialog, id, zv::kPercentSetPosition, static_cast<uintptr_t>(position), 0);
+}
+
+// A status line holds the module's text as one line: the CR that ends a
+// sending side's block line is not kept.
+std::string Held(std::string text) {
+    std::erase(text, '\r');
+    return text;
 }
 
 // The status window in the middle of a two-way batch, in the forms the
@@ -39,7 +47,7 @@ protected:
         ASSERT_NE(status, nullptr);
         // The module's own caption, longer than the border.
         plat::SetWindowText(status, "DLP Zarvane 1.15\u00dfB4 (Mar 12 1995) - full-duplex file transfer with crash recovery");
-        const std::pair<int, const char*> texts[] = {
+        const std::pair<int, std::string> texts[] = {
             {102, "Receiving and sending at 19200 bps"},
             {104, "1.15\u00dfB4"},
             {105, "8"},
@@ -47,20 +55,21 @@ protected:
             {108, "ON"},
             {109, "ON"},
             {110, "OFF"},
-            {111, "2 InComing Files, 50000 bytes"},
-            {112, "/home/someone/downloads/zarvane/incoming/pictures_from_the_summer_holiday.zip (49 blocks, 50000 bytes)"},
-            {113, "Block 20 of 49, 20480 bytes, 1720 cps"},
-            {114, "Resuming at block 12"},
-            {115, "1 OutGoing File, 60000 bytes"},
-            {116, "report.txt (59 blocks, 60000 bytes)"},
-            {117, "Block 31 of 59, 31744 bytes, 1740 cps"},
+            {111, zv::FormatIncomingTotals({2, 50000})},
+            {112, "/home/someone/downloads/zarvane/incoming/pictures_from_the_summer_holiday.zip" +
+                       zv::FormatAnnouncementCounts(49, 50000)},
+            {113, zv::FormatBlockLine({20, 20480, std::nullopt, 1720})},
+            {114, "Crash recovery at block 12 "},
+            {115, zv::FormatOutgoingTotals({1, 60000})},
+            {116, "report.txt" + zv::FormatAnnouncementCounts(59, 60000)},
+            {117, Held(zv::FormatBlockLine({31, 31744, 3, 1740}))},
             {118, ""},
             {121, " 17 seconds"},
             {123, " 16 seconds"},
             {119, "Total 52224 bytes (of 110000) in 31 seconds, thruput 1684 cps."},
             {125, " 02:24 minutes remaining"},
         };
-        for (auto [id, text] : texts) plat::SetDlgItemText(status, id, text);
+        for (const auto& [id, text] : texts) plat::SetDlgItemText(status, id, text);
         SetBar(status, 120, 98, 40);
         SetBar(status, 122, 118, 62);
         SetBar(status, 124, 110, 52);

@@ -1,6 +1,7 @@
 #include "transfer_loop/host.h"
 #include "zarvane/rate_codes.h"
 #include "zarvane/records.h"
+#include "zarvane/status_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,30 @@ TEST(HostTest, RateWordTakesTheCodeOrTheNearestCodeBelow) {
     for (const Case& c : cases) EXPECT_EQ(zv::RateWord(c.rate), c.word) << c.rate;
 }
 
-TEST(HostTest, ExitCodeComesFromTheFinalMessage) {
-    EXPECT_EQ(ExitCodeOfMessage("Transfer aborted.  Exit code = 10"), 10);
-    EXPECT_EQ(ExitCodeOfMessage("x Exit code = 2 y Exit code = 5"), 5);
-    // No code said is no success.
-    EXPECT_EQ(ExitCodeOfMessage(""), 1);
+// The module's final line, as the module writes it.
+TEST(HostTest, ExitCodeAndCountsComeFromTheFinalMessage) {
+    EXPECT_EQ(ExitCodeOfMessage(zv::FormatFinishedLine({0, 0, 10})), 10);
+    EXPECT_EQ(ExitCodeOfMessage(zv::FormatFinishedLine({2, 1, 0})), 0);
+    BatchCount count = CountsOfMessage(zv::FormatFinishedLine({2, 1, 5}));
+    EXPECT_EQ(count.sent, 2);
+    EXPECT_EQ(count.received, 1);
+    // No final line is no success, and no counts: the module's other
+    // messages, the counts line before the final one among them.
+    for (const std::string& other : {std::string(), std::string("Remote not responding!\r\n"),
+                                     zv::FormatCountsLine({0, 0, 1, 1})}) {
+        EXPECT_EQ(ExitCodeOfMessage(other), 1) << other;
+        EXPECT_EQ(CountsOfMessage(other).sent, -1) << other;
+    }
 }
 
 // The counts line the module writes before its final one.
 TEST(HostTest, TheCountsLineGivesDirectoriesAndTheRemotesEntries) {
-    EntryCount count = EntriesOfMessage("Directories: t:6 r:2; entries announced: 9, taken: 7");
+    EntryCount count = EntriesOfMessage(zv::FormatCountsLine({6, 2, 9, 7}));
     EXPECT_EQ(count.sentDirectories, 6);
     EXPECT_EQ(count.receivedDirectories, 2);
     EXPECT_EQ(count.announced, 9);
     EXPECT_EQ(count.taken, 7);
-    count = EntriesOfMessage("Zarvane finished! (t:1 r:0)  Exit code = 0");
+    count = EntriesOfMessage(zv::FormatFinishedLine({1, 0, 0}));
     EXPECT_EQ(count.announced, 0);
     EXPECT_EQ(count.taken, 0);
 }

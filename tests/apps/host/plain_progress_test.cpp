@@ -6,6 +6,7 @@
 
 #include "platform/window.h"
 #include "views/live_lines.h"
+#include "zarvane/status_texts.h"
 
 namespace zarvane {
 namespace {
@@ -13,32 +14,44 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+// A status line holds the module's text as one line: the CR that ends a
+// sending side's block line is not kept.
+std::string Held(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
 TEST(PlainProgressTest, ReadsAnnouncementsAndBlockLinesOfBothDirections) {
     AnnouncedFile file;
-    ASSERT_TRUE(ParseAnnouncement("report.txt (12 blocks, 11000 bytes)", file));
+    ASSERT_TRUE(ParseAnnouncement("report.txt" + zv::FormatAnnouncementCounts(12, 11000), file));
     EXPECT_EQ(file.name, "report.txt");
     EXPECT_EQ(file.blocks, 12u);
     EXPECT_EQ(file.size, 11000);
     FileProgress p;
-    ASSERT_TRUE(ParseBlockLine("Block 3 (3072 bytes) 960 cps ", file, p));
+    ASSERT_TRUE(ParseBlockLine(zv::FormatBlockLine({3, 3072, std::nullopt, 960}), file, p));
     EXPECT_EQ(p.done, 3072);
     EXPECT_EQ(p.answered, 3072);
     // The sending side's line says how many blocks are still unanswered.
-    ASSERT_TRUE(ParseAnnouncement("a (b).bin (4 blocks, 4000 bytes)", file));
+    ASSERT_TRUE(ParseAnnouncement("a (b).bin" + zv::FormatAnnouncementCounts(4, 4000), file));
     EXPECT_EQ(file.name, "a (b).bin");
-    ASSERT_TRUE(ParseBlockLine("Block 3 (3000 bytes/w:2) 11520 cps", file, p));
+    ASSERT_TRUE(ParseBlockLine(Held(zv::FormatBlockLine({3, 3000, 2, 11520})), file, p));
     EXPECT_EQ(p.done, 3000);
     EXPECT_EQ(p.answered, 1000);
     // An empty file is a file too.
-    ASSERT_TRUE(ParseAnnouncement("/dl/empty (0 blocks, 0 bytes)", file));
+    ASSERT_TRUE(ParseAnnouncement("/dl/empty" + zv::FormatAnnouncementCounts(0, 0), file));
     EXPECT_EQ(file.name, "/dl/empty");
 }
 
 TEST(PlainProgressTest, IgnoresTextsThatAreNoAnnouncementOrProgress) {
     AnnouncedFile file{"x.bin", 1, 5};
     FileProgress p;
-    for (const char* text : {"", "1 InComing File, 5 bytes", "Not allowed to overwrite existing file 'x (1 blocks, 5 bytes)'",
-                             "x (1 blocks, 5 bytes) and more", " (1 blocks, 5 bytes)"})
+    // The box's title and a refusal as the module writes them; a name
+    // with more after its counts, and counts without a name.
+    for (const std::string& text :
+         {std::string(), zv::FormatIncomingTotals({1, 5}),
+          std::string("Not allowed to overwrite existing file 'x") + zv::FormatAnnouncementCounts(1, 5) +
+              "' (AllowOverwrite=1 allows it) ",
+          "x" + zv::FormatAnnouncementCounts(1, 5) + " and more", zv::FormatAnnouncementCounts(1, 5)})
         EXPECT_FALSE(ParseAnnouncement(text, file)) << text;
     for (const char* line : {"", "Verify blocks 1 to 8", "Block 1 (5 bytes", "File 1 received OK"})
         EXPECT_FALSE(ParseBlockLine(line, file, p)) << line;
@@ -112,8 +125,8 @@ TEST_F(PlainProgressBox, NamesAndReportsAreShownNotObeyed) {
     PlainProgress progress(out_);
     progress.Show(host_);
     Set(114, "Refused file name: '\x1b]0;owned\x07'");
-    Set(112, "A\xE2\x80\xAEgpj.exe (1 blocks, 5 bytes)");
-    Set(113, "Block 1 (5 bytes) 3 cps");
+    Set(112, "A\xE2\x80\xAEgpj.exe" + zv::FormatAnnouncementCounts(1, 5));
+    Set(113, zv::FormatBlockLine({1, 5, std::nullopt, 3}));
     progress.Show(host_);
     EXPECT_EQ(Printed(), "Refused file name: '\\x1B]0;owned\\x07'\nReceiving: A\\u202Egpj.exe\n");
 }
@@ -137,9 +150,9 @@ TEST_F(PlainProgressBox, DamagedFramesFromAPeerNeverHeardAreSummedUp) {
 TEST_F(PlainProgressBox, AStalledRemoteIsShownAsAStall) {
     PlainProgress progress(out_);
     progress.Show(host_, At(0));
-    Set(112, "/dl/big.bin (100 blocks, 102400 bytes)");
-    for (int block = 1; block <= 10; ++block) {
-        Set(113, "Block " + std::to_string(block) + " (" + std::to_string(block * 1024) + " bytes) 1000 cps ");
+    Set(112, "/dl/big.bin" + zv::FormatAnnouncementCounts(100, 102400));
+    for (unsigned block = 1; block <= 10; ++block) {
+        Set(113, zv::FormatBlockLine({block, block * 1024, std::nullopt, 1000}));
         progress.Show(host_, At(block * 1000));
     }
     for (int ms = 11000; ms <= 40000; ms += 1000) progress.Show(host_, At(ms));
@@ -161,14 +174,14 @@ TEST_F(PlainProgressBox, AnAbortedFileIsSaidInWordsAndItsProgressEnds) {
     PlainProgress progress(out_);
     progress.Show(host_, At(0));
     Set(109, "ON");
-    Set(112, "ODD.BIN (977 blocks, 1000000 bytes)");
-    Set(113, "Block 1 (1024 bytes) 1000 cps ");
+    Set(112, "ODD.BIN" + zv::FormatAnnouncementCounts(977, 1000000));
+    Set(113, zv::FormatBlockLine({1, 1024, std::nullopt, 1000}));
     progress.Show(host_, At(1000));
-    Set(113, "Block 50 (51200 bytes) 1000 cps ");
+    Set(113, zv::FormatBlockLine({50, 51200, std::nullopt, 1000}));
     progress.Show(host_, At(2000));
     Set(114, "ODD.BIN was incomplete! (50 0) ");
     Set(114, "Transfer aborted! ");
-    Set(113, "Block 50 (51200 bytes) 1000 cps E1");
+    Set(113, zv::FormatBlockLine({50, 51200, std::nullopt, 1000}) + "E1");
     progress.Show(host_, At(3000));
     progress.Show(host_, At(20000));
     progress.Finish();
@@ -183,10 +196,10 @@ TEST_F(PlainProgressBox, ProgressOnANarrowTerminalNeverWraps) {
     {
         PlainProgress progress(out_, true, true, 40);
         progress.Show(host_, At(0));
-        Set(116, "a_long_name_for_a_narrow_terminal.tar.gz (10 blocks, 10240 bytes)");
-        Set(117, "Block 1 (1024 bytes/w:0) 1000 cps");
+        Set(116, "a_long_name_for_a_narrow_terminal.tar.gz" + zv::FormatAnnouncementCounts(10, 10240));
+        Set(117, Held(zv::FormatBlockLine({1, 1024, 0, 1000})));
         progress.Show(host_, At(1000));
-        Set(117, "Block 2 (2048 bytes/w:0) 1000 cps");
+        Set(117, Held(zv::FormatBlockLine({2, 2048, 0, 1000})));
         progress.Show(host_, At(2000));
     }
     std::string printed = Printed();
