@@ -102,5 +102,25 @@ wait "$other" || fail "pty: other side exit $?"
 kill "$relay" 2>/dev/null || true
 check pty
 
+# stdio on a terminal, as picocom, minicom or tio hand over their port: the
+# line is told the terminal's own speed, which the transfer log's bps field
+# shows (a speed the rate word has a code for), not 115200 (logged as 56000).
+socat pty,raw,echo=0,link="$work/ttyC" pty,raw,echo=0,link="$work/ttyD" 2>/dev/null &
+relay=$!
+for i in $(seq 50); do [ -e "$work/ttyC" ] && [ -e "$work/ttyD" ] && break; sleep 0.1; done
+stty -F "$work/ttyD" 19200
+"$zarvane" --profile b/profile send b/out/back.bin --dir b/in --line "$work/ttyC:19200" 2>/dev/null &
+other=$!
+DSZLOG=$work/stdio-tty.log "$zarvane" --profile a/profile send a/out/tiny.bin --dir a/in --line stdio \
+  <"$work/ttyD" >"$work/ttyD" 2>/dev/null || fail "stdio on a terminal: exit $?"
+wait "$other" || fail "stdio on a terminal: other side exit $?"
+kill "$relay" 2>/dev/null || true
+cmp -s a/out/tiny.bin b/in/tiny.bin || fail "stdio on a terminal: tiny.bin"
+cmp -s b/out/back.bin a/in/back.bin || fail "stdio on a terminal: back.bin"
+awk '$3 != 19200 { bad = 1 } END { exit bad || NR == 0 }' "$work/stdio-tty.log" ||
+  fail "stdio on a terminal: not told its speed: $(cat "$work/stdio-tty.log")"
+rm -f a/in/* b/in/*
+echo "stdio on a terminal: checked"
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]

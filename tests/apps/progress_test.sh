@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a person sees of a run: progress lines on a pipe (one a second) and
 # on a terminal (drawn over in place), a rate that matches the measured one
-# at 9600 bps and on an unlimited line, a refused file named with its
+# at 9600 bps and on a fast line of a speed nobody tells it, a refused file named with its
 # reason on both sides, and exactly one result line a side.
 set -uo pipefail
 zarvane=$(realpath "$1")
@@ -60,20 +60,23 @@ wait
 rate_check "9600 bps" slow-b.log
 pipe_check slow-b.log
 
-# Unlimited: a file large enough for a few progress lines. How fast the
-# machine moves it decides how large that is: a larger file is tried when
-# the first went by within a second (4096-byte blocks carry up to 256 MiB).
+# A fast line neither side is told the speed of (stdio on a pipe, as under
+# ssh): 20 MB/s through the simulator, as an unlimited pipe moves a file
+# too fast for a progress line. A file large enough for a few of them; a
+# larger one is tried when the first went by within a second (4096-byte
+# blocks carry up to 256 MiB).
 for size in 60M 250M; do
   rm -f b/in/* fast.bin
   truncate -s "$size" fast.bin
   stamp < b.fifo > fast-b.log &
-  "$zarvane" --profile a/p send fast.bin --dir a/in --block-size 4096 \
-    --line "exec:$zarvane --profile b/p receive --block-size 4096 --dir b/in --line stdio 2>b.fifo" 2>/dev/null ||
-    fail "unlimited: exit $?"
+  "$linesim" --rate 200000000 --quiet --timeout 120 \
+    --a "exec:$zarvane --profile a/p send fast.bin --dir a/in --block-size 4096 --line stdio 2>/dev/null" \
+    --b "exec:$zarvane --profile b/p receive --block-size 4096 --dir b/in --line stdio 2>b.fifo" ||
+    fail "fast line: simulator exit $?"
   wait
   [ "$(grep -c 'Bytes received:' fast-b.log)" -ge 2 ] && break
 done
-rate_check unlimited fast-b.log
+rate_check "fast line" fast-b.log
 rm -f fast.bin b/in/fast.bin
 
 # On a terminal: each direction's line is drawn over with carriage returns.

@@ -11,15 +11,13 @@
 #include "command_line/settings_dialog.h"
 #include "lines/allowed_peers.h"
 #include "lines/line_spec.h"
+#include "lines/serial_device.h"
 #include "views/transfer_view.h"
 #include "zarvane/version.h"
 
 namespace zarvane {
 
 namespace {
-
-// What a TCP line is told without --rate: the fastest the option takes.
-constexpr uint32_t kNetworkRate = 100000000;
 
 std::string DefaultProfile() {
     // An empty or relative XDG_CONFIG_HOME counts as unset.
@@ -42,7 +40,7 @@ struct Given {
     std::string lineSpec;
     int lineFd = -1;
     std::string dir = ".";
-    uint32_t rate = 115200;
+    uint32_t rate = kModemLineRate;
     LineOptions lineOptions;
     std::vector<std::string> allowed;
     bool viewGif = false;
@@ -64,8 +62,8 @@ struct Given {
     std::vector<std::string> assignments;
 };
 
-void AddRate(CLI::App* command, Given& given, const char* what) {
-    command->add_option("--rate", given.rate, what)->check(CLI::Range(300u, 100000000u))->capture_default_str();
+CLI::Option* AddRate(CLI::App* command, Given& given, const char* what) {
+    return command->add_option("--rate", given.rate, what)->check(CLI::Range(300u, kUnsaidLineRate));
 }
 
 // The options of the program itself, before or after the subcommand.
@@ -74,9 +72,13 @@ void AddGeneralOptions(CLI::App& app, Given& given) {
                    "profile directory: the module link and its zarvane.INI (made 0700; refused when another user "
                    "owns it or others may write it)")
         ->capture_default_str();
+    // Without --rate each kind of line gets its own speed, not one default.
     AddRate(&app, given,
-            "line speed in bits per second for time-outs and estimates, where the line is not a serial device "
-            "with its own speed (a tcp: or listen: line without --rate: 100000000)");
+            "line speed in bits per second for time-outs, estimates and input gathering, where the line is not a "
+            "serial device with its own speed; without it: the speed of a terminal on stdio or fd:N (the port "
+            "picocom, minicom or tio hand over), 115200 for telnet: and telnet-listen:, and 100000000 (fast: the "
+            "window and the gathering follow the acknowledgements) for tcp:, listen:, exec: and a pipe or socket "
+            "on stdio or fd:N");
     // At least what the module may queue before a new block, plus that
     // block's frame with every byte escaped (over 8 KiB for 4096 bytes).
     app.add_option("--com-buffer", given.comBuffer, "bytes the host queues for sending (10240 to 1048576)")
@@ -216,16 +218,19 @@ std::optional<int> TakeLineCommand(const CLI::App& app, Given& given, Invocation
     }
     given.lineOptions.listen.note = [](const std::string& text) { std::fprintf(stderr, "zarvane: %s\n", text.c_str()); };
     TransferOptions& options = invocation.transfer;
-    options.bitsPerSecond = given.rate;
-    // A TCP line carries what the network can: told 115200 it would be held
-    // to a modem's pace (input gathered at that speed, the window started at
-    // eight blocks). Without --rate it is told the fastest rate.
+    // A pipe, a socket or a command's pipes carry what they can: told a
+    // modem's rate they would be held to its pace (input gathered at that
+    // speed, the window started at eight blocks). A terminal on stdio or
+    // fd:N is the serial port a terminal program hands over, at the speed
+    // it was set to.
     std::string specError;
     auto spec = ParseLineSpec(given.lineSpec, specError);
-    if (!RateGiven(app) && spec && !spec->telnet &&
-        (spec->kind == LineSpec::Kind::Connect || spec->kind == LineSpec::Kind::Listen)) {
-        options.bitsPerSecond = kNetworkRate;
-    }
+    uint32_t terminalRate = 0;
+    if (spec && (spec->kind == LineSpec::Kind::Stdio || spec->kind == LineSpec::Kind::Descriptor))
+        terminalRate = DeviceRate(spec->kind == LineSpec::Kind::Descriptor ? spec->fd : STDIN_FILENO);
+    std::optional<uint32_t> givenRate;
+    if (RateGiven(app)) givenRate = given.rate;
+    options.bitsPerSecond = spec ? LineRate(*spec, givenRate, terminalRate) : given.rate;
     options.comBuffer = given.comBuffer;
     options.progress = !given.quiet;
     // Under another terminal program (stdio, fd:N) the screen is that
@@ -239,8 +244,7 @@ std::optional<int> TakeLineCommand(const CLI::App& app, Given& given, Invocation
     // A line with no modem rate is named in the module's logs instead of
     // the nominal rate its time-outs are planned with.
     if (spec) {
-        int fd = spec->kind == LineSpec::Kind::Descriptor ? spec->fd : STDIN_FILENO;
-        if (auto name = RatelessLineName(*spec, isatty(fd) == 1)) options.runChoices.push_back({"LineName", *name});
+        if (auto name = RatelessLineName(*spec, terminalRate != 0)) options.runChoices.push_back({"LineName", *name});
     }
     invocation.lineSpec = given.lineSpec;
     invocation.lineOptions = given.lineOptions;
@@ -288,7 +292,7 @@ std::optional<int> ParseInvocation(int argc, char** argv, Invocation& invocation
 
     auto* demo = app.add_subcommand("demo", "two peers exchange sample files both ways at once over a simulated "
                                             "line at --rate, in a new private directory under $TMPDIR");
-    AddRate(demo, given, "the simulated line's speed in bits per second");
+    AddRate(demo, given, "the simulated line's speed in bits per second")->capture_default_str();
     demo->footer(DemoFooter());
 
     auto* settings = app.add_subcommand("settings", "edit the profile's settings in a dialog on the terminal, show "

@@ -113,7 +113,7 @@ std::optional<LineSpec> ParseLineSpec(const std::string& text, std::string& erro
     return std::nullopt;
 }
 
-std::optional<std::string> RatelessLineName(const LineSpec& spec, bool descriptorIsTerminal) {
+std::optional<std::string> RatelessLineName(const LineSpec& spec, bool descriptorHasRate) {
     std::string tcp = spec.telnet ? "telnet" : "tcp";
     std::string host = spec.host.find(':') != std::string::npos ? "[" + spec.host + "]" : spec.host;
     switch (spec.kind) {
@@ -122,13 +122,26 @@ std::optional<std::string> RatelessLineName(const LineSpec& spec, bool descripto
         case LineSpec::Kind::Connect: return tcp + ":" + host + ":" + spec.port;
         case LineSpec::Kind::Listen: return tcp + " connection taken on " + (host.empty() ? "" : host + ":") + spec.port;
         case LineSpec::Kind::Stdio:
-            if (descriptorIsTerminal) return std::nullopt;
+            if (descriptorHasRate) return std::nullopt;
             return "stdio, not a terminal";
         case LineSpec::Kind::Descriptor:
-            if (descriptorIsTerminal) return std::nullopt;
+            if (descriptorHasRate) return std::nullopt;
             return "fd:" + std::to_string(spec.fd) + ", not a terminal";
     }
     return std::nullopt;
+}
+
+uint32_t LineRate(const LineSpec& spec, std::optional<uint32_t> givenRate, uint32_t terminalRate) {
+    if (givenRate) return *givenRate;
+    switch (spec.kind) {
+        case LineSpec::Kind::Device: return spec.rate != 0 ? spec.rate : kModemLineRate;
+        case LineSpec::Kind::Connect:
+        case LineSpec::Kind::Listen: return spec.telnet ? kModemLineRate : kUnsaidLineRate;
+        case LineSpec::Kind::Exec: return kUnsaidLineRate;
+        case LineSpec::Kind::Stdio:
+        case LineSpec::Kind::Descriptor: return terminalRate != 0 ? terminalRate : kUnsaidLineRate;
+    }
+    return kUnsaidLineRate;
 }
 
 }  // namespace zarvane

@@ -36,11 +36,30 @@ struct LineSpec {
 std::optional<LineSpec> ParseLineSpec(const std::string& text, std::string& error);
 
 // What the module's logs call a line that has no modem rate (a TCP
-// connection, a command's pipes; stdio and fd:N when `descriptorIsTerminal`
+// connection, a command's pipes; stdio and fd:N when `descriptorHasRate`
 // is false), so that they name it instead of a rate; nullopt for a serial
-// device or pty, and a descriptor that is a terminal. A command is not
-// shown: its words may hold what the logs should not.
-std::optional<std::string> RatelessLineName(const LineSpec& spec, bool descriptorIsTerminal);
+// device or pty, and a descriptor that is a terminal with a speed of its
+// own. A command is not shown: its words may hold what the logs should not.
+std::optional<std::string> RatelessLineName(const LineSpec& spec, bool descriptorHasRate);
+
+// The speed a modem line is planned with where nothing else says one: a
+// telnet line (often a modem or a terminal server's serial port behind it)
+// and a serial device whose own speed is none of the standard ones.
+inline constexpr uint32_t kModemLineRate = 115200;
+// What a line whose speed nothing says is told: the fastest --rate takes.
+// The module reads it as its top rate code, the one its wide window start
+// answers to, and the host gathers no input at that speed: the window and
+// the gathering then follow what the acknowledgements show, as on TCP.
+inline constexpr uint32_t kUnsaidLineRate = 100000000;
+
+// The speed in bits per second a line of `spec` is told: `givenRate`
+// (--rate) where the user gave one; else, for stdio and fd:N,
+// `terminalRate`, the speed of the terminal the descriptor is (0: not a
+// terminal, or a speed none of the standard ones); a device's rate from
+// its spec; kModemLineRate for telnet; kUnsaidLineRate for the rest (TCP,
+// a command's pipes, a pipe or socket on stdio or fd:N). A device opened
+// without a rate is told its own speed once it is open, over this.
+uint32_t LineRate(const LineSpec& spec, std::optional<uint32_t> givenRate, uint32_t terminalRate);
 
 // What --help and errors show.
 inline constexpr const char* kLineForms =

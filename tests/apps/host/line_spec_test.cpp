@@ -95,5 +95,40 @@ TEST(LineSpecTest, LinesWithoutAModemRateAreNamedAndACommandIsNotShown) {
     }
 }
 
+// The speed each kind of line is told: a terminal's own speed, a modem's
+// for telnet, the fastest where nothing says one, and --rate over them all.
+TEST(LineSpecTest, EachKindOfLineIsToldTheSpeedItHas) {
+    constexpr std::optional<uint32_t> kNotGiven;
+    struct Case {
+        const char* spec;
+        std::optional<uint32_t> given;
+        uint32_t terminal;
+        uint32_t told;
+    };
+    const Case cases[] = {
+        {"stdio", kNotGiven, 0, kUnsaidLineRate},           // a pipe (ssh, exec: at the other end)
+        {"stdio", kNotGiven, 9600, 9600},                   // the port picocom hands over
+        {"stdio", 38400, 9600, 38400},
+        {"stdio", 115200, 0, 115200},
+        {"fd:3", kNotGiven, 0, kUnsaidLineRate},            // a socket
+        {"fd:3", kNotGiven, 460800, 460800},
+        {"exec:ssh far zarvane", kNotGiven, 0, kUnsaidLineRate},
+        {"exec:ssh far zarvane", 2400, 0, 2400},
+        {"tcp:example.org:2000", kNotGiven, 0, kUnsaidLineRate},
+        {"listen:2000", kNotGiven, 0, kUnsaidLineRate},
+        {"listen:2000", 9600, 0, 9600},
+        {"telnet:bbs.example:23", kNotGiven, 0, kModemLineRate},
+        {"telnet-listen:2323", 2400, 0, 2400},
+        {"/dev/ttyS0:9600", kNotGiven, 0, 9600},
+        {"/dev/ttyS0", kNotGiven, 0, kModemLineRate},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto spec = ParseLineSpec(c.spec, error);
+        ASSERT_TRUE(spec) << c.spec << ": " << error;
+        EXPECT_EQ(LineRate(*spec, c.given, c.terminal), c.told) << c.spec << " given " << c.given.value_or(0);
+    }
+}
+
 }  // namespace
 }  // namespace zarvane
