@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "resources/string_ids.h"
+#include "zarvane/settings_keys.h"
 
 namespace zv {
 
@@ -35,30 +35,15 @@ const std::array<plat::Resource, 4> kResources = {{
     {kMessageType, 406, Bytes(kTransferComplete)},
 }};
 
-constexpr plat::StringResource kStrings[] = {
-    {string_id::kSection, "Settings"},
-    {string_id::kCrashRecovery, "CrashRecovery"},
-    {string_id::kAllowOverwrite, "AllowOverwrite"},
-    {string_id::kKeepAborted, "KeepAborted"},
-    {string_id::kAckWindow, "AckWindow"},
-    {string_id::kDisableAck, "DisableAck"},
-    {string_id::kBlockSize, "BlockSize"},
-    {string_id::kDupeCheckList, "DupeCheckList"},
-    {string_id::kErrorLogFile, "ErrorLogFile"},
-    {string_id::kStatusLogFile, "StatusLogFile"},
-    {string_id::kStampTime, "StampTime"},
-    {string_id::kMinimalBlocks, "MinimalBlocks"},
-    {string_id::kFileBuffering, "FileBuffering"},
-    {string_id::kForceSettings, "ForceSettings"},
-    {string_id::kDisableCtlG, "DisableCtlG"},
-    {string_id::kBlockUpload, "BlockUpload"},
-    {string_id::kDebug, "Debug"},
-    {string_id::kCodeSubstitution, "CodeSubstitution"},
-    {string_id::kMaxError, "MaxError"},
-    {string_id::kExtensions, "Extensions"},
-    {string_id::kHiddenFiles, "HiddenFiles"},
-    {string_id::kLineName, "LineName"},
-};
+// The section's name and each key's, for the settings store.
+constexpr auto kStrings = [] {
+    std::array<plat::StringResource, 1 + std::size(kSettingsKeys)> strings{};
+    strings[0] = {kSettingsSectionStringId, kSettingsSection};
+    for (size_t i = 0; i < std::size(kSettingsKeys); ++i) {
+        strings[i + 1] = {kSettingsKeys[i].stringId, kSettingsKeys[i].name};
+    }
+    return strings;
+}();
 
 const plat::ResourceTable kTable{kResources, kStrings};
 

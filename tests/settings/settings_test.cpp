@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/instance.h"
 #include "platform/profile.h"
 #include "support/module_harness.h"
 
@@ -31,6 +32,50 @@ TEST(Settings, AStartWithoutAnIniFileCreatesItWithEveryKeyAtItsDefault) {
         {"CodeSubstitution", "1"}, {"MaxError", "20"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(Key(h, key), std::optional<std::string>(value)) << key;
+}
+
+// The file a first start writes, byte for byte: the keys in the order the
+// module has always written them, so a diff of two profiles stays short.
+TEST(Settings, AFirstStartWritesTheKeysInTheirOrder) {
+    ModuleHarness h;
+    ASSERT_EQ(h.Start(), 1);
+    EXPECT_EQ(ReadFile(h.iniPath()),
+              "[Settings]\nCrashRecovery=0\nAllowOverwrite=0\nKeepAborted=0\nAckWindow=8\nDisableAck=0\n"
+              "BlockSize=1024\nDupeCheckList=\nErrorLogFile=\nStatusLogFile=\nStampTime=1\nMinimalBlocks=0\n"
+              "FileBuffering=1\nForceSettings=0\nDisableCtlG=0\nBlockUpload=0\nDebug=0\nCodeSubstitution=1\n"
+              "MaxError=20\nExtensions=1\n");
+}
+
+// The section and key names come from the module's string table, whose
+// ids other modules of the family share.
+TEST(Settings, TheStringTableNamesTheSectionAndEveryKey) {
+    ModuleHarness h;
+    const std::pair<uint16_t, const char*> expected[] = {
+        {100, "Settings"},      {101, "CrashRecovery"}, {102, "AllowOverwrite"}, {103, "KeepAborted"},
+        {104, "AckWindow"},     {105, "DisableAck"},    {106, "BlockSize"},      {107, "DupeCheckList"},
+        {108, "ErrorLogFile"},  {109, "StatusLogFile"}, {110, "StampTime"},      {111, "MinimalBlocks"},
+        {112, "FileBuffering"}, {115, "ForceSettings"}, {116, "DisableCtlG"},    {117, "BlockUpload"},
+        {118, "Debug"},         {119, "CodeSubstitution"}, {120, "MaxError"},    {122, "Extensions"},
+        {130, "HiddenFiles"},   {131, "LineName"},
+    };
+    for (const auto& [id, text] : expected) {
+        EXPECT_EQ(plat::LoadString(h.module.driver.instance, id), std::optional<std::string>(text)) << id;
+    }
+    for (uint16_t unused : {99, 113, 114, 121, 123, 129, 132}) {
+        EXPECT_EQ(plat::LoadString(h.module.driver.instance, unused), std::nullopt) << unused;
+    }
+}
+
+// Two keys a host sets for one run only: read, and never written back.
+TEST(Settings, HiddenFilesAndLineNameAreReadButNotWritten) {
+    ModuleHarness h;
+    WriteFile(h.iniPath(), "[Settings]\nHiddenFiles=1\nLineName=tcp\n");
+    LoadSettings(h.module, true);
+    EXPECT_EQ(h.module.options().HiddenFiles, 1);
+    EXPECT_EQ(h.module.options().LineName, "tcp");
+    std::string text = ReadFile(h.iniPath());
+    EXPECT_EQ(text.find("HiddenFiles"), text.rfind("HiddenFiles"));
+    EXPECT_EQ(text.find("LineName"), text.rfind("LineName"));
 }
 
 TEST(Settings, NumbersAreReadAsTheProfileCallReadsThem) {

@@ -67,8 +67,8 @@ std::string SettingsFooter() {
         "opening the dialog, --screen opens it even where it would not be.\nKeys (in any case) and the values they "
         "take:";
     const char* separator = " ";
-    for (const SettingKey& key : SettingKeys()) {
-        text += separator + std::string(key.name) + " " + (key.accepts[0] ? key.accepts : "a path");
+    for (const zv::SettingsKey& key : zv::kSavedSettingsKeys) {
+        text += separator + std::string(key.name) + " " + SettingValuesInWords(key);
         separator = "; ";
     }
     return text +

@@ -29,9 +29,8 @@ std::string DefaultProfile() {
 }
 
 // A check of a per-run choice: the values the settings key takes.
-CLI::Validator TakenBy(const char* keyName) {
-    const SettingKey* key = FindSettingKey(keyName);
-    return CLI::Validator([key](std::string& value) { return SettingValueProblem(*key, value); }, "");
+CLI::Validator TakenBy(const zv::SettingsKey& key) {
+    return CLI::Validator([&key](std::string& value) { return SettingValueProblem(key, value); }, "");
 }
 
 // What the options are parsed into, before they become an invocation.
@@ -129,14 +128,14 @@ void AddTransferOptions(CLI::App* command, Given& given) {
         ->group(choices);
     command->add_option("--block-size", given.blockSize, "bytes a block: 256, 1024, 2048 or 4096")
         ->type_name("BYTES")
-        ->check(TakenBy("BlockSize"))
+        ->check(TakenBy(zv::SettingsKeyNamed("BlockSize")))
         ->group(choices);
     auto* window = command->add_option("--window", given.ackWindow,
                                        "blocks sent before one is acknowledged: 0 to 1000 (0 or 8: the default window of 8, "
                                        "which grows to fill a line with a long round trip, and on a line of 256000 bps or more starts with "
                                        "up to 1000 blocks in flight; any other window is kept)")
                        ->type_name("BLOCKS")
-                       ->check(TakenBy("AckWindow"))
+                       ->check(TakenBy(zv::SettingsKeyNamed("AckWindow")))
                        ->group(choices);
     command->add_flag("--stream", given.stream, "full streaming: blocks are not acknowledged (for error-free lines)")
         ->excludes(window)
@@ -180,22 +179,25 @@ bool RateGiven(const CLI::App& app) {
     return rateGiven;
 }
 
+// A settings key's name, checked while compiling.
+consteval const char* KeyName(std::string_view name) { return zv::SettingsKeyNamed(name).name; }
+
 // Checked as they were parsed; handed to the module as this run's
 // settings over the profile's (CrashRecovery also keeps partial files
 // and lets them be reopened, as the module sets at a transfer start).
 std::vector<plat::ProfileEntry> RunChoices(const Given& given) {
     std::vector<plat::ProfileEntry> runChoices;
-    if (given.resume) runChoices.push_back({"CrashRecovery", "1"});
-    if (given.overwrite) runChoices.push_back({"AllowOverwrite", "1"});
-    if (given.hidden) runChoices.push_back({"HiddenFiles", "1"});
-    if (!given.blockSize.empty()) runChoices.push_back({"BlockSize", given.blockSize});
+    if (given.resume) runChoices.push_back({KeyName("CrashRecovery"), "1"});
+    if (given.overwrite) runChoices.push_back({KeyName("AllowOverwrite"), "1"});
+    if (given.hidden) runChoices.push_back({KeyName("HiddenFiles"), "1"});
+    if (!given.blockSize.empty()) runChoices.push_back({KeyName("BlockSize"), given.blockSize});
     if (!given.ackWindow.empty()) {
-        runChoices.push_back({"AckWindow", given.ackWindow});
-        runChoices.push_back({"DisableAck", "0"});
+        runChoices.push_back({KeyName("AckWindow"), given.ackWindow});
+        runChoices.push_back({KeyName("DisableAck"), "0"});
     }
-    if (given.stream) runChoices.push_back({"DisableAck", "1"});
-    if (given.minimal) runChoices.push_back({"MinimalBlocks", "1"});
-    if (given.noExtensions) runChoices.push_back({"Extensions", "0"});
+    if (given.stream) runChoices.push_back({KeyName("DisableAck"), "1"});
+    if (given.minimal) runChoices.push_back({KeyName("MinimalBlocks"), "1"});
+    if (given.noExtensions) runChoices.push_back({KeyName("Extensions"), "0"});
     return runChoices;
 }
 
@@ -244,7 +246,9 @@ std::optional<int> TakeLineCommand(const CLI::App& app, Given& given, Invocation
     // A line with no modem rate is named in the module's logs instead of
     // the nominal rate its time-outs are planned with.
     if (spec) {
-        if (auto name = RatelessLineName(*spec, terminalRate != 0)) options.runChoices.push_back({"LineName", *name});
+        if (auto name = RatelessLineName(*spec, terminalRate != 0)) {
+            options.runChoices.push_back({KeyName("LineName"), *name});
+        }
     }
     invocation.lineSpec = given.lineSpec;
     invocation.lineOptions = given.lineOptions;

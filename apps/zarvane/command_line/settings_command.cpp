@@ -17,7 +17,7 @@ int SettingsCommand(const std::string& profileDir, const std::vector<std::string
     for (const std::string& assignment : assignments) {
         size_t eq = assignment.find('=');
         std::string name = assignment.substr(0, eq);
-        const SettingKey* key = FindSettingKey(name);
+        const zv::SettingsKey* key = FindSettingKey(name);
         if (!key) {
             std::fprintf(stderr, "zarvane: unknown setting '%s' (keys: see `zarvane settings`)\n", name.c_str());
             return 3;
@@ -40,12 +40,13 @@ int SettingsCommand(const std::string& profileDir, const std::vector<std::string
         std::fprintf(stderr, "zarvane: %s\n", error.c_str());
         return 3;
     }
-    if (!entries.empty() && !plat::WritePrivateProfileStrings("Settings", entries, ini)) {
+    if (!entries.empty() && !plat::WritePrivateProfileStrings(zv::kSettingsSection, entries, ini)) {
         std::fprintf(stderr, "zarvane: cannot write %s\n", ini.c_str());
         return 3;
     }
-    for (const SettingKey& key : SettingKeys()) {
-        std::string value = plat::GetPrivateProfileString("Settings", key.name, ini).value_or(key.fallback);
+    for (const zv::SettingsKey& key : zv::kSavedSettingsKeys) {
+        std::string value =
+            plat::GetPrivateProfileString(zv::kSettingsSection, key.name, ini).value_or(zv::SettingsKeyDefaultText(key));
         // Anyone may have edited the file: its values are shown, not obeyed.
         std::printf("%s=%s\n", key.name, ShownText(value).c_str());
     }

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "zarvane/settings_keys.h"
+
 namespace zarvane {
 
 namespace fs = std::filesystem;
@@ -84,7 +86,7 @@ RunSettings MakeRunSettings(const std::string& profileIni, const std::vector<pla
     bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     if (fd >= 0) written = close(fd) == 0 && written;
     settings.instanceName = (fs::path(directory) / kInstanceLeaf).string();
-    if (!written || !plat::WritePrivateProfileStrings("Settings", choices, copy)) {
+    if (!written || !plat::WritePrivateProfileStrings(zv::kSettingsSection, choices, copy)) {
         error = "cannot write the settings of this run to " + copy;
         RemoveRunSettings(settings);
         return {};
