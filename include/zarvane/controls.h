@@ -21,6 +21,13 @@ inline constexpr int kOutgoingFile = 116;
 inline constexpr int kOutgoingProgress = 117;
 inline constexpr int kOutgoingMessage = 118;
 inline constexpr int kBatchLine = 119;
+// Each bar is followed by the time left to fill it.
+inline constexpr int kIncomingBar = 120;
+inline constexpr int kIncomingTimeLeft = 121;
+inline constexpr int kOutgoingBar = 122;
+inline constexpr int kOutgoingTimeLeft = 123;
+inline constexpr int kBatchBar = 124;
+inline constexpr int kBatchTimeLeft = 125;
 inline constexpr int kCancelButton = 301;    // pressed: the transfer is cancelled here
 inline constexpr int kChatButton = 302;
 }  // namespace status_control

@@ -112,13 +112,20 @@ void Finish(Module& m) {
     const int moved = d.FilesSent + d.FilesReceived + d.DirectoriesSent + d.DirectoriesReceived;
     if (moved == 0 && d.ExitCode == exit_code::kClean) RaiseExitCode(m, exit_code::kNothingMoved);
     if (ComCarrierLost(m)) RaiseExitCode(m, exit_code::kCarrierLost);
+    // The two texts and GET_DLL_RESULT say the same, taken at one moment.
+    d.result = DllResult{d.ExitCode,           d.FilesSent,
+                         d.FilesReceived,      d.DirectoriesSent,
+                         d.DirectoriesReceived, m.handshake.RemoteFilesAnnounced,
+                         m.receive.filesTaken};
+    d.ended = true;
+    const DllResult& r = d.result;
     // What the final line's counts leave out, for a host that tells its
     // user what moved: the directories of trees, and how many of the
     // entries the remote announced (its files, segments and directories)
     // were taken here.
-    HostPrintLiteral(m, FormatCountsLine({d.DirectoriesSent, d.DirectoriesReceived, m.handshake.RemoteFilesAnnounced,
-                                          m.receive.filesTaken}));
-    HostPrintLiteral(m, FormatFinishedLine({d.FilesSent, d.FilesReceived, d.ExitCode}));
+    HostPrintLiteral(m, FormatCountsLine({r.directoriesSent, r.directoriesReceived, r.entriesAnnounced,
+                                          r.entriesTaken}));
+    HostPrintLiteral(m, FormatFinishedLine({r.filesSent, r.filesReceived, r.exitCode}));
     if (d.ExitCode == exit_code::kClean) d.host.SetHostStatus(kHostStatusClean);
     d.host.SetDriverState(static_cast<uint8_t>(DriverState::Announce));
     DestroyStatusWindow(m);
@@ -272,6 +279,12 @@ int TransferSlice(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat:
     if (records.DriverState() == 0) host::TransferDone(records);
 
     records.SetXferBusy(static_cast<uint8_t>(records.XferBusy() - 1));
+    return 1;
+}
+
+int GetDllResult(const Module& m, DllResult* result) {
+    if (!m.driver.ended || !result) return 0;
+    *result = m.driver.result;
     return 1;
 }
 

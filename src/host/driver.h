@@ -5,7 +5,7 @@
 // and again from its own loop. A slice does one bounded step of one phase,
 // then the idle poll, and returns. When the driver's state comes back to
 // Announce the host is told, once, that the transfer is done; the result is
-// in HostStatus and in the final message.
+// in HostStatus, in the final message and in GetDllResult.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,10 @@ uint16_t GetDllCaps(uint8_t* buffer);
 int StartTransfer(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat::HWND hostWindow, bool send);
 // One slice of work; always 1.
 int TransferSlice(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat::HWND hostWindow);
+
+// Fills `result` and returns 1 once the transfer last started has ended,
+// with what its final line and the counts line before it say; else 0.
+int GetDllResult(const Module& m, DllResult* result);
 
 // Raises ExitCode to `code` when that is larger; codes that mean the line is
 // to be released also drop CTS flow control.

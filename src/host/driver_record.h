@@ -9,6 +9,7 @@
 #include "platform/instance.h"
 #include "platform/message_box.h"
 #include "zarvane/driver_states.h"
+#include "zarvane/entry_points.h"
 
 namespace zv {
 
@@ -28,6 +29,8 @@ struct DriverRecord {
     size_t resentBelow = 0;               // files before this one are being sent again
     std::string IdentificationText;       // "DLP ..." line of the error log and the status window
     uint16_t FileBufferSize = 0;          // bytes asked for the transfer files' buffers
+    bool ended = false;                   // the transfer has ended; `result` says how
+    DllResult result;                     // what the final line and the counts line before it say
 };
 
 }  // namespace zv

@@ -15,6 +15,7 @@
 #include "transfer/receiver.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
+#include "zarvane/controls.h"
 
 namespace zv {
 
@@ -283,13 +284,13 @@ void ShowOptionSummary(Module& m) {
     const auto& version = m.handshake.RemoteVersion;
     std::string versionText(reinterpret_cast<const char*>(version.data()),
                             strnlen(reinterpret_cast<const char*>(version.data()), version.size()));
-    SetStatusTextLiteral(m, 104, versionText);
-    if (s.DisableAck) SetStatusTextLiteral(m, 105, "NONE");
-    else SetStatusText(m, 105, "%u", s.AckWindow);
-    SetStatusText(m, 106, "%u", s.BlockSize);
-    SetStatusTextLiteral(m, 108, s.CrashRecovery ? "ON" : "OFF");
-    SetStatusTextLiteral(m, 109, s.KeepAborted ? "ON" : "OFF");
-    SetStatusTextLiteral(m, 110, s.AllowOverwrite ? "ON" : "OFF");
+    SetStatusTextLiteral(m, status_control::kRemoteVersion, versionText);
+    if (s.DisableAck) SetStatusTextLiteral(m, status_control::kAckWindow, "NONE");
+    else SetStatusText(m, status_control::kAckWindow, "%u", s.AckWindow);
+    SetStatusText(m, status_control::kBlockSize, "%u", s.BlockSize);
+    SetStatusTextLiteral(m, status_control::kResume, s.CrashRecovery ? "ON" : "OFF");
+    SetStatusTextLiteral(m, status_control::kKeepPartial, s.KeepAborted ? "ON" : "OFF");
+    SetStatusTextLiteral(m, status_control::kOverwrite, s.AllowOverwrite ? "ON" : "OFF");
 }
 
 }  // namespace zv

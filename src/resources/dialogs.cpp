@@ -1,6 +1,7 @@
 #include "zarvane/dialog_templates.h"
 
 #include "platform/controls.h"
+#include "zarvane/controls.h"
 #include "zarvane/version.h"
 
 namespace zv {
@@ -9,6 +10,7 @@ namespace {
 
 using plat::ControlTemplate;
 using plat::DialogTemplate;
+namespace status = status_control;
 
 constexpr uint32_t kStatic = plat::SS_LEFT | plat::SS_NOPREFIX;
 constexpr uint32_t kRightText = plat::SS_RIGHT | plat::SS_NOPREFIX;
@@ -25,38 +27,38 @@ constexpr uint32_t kPopup = plat::WS_POPUP | plat::WS_VISIBLE | plat::WS_CAPTION
 // Status window: settings in force, one box per direction, the batch line.
 const ControlTemplate kStatusControls[] = {
     {"Button", "", -1, 7, 3, 304, 32, kGroupBox},
-    {"Static", "", 102, 12, 23, 295, 8, kStatic},
+    {"Static", "", status::kGeneralLine, 12, 23, 295, 8, kStatic},
     {"Button", "Settings", -1, 7, 38, 98, 94, kGroupBox},
     {"Static", "Remote Version:", -1, 13, 63, 55, 8, kRightText},
-    {"Static", "", 104, 70, 63, 28, 8, kStatic},
+    {"Static", "", status::kRemoteVersion, 70, 63, 28, 8, kStatic},
     {"Static", "ACK Window:", -1, 13, 74, 55, 8, kRightText},
-    {"Static", "", 105, 70, 74, 28, 8, kStatic},
+    {"Static", "", status::kAckWindow, 70, 74, 28, 8, kStatic},
     {"Static", "Block Size:", -1, 13, 85, 55, 8, kRightText},
-    {"Static", "", 106, 70, 85, 28, 8, kStatic},
+    {"Static", "", status::kBlockSize, 70, 85, 28, 8, kStatic},
     {"Static", "Resume:", -1, 13, 96, 55, 8, kRightText},
-    {"Static", "", 108, 70, 96, 28, 8, kStatic},
+    {"Static", "", status::kResume, 70, 96, 28, 8, kStatic},
     {"Static", "Keep Partial:", -1, 13, 107, 55, 8, kRightText},
-    {"Static", "", 109, 70, 107, 28, 8, kStatic},
+    {"Static", "", status::kKeepPartial, 70, 107, 28, 8, kStatic},
     {"Static", "Overwrite:", -1, 13, 118, 55, 8, kRightText},
-    {"Static", "", 110, 70, 118, 28, 8, kStatic},
-    {"Button", "InComing Files", 111, 111, 38, 200, 62, kGroupBox},
-    {"Static", "", 112, 115, 61, 193, 16, kStatic},
-    {"Static", "", 113, 115, 77, 178, 8, kStatic},
-    {"Static", "", 114, 115, 52, 192, 8, kStatic},
-    {"Percent", "", 120, 115, 86, 134, 10, kBar},
-    {"Static", "", 121, 251, 87, 55, 8, plat::SS_LEFT},
-    {"Button", "OutGoing Files", 115, 111, 104, 200, 62, kGroupBox},
-    {"Static", "", 116, 115, 127, 193, 16, kStatic},
-    {"Static", "", 117, 115, 143, 178, 8, kStatic},
-    {"Static", "", 118, 115, 118, 192, 8, kStatic},
-    {"Percent", "", 122, 115, 152, 134, 10, kBar},
-    {"Static", "", 123, 251, 153, 55, 8, plat::SS_LEFT},
+    {"Static", "", status::kOverwrite, 70, 118, 28, 8, kStatic},
+    {"Button", "InComing Files", status::kIncomingTotals, 111, 38, 200, 62, kGroupBox},
+    {"Static", "", status::kIncomingFile, 115, 61, 193, 16, kStatic},
+    {"Static", "", status::kIncomingProgress, 115, 77, 178, 8, kStatic},
+    {"Static", "", status::kIncomingMessage, 115, 52, 192, 8, kStatic},
+    {"Percent", "", status::kIncomingBar, 115, 86, 134, 10, kBar},
+    {"Static", "", status::kIncomingTimeLeft, 251, 87, 55, 8, plat::SS_LEFT},
+    {"Button", "OutGoing Files", status::kOutgoingTotals, 111, 104, 200, 62, kGroupBox},
+    {"Static", "", status::kOutgoingFile, 115, 127, 193, 16, kStatic},
+    {"Static", "", status::kOutgoingProgress, 115, 143, 178, 8, kStatic},
+    {"Static", "", status::kOutgoingMessage, 115, 118, 192, 8, kStatic},
+    {"Percent", "", status::kOutgoingBar, 115, 152, 134, 10, kBar},
+    {"Static", "", status::kOutgoingTimeLeft, 251, 153, 55, 8, plat::SS_LEFT},
     {"Button", "Batch Status", -1, 7, 168, 304, 36, kGroupBox},
-    {"Static", "", 119, 11, 180, 293, 8, plat::SS_LEFT},
-    {"Percent", "", 124, 11, 189, 201, 10, kBar},
-    {"Static", "", 125, 214, 190, 90, 8, plat::SS_LEFT},
-    {"Button", "Cancel", 301, 7, 141, 42, 19, kPush},
-    {"Button", "&Chat", 302, 63, 141, 42, 19, kPush},
+    {"Static", "", status::kBatchLine, 11, 180, 293, 8, plat::SS_LEFT},
+    {"Percent", "", status::kBatchBar, 11, 189, 201, 10, kBar},
+    {"Static", "", status::kBatchTimeLeft, 214, 190, 90, 8, plat::SS_LEFT},
+    {"Button", "Cancel", status::kCancelButton, 7, 141, 42, 19, kPush},
+    {"Button", "&Chat", status::kChatButton, 63, 141, 42, 19, kPush},
 };
 
 const DialogTemplate kStatus{kPopup, 25, 42, 318, 211, "", "MS Sans Serif", 8, kStatusControls};

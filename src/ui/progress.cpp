@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
+#include "zarvane/controls.h"
 
 namespace zv {
 
@@ -23,6 +24,15 @@ constexpr int32_t kBarMaxRange = 200;
 // tenth of a second, what an eye follows anyway). A first and a last
 // state are always drawn, so the window never stays behind at the end.
 constexpr int32_t kRepaintTicks = 2;
+
+// The line beside a bar that says how long it has still to fill.
+int16_t TimeLeftControl(int16_t bar) {
+    switch (bar) {
+        case status_control::kIncomingBar: return status_control::kIncomingTimeLeft;
+        case status_control::kOutgoingBar: return status_control::kOutgoingTimeLeft;
+        default: return status_control::kBatchTimeLeft;
+    }
+}
 
 }  // namespace
 
@@ -49,7 +59,7 @@ void SetProgressBar(Module& m, int16_t bar, int32_t done, int32_t total, uint16_
     plat::HWND control = plat::GetDlgItem(m.status.window, bar);
     plat::SendMessage(control, kBarSetRange, static_cast<uint16_t>(total), 0);
     plat::SendMessage(control, kBarSetPosition, static_cast<uint16_t>(done), 0);
-    SetStatusControlText(m, static_cast<int16_t>(bar + 1), plat::OemToAnsi(timeText));
+    SetStatusControlText(m, TimeLeftControl(bar), plat::OemToAnsi(timeText));
 }
 
 void ShowFileProgress(Module& m, int32_t done, int32_t total, uint16_t rate) {
@@ -58,7 +68,7 @@ void ShowFileProgress(Module& m, int32_t done, int32_t total, uint16_t rate) {
     bool transmit = m.output.OutputContext == output_context::kTransmit;
     PaintTime& painted = transmit ? m.status.txFilePainted : m.status.rxFilePainted;
     if (!TimeToPaint(painted, done <= 0 || done >= total)) return;
-    int16_t bar = transmit ? 122 : 120;
+    int16_t bar = transmit ? status_control::kOutgoingBar : status_control::kIncomingBar;
     SetProgressBar(m, bar, done, total, static_cast<uint16_t>((total - done) / rate), "");
     ShowBatchProgress(m);
 }
@@ -78,14 +88,14 @@ void ShowBatchProgress(Module& m) {
     if (!TimeToPaint(m.status.batchPainted, outDone + inDone <= 0 || outDone + inDone >= outTotal + inTotal)) return;
     uint16_t cps = RateCps(c.BatchStartTick, outDone + inDone);
     auto seconds = static_cast<uint16_t>(TicksSince(c.BatchStartTick) * 10 / 182);
-    SetStatusText(m, 119, "Total %ld bytes (of %ld) in %s, thruput %u cps.", outDone + inDone, outTotal + inTotal,
+    SetStatusText(m, status_control::kBatchLine, "Total %ld bytes (of %ld) in %s, thruput %u cps.", outDone + inDone, outTotal + inTotal,
                   DurationText(seconds), cps);
     auto txLeft = static_cast<uint16_t>(c.TxCps != 0 ? (outTotal - outDone) / c.TxCps : 0);
     auto rxLeft = static_cast<uint16_t>(c.RxCps != 0 ? (inTotal - inDone) / c.RxCps : 0);
     // The bar is the batch line's own total, both directions together, so
     // its percentage and the line above it agree; the batch ends when the
     // slower direction does, so that one's time left is the batch's.
-    SetProgressBar(m, 124, outDone + inDone, outTotal + inTotal, rxLeft > txLeft ? rxLeft : txLeft, " remaining");
+    SetProgressBar(m, status_control::kBatchBar, outDone + inDone, outTotal + inTotal, rxLeft > txLeft ? rxLeft : txLeft, " remaining");
 }
 
 }  // namespace zv

@@ -56,8 +56,8 @@ void ShowFileProgress(Module& m, int32_t done, int32_t total, uint16_t rate);
 // Whether a figure last drawn at `last` is drawn again now: always the
 // first and last time, else at most every few ticks. Records the drawing.
 bool TimeToPaint(PaintTime& last, bool firstOrLast);
-// Sets bar 120, 122 or 124 to done of total (scaled to at most 200) and the
-// control after it to the time left; an empty bar without time when nothing
+// Sets a bar (the incoming, outgoing or batch bar) to done of total (scaled
+// to at most 200) and the line beside it to the time left; an empty bar without time when nothing
 // is left or no rate is known.
 void SetProgressBar(Module& m, int16_t bar, int32_t done, int32_t total, uint16_t seconds, const char* suffix);
 

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "support/module_harness.h"
 #include "support/two_engine_line.h"
+#include "zarvane/driver_states.h"
 
 namespace zv::test {
 namespace {
@@ -20,7 +21,7 @@ using ::testing::HasSubstr;
 TEST(Driver, TwoEnginesWithoutFilesWalkEveryStateAndEndWithFour) {
     TwoEngineLine line;
     line.StartBoth();
-    EXPECT_EQ(line.a.host.hostStatus(), 3);
+    EXPECT_EQ(line.a.host.hostStatus(), kHostStatusRunning);
     EXPECT_EQ(line.a.host.driverState(), static_cast<int>(DriverState::Announce));
     auto run = line.Run();
     ASSERT_TRUE(run.finished);
@@ -31,7 +32,7 @@ TEST(Driver, TwoEnginesWithoutFilesWalkEveryStateAndEndWithFour) {
                                                DriverState::Announce));
         EXPECT_EQ(e->host.transferDoneCalls, 1);
         EXPECT_EQ(e->exitCode(), exit_code::kNothingMoved);
-        EXPECT_EQ(e->host.hostStatus(), 3);
+        EXPECT_EQ(e->host.hostStatus(), kHostStatusRunning);
         EXPECT_EQ(e->lastMessage(), "Zarvane finished! (t:0 r:0)  Exit code = 4");
         EXPECT_FALSE(HasStatusWindow(e->module));
     }
@@ -82,7 +83,7 @@ TEST(Driver, ReceiveOnlyNeverBlocksUploadsAndReportsNoFilesSent) {
     EXPECT_EQ(line.a.control(117), "0 files transmitted. ");
 }
 
-TEST(Driver, OneFileSentIsSingularAndACleanEndSetsHostStatusTwo) {
+TEST(Driver, OneFileSentIsSingularAndACleanEndSetsHostStatusClean) {
     TwoEngineLine line;
     line.StartBoth();
     line.a.module.driver.FilesSent = 1;
@@ -90,7 +91,7 @@ TEST(Driver, OneFileSentIsSingularAndACleanEndSetsHostStatusTwo) {
     EXPECT_EQ(line.a.control(117), "1 file transmitted. ");
     ASSERT_TRUE(line.Run().finished);
     EXPECT_EQ(line.a.exitCode(), 0);
-    EXPECT_EQ(line.a.host.hostStatus(), 2);
+    EXPECT_EQ(line.a.host.hostStatus(), kHostStatusClean);
     EXPECT_EQ(line.a.lastMessage(), "Zarvane finished! (t:1 r:0)  Exit code = 0");
 }
 
@@ -101,7 +102,7 @@ TEST(Driver, CarrierLossIsTestedOnceMoreAtTheEnd) {
     h.host.carrierTimeout = true;
     h.RunToEnd();
     EXPECT_EQ(h.lastMessage(), "Zarvane finished! (t:0 r:1)  Exit code = 10");
-    EXPECT_EQ(h.host.hostStatus(), 3);
+    EXPECT_EQ(h.host.hostStatus(), kHostStatusRunning);
 }
 
 TEST(Driver, StartEnteredWhileAStartRunsReturnsZeroAndChangesNothing) {

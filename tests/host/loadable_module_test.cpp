@@ -10,8 +10,10 @@
 #include "platform/instance.h"
 #include "platform/window.h"
 #include "support/fake_host.h"
+#include "support/result_as_said.h"
 #include "support/sim_clock.h"
 #include "support/temp_dir.h"
+#include "zarvane/entry_points.h"
 
 namespace zv::test {
 namespace {
@@ -36,7 +38,8 @@ TEST(LoadableModule, ExportsEveryEntryPointAndAnswersCaps) {
     LoadedModule module(ZV_DLP_PATH);
     ASSERT_TRUE(module.loaded()) << dlerror();
     for (const char* name : {"LIBMAIN", "WEP", "GET_DLL_CAPS", "STARTDLL_XFER", "DLL_XFER", "INITDLGITEMS",
-                             "SETWM_COMMAND", "GETDLGITEMS", "STATUSDLGPROC", "CHATDLGPROC", "STATICDLGSUBPROC"}) {
+                             "SETWM_COMMAND", "GETDLGITEMS", "GET_DLL_RESULT", "STATUSDLGPROC", "CHATDLGPROC",
+                             "STATICDLGSUBPROC"}) {
         EXPECT_NE(module.Get<void*>(name), nullptr) << name;
     }
     using CapsFn = uint16_t (*)(uint8_t*);
@@ -67,6 +70,12 @@ TEST(LoadableModule, RunsATransferThroughItsExportsWithTheIniBesideIt) {
     auto slice = module.Get<SliceFn>("DLL_XFER");
     ASSERT_EQ(libMain(instance, 0, 0, ""), 1);
     ASSERT_EQ(start(host.transferRecord(), host.portRecord(), nullptr, 0, 0, 0, 0), 1);
+    // Until the transfer ends there is no result to hand over.
+    auto result = module.Get<entry::GetDllResultFn>("GET_DLL_RESULT");
+    DllResult early;
+    early.exitCode = -7;
+    EXPECT_EQ(result(&early), 0);
+    EXPECT_EQ(early.exitCode, -7);
     // Nobody answers at the other end: the handshake gives up after about
     // two minutes of simulated time.
     for (int i = 0; i < 10000 && host.transferDoneCalls == 0; ++i) {
@@ -76,6 +85,9 @@ TEST(LoadableModule, RunsATransferThroughItsExportsWithTheIniBesideIt) {
     EXPECT_EQ(host.transferDoneCalls, 1);
     ASSERT_FALSE(host.messages.empty());
     EXPECT_EQ(host.messages.back(), "Zarvane finished! (t:0 r:0)  Exit code = 5");
+    DllResult ended;
+    ASSERT_EQ(result(&ended), 1);
+    ExpectResultAsSaid(ended, host.messages);
     EXPECT_NEAR(clock.Elapsed(), 120000, 2000);
     EXPECT_TRUE(plat::FileExists(dir / "zarvane.INI"));
     using WepFn = int (*)(int16_t);

@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/driver.h"
 #include "host/module.h"
+#include "support/result_as_said.h"
 #include "support/two_engine_line.h"
 #include "transfer/sender_fixture.h"
 
@@ -126,6 +128,12 @@ TEST(TreesAndSegments, ATreeArrivesWithItsEmptyDirectoriesAndModes) {
                                              (c.deepArrives ? "6" : "5"));
         if (!c.lost.empty()) {
             EXPECT_THAT(line.b.errorLog(), HasSubstr("Restarting file (8)"));
+        }
+        // A host that asks for the result without text gets the same figures.
+        for (Engine* e : {&line.a, &line.b}) {
+            DllResult result;
+            ASSERT_EQ(GetDllResult(e->module, &result), 1);
+            ExpectResultAsSaid(result, e->host.messages);
         }
     }
 }

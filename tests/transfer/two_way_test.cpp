@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "support/two_engine_line.h"
+#include "zarvane/driver_states.h"
 #include "transfer/sender_fixture.h"
 
 namespace zv::test {
@@ -123,7 +124,7 @@ TEST(TwoWay, BothSidesSendAtOnceInEveryMix) {
         EXPECT_EQ(line.a.module.driver.FilesSent, 7) << mix.name;
         EXPECT_EQ(line.a.module.driver.FilesReceived, 7) << mix.name;
         EXPECT_EQ(line.a.lastMessage(), "Zarvane finished! (t:7 r:7)  Exit code = 0") << mix.name;
-        EXPECT_EQ(line.a.host.hostStatus(), 2);
+        EXPECT_EQ(line.a.host.hostStatus(), kHostStatusClean);
     }
 }
 

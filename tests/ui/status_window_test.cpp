@@ -23,6 +23,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+namespace status = status_control;
 
 uint16_t BarPosition(Engine& e, int id) {
     return static_cast<uint16_t>(plat::SendMessage(plat::GetDlgItem(e.module.status.window, id), kPercentGetPosition, 0, 0));
@@ -37,23 +38,23 @@ TEST(StatusWindow, ShowsBothDirectionsWhileABidirectionalTransferRuns) {
     line.StartBoth();
     line.RunUntil([&] { return line.a.counters().TxFilePosition > 20000 && line.a.counters().RxFilePosition > 20000; });
     Engine& a = line.a;
-    EXPECT_EQ(a.control(104), "1.15\u00dfB4");
-    EXPECT_EQ(a.control(105), "8");
-    EXPECT_EQ(a.control(106), "1024");
-    EXPECT_EQ(a.control(108), "OFF");
-    EXPECT_EQ(a.control(115), "1 OutGoing File, 60000 bytes");
-    EXPECT_EQ(a.control(111), "1 InComing File, 50000 bytes");
+    EXPECT_EQ(a.control(status::kRemoteVersion), "1.15\u00dfB4");
+    EXPECT_EQ(a.control(status::kAckWindow), "8");
+    EXPECT_EQ(a.control(status::kBlockSize), "1024");
+    EXPECT_EQ(a.control(status::kResume), "OFF");
+    EXPECT_EQ(a.control(status::kOutgoingTotals), "1 OutGoing File, 60000 bytes");
+    EXPECT_EQ(a.control(status::kIncomingTotals), "1 InComing File, 50000 bytes");
     // Between two Zarvanes the real name goes with the file, and is shown.
-    EXPECT_EQ(a.control(116), "OUT.BIN (59 blocks, 60000 bytes)");
-    EXPECT_EQ(a.control(112), a.downDir() + "/IN.BIN (49 blocks, 50000 bytes)");
-    EXPECT_THAT(a.control(117), StartsWith("Block "));
-    EXPECT_THAT(a.control(113), StartsWith("Block "));
-    EXPECT_THAT(a.control(119), StartsWith("Total "));
-    EXPECT_THAT(a.control(119), HasSubstr("(of 110000)"));
-    EXPECT_GT(BarPosition(a, 122), 0);
-    EXPECT_GT(BarPosition(a, 120), 0);
-    EXPECT_GT(BarPosition(a, 124), 0);
-    EXPECT_THAT(a.control(125), HasSubstr(" remaining"));
+    EXPECT_EQ(a.control(status::kOutgoingFile), "OUT.BIN (59 blocks, 60000 bytes)");
+    EXPECT_EQ(a.control(status::kIncomingFile), a.downDir() + "/IN.BIN (49 blocks, 50000 bytes)");
+    EXPECT_THAT(a.control(status::kOutgoingProgress), StartsWith("Block "));
+    EXPECT_THAT(a.control(status::kIncomingProgress), StartsWith("Block "));
+    EXPECT_THAT(a.control(status::kBatchLine), StartsWith("Total "));
+    EXPECT_THAT(a.control(status::kBatchLine), HasSubstr("(of 110000)"));
+    EXPECT_GT(BarPosition(a, status::kOutgoingBar), 0);
+    EXPECT_GT(BarPosition(a, status::kIncomingBar), 0);
+    EXPECT_GT(BarPosition(a, status::kBatchBar), 0);
+    EXPECT_THAT(a.control(status::kBatchTimeLeft), HasSubstr(" remaining"));
 
     plat::HeadlessScreen screen(a.module.status.window);
     screen.RenderAll();
@@ -78,7 +79,7 @@ TEST(StatusWindow, TheIncomingBatchShowsFromTheHandshakeOn) {
     line.StartBoth(true, false);
     line.RunUntil([&] { return line.b.module.handshake.RemoteFileCount != 0; });
     EXPECT_EQ(line.b.module.receive.lastHeaderNumber, 0);
-    EXPECT_EQ(line.b.control(111), "2 InComing Files, 5000 bytes");
+    EXPECT_EQ(line.b.control(status::kIncomingTotals), "2 InComing Files, 5000 bytes");
     ASSERT_TRUE(line.Run().finished);
 }
 
@@ -99,7 +100,7 @@ TEST(StatusWindow, AReceivedFileIsNamedByItsPathOnDisk) {
     line.RunUntil([&] { return b.module.receive.RxFile.isOpen(); });
     // Too long for the line: its middle goes, its start, its name and its
     // counts stay.
-    const std::string shown = b.control(112);
+    const std::string shown = b.control(status::kIncomingFile);
     EXPECT_LE(shown.size(), kStatusTextMax);
     EXPECT_THAT(shown, ::testing::StartsWith(b.dir / "In Box/LLL"));
     EXPECT_THAT(shown, HasSubstr("..."));

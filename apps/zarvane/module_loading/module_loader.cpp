@@ -121,6 +121,7 @@ bool LoadModule(const std::string& profileDir, LoadedModule& module, std::string
     module.initDlgItems = reinterpret_cast<decltype(module.initDlgItems)>(get(zv::entry::kInitDlgItems));
     module.setWmCommand = reinterpret_cast<decltype(module.setWmCommand)>(get(zv::entry::kSetWmCommand));
     module.getDlgItems = reinterpret_cast<decltype(module.getDlgItems)>(get(zv::entry::kGetDlgItems));
+    module.getResult = reinterpret_cast<decltype(module.getResult)>(get(zv::entry::kGetDllResult));
     uint8_t caps[16] = {};
     if (!module.libMain || !module.getCaps || !module.start || !module.slice || !module.initDlgItems ||
         !module.setWmCommand || !module.getDlgItems || module.getCaps(caps) != zv::kCapabilities) {

@@ -36,6 +36,7 @@ struct LoadedModule {
     zv::entry::InitDlgItemsFn initDlgItems = nullptr;
     zv::entry::SetWmCommandFn setWmCommand = nullptr;
     zv::entry::GetDlgItemsFn getDlgItems = nullptr;
+    zv::entry::GetDllResultFn getResult = nullptr;   // null in a module without it: its messages say the result
 };
 
 // The module to load: $ZARVANE_MODULE; else, for the program of a build

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "transfer_loop/line_services.h"
+#include "transfer_loop/module_result.h"
 #include "transfer_loop/termination.h"
 #include "transfer_loop/transfer_records.h"
 #include "views/transfer_view.h"
@@ -17,26 +18,10 @@
 #include "platform/window.h"
 #include "zarvane/controls.h"
 #include "zarvane/driver_states.h"
-#include "zarvane/status_texts.h"
+#include "zarvane/rate_codes.h"
+#include "zarvane/records.h"
 
 namespace zarvane {
-
-BatchCount CountsOfMessage(const std::string& message) {
-    auto line = zv::ParseFinishedLine(message);
-    if (!line) return BatchCount{-1, -1};
-    return BatchCount{line->sent, line->received};
-}
-
-EntryCount EntriesOfMessage(const std::string& message) {
-    auto line = zv::ParseCountsLine(message);
-    if (!line) return EntryCount{};
-    return EntryCount{line->sentDirectories, line->receivedDirectories, line->announced, line->taken};
-}
-
-int ExitCodeOfMessage(const std::string& message) {
-    auto line = zv::ParseFinishedLine(message);
-    return line ? line->exitCode : 1;
-}
 
 namespace {
 
@@ -183,19 +168,18 @@ TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptio
             view->Update(hostWindow);
             services.AfterSlice();
         }
-        exitCode = abandoned ? 10 : hostStatus == zv::kHostStatusClean ? 0 : ExitCodeOfMessage(services.lastMessage());
+        zv::DllResult ended = ResultOfTransfer(module, services.lastMessage(), services.countsMessage());
+        exitCode = abandoned ? 10 : hostStatus == zv::kHostStatusClean ? 0 : ended.exitCode;
         if (!abandoned) EndOnTheLine(line, services.remoteSignedOff(exitCode == 0));
         // A clean end may still have left files behind (skipped by the
         // other side, refused, a full disk), and so may an end where
         // nothing moved because every file was refused: that is no
         // complete transfer.
-        BatchCount count = CountsOfMessage(services.lastMessage());
-        EntryCount entries = EntriesOfMessage(services.countsMessage());
-        result.sent = count.sent;
-        result.received = count.received;
-        result.sentDirectories = entries.sentDirectories;
-        result.receivedDirectories = entries.receivedDirectories;
-        result.notReceived = std::max(0, entries.announced - entries.taken);
+        result.sent = ended.filesSent;
+        result.received = ended.filesReceived;
+        result.sentDirectories = ended.directoriesSent;
+        result.receivedDirectories = ended.directoriesReceived;
+        result.notReceived = std::max(0, ended.entriesAnnounced - ended.entriesTaken);
         result.code = exitCode;
         if (LeftFilesBehind(result)) exitCode = kSomeFilesLeft;
     } else {

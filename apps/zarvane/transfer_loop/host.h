@@ -9,6 +9,7 @@
 
 #include "lines/line.h"
 #include "module_loading/module_loader.h"
+#include "transfer_loop/module_result.h"
 #include "transfer_loop/transfer_result.h"
 
 namespace zarvane {
@@ -32,29 +33,6 @@ struct TransferOptions {
 // moved. The module's own final line is not shown: the caller says the
 // result once, with ResultLine.
 TransferResult RunTransfer(LoadedModule& module, Line& line, const TransferOptions& options);
-
-// The exit code in the module's final message ("Zarvane finished! (t:1
-// r:0)  Exit code = N"); 1 for any other message: no code said is no
-// success.
-int ExitCodeOfMessage(const std::string& message);
-
-// Files sent and received as the final message counts them
-// ("(t:1 r:2)"); -1 each when it does not.
-struct BatchCount {
-    int sent = 0;
-    int received = 0;
-};
-BatchCount CountsOfMessage(const std::string& message);
-
-// The module's counts line before its final one ("Directories: t:6 r:0;
-// entries announced: 3, taken: 3"); all 0 when it is not that line.
-struct EntryCount {
-    int sentDirectories = 0;
-    int receivedDirectories = 0;
-    int announced = 0;    // the remote's files, segments and directories
-    int taken = 0;        // of those, taken whole here
-};
-EntryCount EntriesOfMessage(const std::string& message);
 
 // The program's own exit code for a transfer the module ended cleanly, or
 // with nothing moved, but with files left behind (skipped, refused, not

@@ -26,7 +26,9 @@ struct ServiceBinding {
     // A descriptor that ends the host's waits early (the keyboard), or -1.
     std::function<int()> wakeFd;
     // Each message of the module, once, but for its final line, which
-    // lastMessage() keeps, and the counts line before it (countsMessage()).
+    // lastMessage() keeps, and the counts line before it (countsMessage()):
+    // the result is said once, by the program, and a module without
+    // GET_DLL_RESULT says its figures only there.
     std::function<void(const std::string&)> message;
     // The picture viewer, when the user asked for one; pictures are kept
     // in `viewerDirectory`.
