@@ -102,9 +102,9 @@ int BatchEndStep(Module& m) {
                 b.BatchEndState = kBatchEndDone;
                 break;
             }
-            if (m.handshake.RemoteReadyType != 0) {
+            if (m.handshake.RemoteReadyType != ReadyType::None) {
                 if (!(m.handshake.RemoteReady[kReadyOptionFlags] & kOptPastHello)) SendReady(m, ReadyType::Reply);
-                m.handshake.RemoteReadyType = 0;
+                m.handshake.RemoteReadyType = ReadyType::None;
             }
             break;
         case kBatchEndDone:

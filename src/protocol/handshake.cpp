@@ -169,7 +169,7 @@ void HandleReady(Module& m) {
     s.AltEncoding = (area[kReadyLinkFlags] & kLinkAltEncoding) ? 1 : 0;
     uint8_t flags = area[kReadyOptionFlags];
     if (flags & kOptRecoveryAnswer) {
-        h.RemoteReadyType = (flags & kOptRecoveryRuns) ? 3 : 4;
+        h.RemoteReadyType = (flags & kOptRecoveryRuns) ? ReadyType::RecoveryRuns : ReadyType::RecoveryNew;
         m.transmit.answerTaken = true;
         return;
     }
@@ -203,7 +203,8 @@ void HandleReady(Module& m) {
     // reply. The reply must not wipe out an answer the transmitter has not
     // taken yet: waiting for it, the transmitter would never time out.
     bool pastHello = (flags & kOptPastHello) != 0;
-    if (!(pastHello && h.RemoteReadyType >= 3)) h.RemoteReadyType = pastHello ? 2 : 1;
+    const bool answerWaits = h.RemoteReadyType == ReadyType::RecoveryRuns || h.RemoteReadyType == ReadyType::RecoveryNew;
+    if (!(pastHello && answerWaits)) h.RemoteReadyType = pastHello ? ReadyType::Reply : ReadyType::Hello;
     ComApplyFlow(m);
 }
 
@@ -239,12 +240,12 @@ int HandshakeStep(Module& m) {
                 ReportMessage(m, "Remote not responding!\r\n");
                 RaiseExitCode(m, exit_code::kNoResponse);
             }
-            if (h.RemoteReadyType != 0) {
+            if (h.RemoteReadyType != ReadyType::None) {
                 if (!RemotePastHello(m)) {
                     SendReady(m, ReadyType::Reply);
                     h.retry.Arm(kRetryTicks);
                 }
-                h.RemoteReadyType = 0;
+                h.RemoteReadyType = ReadyType::None;
                 if (RemotePastHello(m)) {
                     h.HandshakeState = kHandshakeDone;
                     break;

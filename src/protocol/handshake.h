@@ -29,7 +29,8 @@ namespace zv {
 
 struct Module;
 
-enum class ReadyType : uint8_t { Hello = 1, Reply = 2, RecoveryRuns = 3, RecoveryNew = 4 };
+// None: no READY of the remote's waits to be acted on.
+enum class ReadyType : uint8_t { None = 0, Hello = 1, Reply = 2, RecoveryRuns = 3, RecoveryNew = 4 };
 
 // Phases of HandshakeStep.
 inline constexpr int16_t kHandshakeStart = 0;
@@ -43,7 +44,7 @@ struct HandshakeRecord {
     Deadline retry;                                 // next hello
     Deadline giveUp;                                // "Remote not responding!"
     std::array<uint8_t, kReadySize> RemoteReady{};  // the remote's last good READY
-    int16_t RemoteReadyType = 0;                    // 0: nothing waiting, else 1 to 4
+    ReadyType RemoteReadyType = ReadyType::None;    // the remote's last READY, until acted on
     std::array<uint8_t, 8> RemoteVersion{};         // version after the product name, zero-padded
     uint16_t RemoteFileCount = 0;                   // the remote's announced batch
     // The file count of the remote's last hello or reply alone (an 'R' of

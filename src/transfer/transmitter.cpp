@@ -135,12 +135,12 @@ std::optional<int> StopOrRestart(Module& m, const OutgoingEntry& file) {
 // file (it compares VERIFY packets) or not (the file goes from block 1).
 void TakeRecoveryAnswer(Module& m) {
     TransmitRecord& t = m.transmit;
-    auto answer = static_cast<ReadyType>(m.handshake.RemoteReadyType);
+    const ReadyType answer = m.handshake.RemoteReadyType;
     if (answer == ReadyType::RecoveryNew) {
-        m.handshake.RemoteReadyType = 0;
+        m.handshake.RemoteReadyType = ReadyType::None;
         t.AwaitingRecovery = false;
     } else if (answer == ReadyType::RecoveryRuns) {
-        m.handshake.RemoteReadyType = 0;
+        m.handshake.RemoteReadyType = ReadyType::None;
         t.NextVerifyBlock = 1;
         t.VerifyActive = true;
     }

@@ -266,7 +266,7 @@ TEST_F(ScriptedPeer, ARecoveryAnswerChangesNoOption) {
     ready.blockSize = 4096;
     ready.fileCount = 9;
     Receive(Frame('Q', ReadyPayload(ready), {false, EscapeSet::Full, false}));
-    EXPECT_EQ(h.module.handshake.RemoteReadyType, 4);
+    EXPECT_EQ(h.module.handshake.RemoteReadyType, ReadyType::RecoveryNew);
     EXPECT_EQ(h.module.options().AltEncoding, 1);
     EXPECT_EQ(h.module.options().BlockSize, 1024);
     EXPECT_EQ(h.module.options().DisableAck, 0);
@@ -286,12 +286,12 @@ TEST_F(ScriptedPeer, AReplyDoesNotDisplaceARecoveryAnswerNotYetTaken) {
     Bytes second = Frame('Q', ReadyPayload(reply));
     both.insert(both.end(), second.begin(), second.end());
     Receive(both);
-    EXPECT_EQ(h.module.handshake.RemoteReadyType, 4);
+    EXPECT_EQ(h.module.handshake.RemoteReadyType, ReadyType::RecoveryNew);
     // A hello still asks for a new handshake.
     ReadyFields hello;
     hello.optionFlags = 0;
     Receive(Frame('Q', ReadyPayload(hello)));
-    EXPECT_EQ(h.module.handshake.RemoteReadyType, 1);
+    EXPECT_EQ(h.module.handshake.RemoteReadyType, ReadyType::Hello);
 }
 
 TEST_F(ScriptedPeer, VersionWithoutASpaceIsEmpty) {

@@ -60,7 +60,7 @@ TEST_F(ReceptionTest, FramesArriveTheSameAtEveryGranularity) {
             ReceivePump(fresh.module);
             at += n;
         }
-        EXPECT_EQ(fresh.module.handshake.RemoteReadyType, 2) << split;
+        EXPECT_EQ(fresh.module.handshake.RemoteReadyType, ReadyType::Reply) << split;
         EXPECT_EQ(fresh.module.handshake.RemoteFileCount, 3) << split;
         EXPECT_EQ(fresh.module.reception.RxFill, 0) << split;
         EXPECT_EQ(fresh.module.reception.repeatCount, 1) << split;   // the one bad code

@@ -29,6 +29,13 @@ void Offer(Engine& e, const std::string& name, const Bytes& data) {
     utime((e.upDir() + "/" + name).c_str(), &times);
 }
 
+// The side goes silent on a line that stays open: nothing more of it
+// reaches the line, queued bytes included.
+void GoSilent(Engine& e) {
+    e.host.writeLimit = 0;
+    e.host.txQueue.clear();
+}
+
 time_t ModifiedTime(const std::string& path) {
     struct stat info {};
     stat(path.c_str(), &info);
@@ -286,9 +293,7 @@ TEST(TwoWay, AReceiverWhoseSenderWentSilentEndsAsWithARemoteThatDoesNotAnswer) {
         Offer(line.a, "SLOW.BIN", RandomBytes(200000, 71));
         line.StartBoth();
         line.RunUntil([&] { return line.b.module.receive.HighestBlock >= 3; });
-        // a goes silent: its line carries nothing more.
-        line.a.host.writeLimit = 0;
-        line.a.host.txQueue.clear();
+        GoSilent(line.a);
         int64_t silentFrom = line.clock.Elapsed();
         line.RunUntil([&] { return line.b.finished(); }, 60 * 60 * 1000);
         ASSERT_TRUE(line.b.finished());
@@ -314,8 +319,7 @@ TEST(TwoWay, ADeadRemoteEndsATwoWayTransferAfterFiveAckTimeouts) {
     Offer(line.b, "BACK.BIN", RandomBytes(100000, 73));
     line.StartBoth();
     line.RunUntil([&] { return line.b.module.receive.HighestBlock >= 3 && line.b.module.transmit.LastAcked >= 3; });
-    line.a.host.writeLimit = 0;
-    line.a.host.txQueue.clear();
+    GoSilent(line.a);
     int64_t silentFrom = line.clock.Elapsed();
     line.RunUntil([&] { return line.b.finished(); }, 60 * 60 * 1000);
     ASSERT_TRUE(line.b.finished());
