@@ -1,7 +1,5 @@
 #include "protocol/escaping.h"
 
-#include <type_traits>
-
 namespace zv {
 
 namespace {
@@ -63,9 +61,7 @@ constexpr SendRules kSendFullOld = MakeSendRules(kFullOld);
 constexpr SendRules kSendMinimalAlt = MakeSendRules(kMinimalAlt);
 constexpr SendRules kSendMinimalOld = MakeSendRules(kMinimalOld);
 
-template <bool kReplace>
-size_t Escape(std::conditional_t<kReplace, uint8_t*, const uint8_t*> data, size_t count, uint8_t previous,
-              const SendRules& rules, bool alt, uint8_t* out) {
+size_t Escape(uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt, uint8_t* out) {
     static_assert(static_cast<int>(EscapeRule::Never) == 0);
     size_t i = 0;
     size_t fill = 0;
@@ -81,11 +77,7 @@ size_t Escape(std::conditional_t<kReplace, uint8_t*, const uint8_t*> data, size_
                 any |= sent[k];
             }
             if ((any >> 8) != 0) break;
-            if constexpr (kReplace) {
-                for (int k = 0; k < 8; ++k) data[i + k] = out[fill + k] = static_cast<uint8_t>(sent[k]);
-            } else {
-                std::memcpy(out + fill, data + i, 8);
-            }
+            for (int k = 0; k < 8; ++k) data[i + k] = out[fill + k] = static_cast<uint8_t>(sent[k]);
             i += 8;
             fill += 8;
         }
@@ -96,7 +88,7 @@ size_t Escape(std::conditional_t<kReplace, uint8_t*, const uint8_t*> data, size_
             const uint16_t sent = rules[data[i]];
             const auto byte = static_cast<uint8_t>(sent);
             const uint8_t before = i == 0 ? previous : data[i - 1];
-            if constexpr (kReplace) data[i] = byte;
+            data[i] = byte;
             if (RuleApplies(static_cast<EscapeRule>(sent >> 8), before)) {
                 out[fill++] = kEscapePrefix;
                 out[fill++] = EscapeTransform(byte, alt);
@@ -117,13 +109,9 @@ const SendRules& SendRulesFor(EscapeSet set, bool alt) {
     return alt ? kSendFullAlt : kSendFullOld;
 }
 
-size_t EscapeRun(const uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt, uint8_t* out) {
-    return Escape<false>(data, count, previous, rules, alt, out);
-}
-
 size_t ReplaceAndEscape(uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt,
                         uint8_t* out) {
-    return Escape<true>(data, count, previous, rules, alt, out);
+    return Escape(data, count, previous, rules, alt, out);
 }
 
 const EscapeRules& EscapeRulesFor(EscapeSet set, bool alt) {

@@ -60,12 +60,10 @@ using SendRules = std::array<uint16_t, 256>;
 const SendRules& SendRulesFor(EscapeSet set, bool alt);
 
 // Escapes `count` bytes from `data` into `out`, which has room for twice as
-// many, by rules that send every value as itself (SendRulesFor); `previous`
-// is the raw byte before them in their run (00h at its start). Returns the
-// bytes written.
-size_t EscapeRun(const uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt, uint8_t* out);
-// The same in the same pass, each byte first replaced by the value `rules`
-// give for it, in place too: `data` is left as sent, for the frame's CRC.
+// many, each byte first replaced by the value `rules` give for it, in place
+// too: `data` is left as sent, for the frame's CRC. `previous` is the raw
+// byte before them in their run (00h at its start). Returns the bytes
+// written.
 size_t ReplaceAndEscape(uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt,
                         uint8_t* out);
 

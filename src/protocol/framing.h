@@ -31,7 +31,7 @@ void SendEscapedPacket(Module& m, uint8_t code, std::span<const uint8_t> payload
 size_t StageBytes(Module& m, std::span<const uint8_t> data);
 
 struct Escaping {
-    const SendRules& rules;   // every value sent as itself
+    const SendRules& rules;   // every value sent as itself (SendRulesFor)
     bool alt;
 };
 // How the next run is escaped: the set (UseMinimalEscapes) and the mode.

@@ -54,13 +54,13 @@ int SendDataBlock(Module& m, uint16_t n) {
         code = message::kDataTable;
         from = kDataAtTable;
     }
-    // The payload is one run: what comes before the block as it is, then the
-    // block substituted and escaped in the same pass, which leaves it as sent
-    // for the CRC.
+    // The payload is one run: what comes before the block as it is (the
+    // plain rules send each byte as itself), then the block substituted and
+    // escaped in the same pass, which leaves it as sent for the CRC.
     const Escaping escaping = EscapingInForce(m);
     uint8_t line[2 * (kDataAtBytes + kMaxBlockSize)];
     uint8_t* const head = t.dataPacket.data() + from;
-    size_t fill = EscapeRun(head, kDataAtBytes - from, 0, escaping.rules, escaping.alt, line);
+    size_t fill = ReplaceAndEscape(head, kDataAtBytes - from, 0, escaping.rules, escaping.alt, line);
     const uint8_t previous = from < kDataAtBytes ? data[-1] : 0;
     fill += ReplaceAndEscape(data, length, previous, SubstitutingRules(current, escaping.rules), escaping.alt,
                              line + fill);

@@ -67,9 +67,6 @@ TEST(OnePassEscaping, SendsWhatSubstitutingThenEscapingSends) {
                 ASSERT_EQ(line, expected);
                 ASSERT_EQ(sent, substituted);   // what the CRC is taken over
 
-                Bytes copied(2 * length);
-                copied.resize(EscapeRun(substituted.data(), substituted.size(), previous, plain, alt, copied.data()));
-                ASSERT_EQ(copied, expected);
             }
         }
     }
