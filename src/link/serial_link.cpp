@@ -8,6 +8,7 @@
 #include "host/host_services.h"
 #include "host/module.h"
 #include "link/tick_clock.h"
+#include "protocol/escaping.h"
 #include "protocol/message_codes.h"
 #include "platform/message_box.h"
 #include "ui/output.h"
@@ -16,7 +17,6 @@ namespace zv {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr int32_t kStallTicks = kStallSeconds * 182 / 10;
 
 // The host refreshes the port record's flags and queue counts on each

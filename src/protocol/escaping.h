@@ -51,6 +51,22 @@ inline bool RuleApplies(EscapeRule rule, uint8_t previous) {
     return false;
 }
 
+// What goes on the line for each byte value: the low byte is the value sent
+// (the byte itself, or what a substitution puts in its place), the high byte
+// the EscapeRule of that value. One look-up a byte serves both.
+using SendRules = std::array<uint16_t, 256>;
+
+// Every value sent as itself.
+const SendRules& SendRulesFor(EscapeSet set, bool alt);
+
+// Escapes `count` bytes from `data` into `out`, which has room for twice as
+// many, each byte first replaced by the value `rules` give for it, in place
+// too: `data` is left as sent, for the frame's CRC. `previous` is the raw
+// byte before them in their run (00h at its start). Returns the bytes
+// written.
+size_t ReplaceAndEscape(uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt,
+                        uint8_t* out);
+
 // How many of the first `length` bytes come before the first `stop`: the
 // plain run ahead of a control byte.
 inline size_t RunWithout(const uint8_t* data, size_t length, uint8_t stop) {

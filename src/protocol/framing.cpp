@@ -18,6 +18,11 @@ bool UseMinimalEscapes(const Module& m) {
     return s.MinimalBlocks && !s.XonHandshake && (m.handshake.RemoteReady[kReadyOptionFlags] & 0x80);
 }
 
+Escaping EscapingInForce(const Module& m) {
+    const bool alt = m.options().AltEncoding != 0;
+    return {SendRulesFor(UseMinimalEscapes(m) ? EscapeSet::Minimal : EscapeSet::Full, alt), alt};
+}
+
 size_t StageBytes(Module& m, std::span<const uint8_t> data) {
     const bool alt = m.options().AltEncoding != 0;
     const EscapeRules& rules = EscapeRulesFor(UseMinimalEscapes(m) ? EscapeSet::Minimal : EscapeSet::Full, alt);
@@ -81,9 +86,10 @@ bool CrcMatches(uint32_t value, const uint8_t received[3]) {
            static_cast<uint8_t>(value >> 16) == received[2];
 }
 
-}  // namespace
-
-void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload) {
+// Writes the frame; `stagePayload` stages the payload's run and returns its
+// bytes on the line.
+template <typename StagePayload>
+void SendFrame(Module& m, uint8_t code, std::span<const uint8_t> payload, StagePayload stagePayload) {
     if (ComCarrierLost(m)) return;
     if (m.output.TxErrorLineCount != 0 && code != message::kReadyNoFiles && code != message::kReadyWithFiles) {
         StagePut(m, kEsc);
@@ -95,11 +101,24 @@ void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload) {
         uint32_t crc = FrameCrc(code, payload, overCode);
         const uint8_t crcBytes[3] = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
                                      static_cast<uint8_t>(crc >> 16)};
-        size_t lineLength = 2 + StageBytes(m, crcBytes) + StageBytes(m, payload);   // with the code and ESC
+        size_t lineLength = 2 + StageBytes(m, crcBytes) + stagePayload();   // with the code and ESC
         NoteFrameSent(m, code, crcBytes, payload.size(), lineLength);
     }
     StagePut(m, kEsc);
     StageFlush(m);
+}
+
+}  // namespace
+
+void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload) {
+    SendFrame(m, code, payload, [&] { return StageBytes(m, payload); });
+}
+
+void SendEscapedPacket(Module& m, uint8_t code, std::span<const uint8_t> payload, std::span<const uint8_t> line) {
+    SendFrame(m, code, payload, [&] {
+        StageRun(m, line.data(), line.size());
+        return line.size();
+    });
 }
 
 UnescapeResult UnescapeBytes(Module& m, uint8_t* destination, uint16_t count) {

@@ -14,15 +14,28 @@
 #include <cstdint>
 #include <span>
 
+#include "protocol/escaping.h"
+
 namespace zv {
 
 struct Module;
 
 // Frames and writes one message; nothing when the carrier is gone.
 void SendPacket(Module& m, uint8_t code, std::span<const uint8_t> payload = {});
+// Frames and writes a message whose payload the caller has escaped as one
+// run by EscapingInForce (`line`); `payload` is the same bytes raw, for the
+// CRC. The DATA packet does so to substitute and escape in one pass.
+void SendEscapedPacket(Module& m, uint8_t code, std::span<const uint8_t> payload, std::span<const uint8_t> line);
 // One run of bytes, each raw or escaped by the set in force; the bytes
 // staged.
 size_t StageBytes(Module& m, std::span<const uint8_t> data);
+
+struct Escaping {
+    const SendRules& rules;   // every value sent as itself (SendRulesFor)
+    bool alt;
+};
+// How the next run is escaped: the set (UseMinimalEscapes) and the mode.
+Escaping EscapingInForce(const Module& m);
 // The set the next run uses: minimal only when asked for, without XON/XOFF,
 // and once the remote has gone past its hello.
 bool UseMinimalEscapes(const Module& m);

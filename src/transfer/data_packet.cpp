@@ -32,7 +32,7 @@ int SendDataBlock(Module& m, uint16_t n) {
     uint8_t* table = t.dataPacket.data() + kDataAtTable;
     SubstitutionTable current;
     std::copy_n(table, current.size(), current.begin());
-    std::span<uint8_t> block(data, length);
+    std::span<const uint8_t> block(data, length);
     if (!s.CodeSubstitution) {
         current = kFixedTable;
     } else {
@@ -44,16 +44,27 @@ int SendDataBlock(Module& m, uint16_t n) {
         }
     }
     std::copy(current.begin(), current.end(), table);
-    ApplySubstitution(block, current);
     if (n == 1) m.counters.TxStartTick = TicksNow();
-    std::span<const uint8_t> packet(t.dataPacket.data(), kDataAtBytes + length);
+    uint8_t code = message::kDataBare;
+    size_t from = kDataAtBytes;
     if (outOfSequence || !s.MinimalBlocks) {
-        SendPacket(m, message::kDataFull, packet);
+        code = message::kDataFull;
+        from = kDataAtFileNumber;
     } else if (newTableForLoad) {
-        SendPacket(m, message::kDataTable, packet.subspan(kDataAtTable));
-    } else {
-        SendPacket(m, message::kDataBare, packet.subspan(kDataAtBytes));
+        code = message::kDataTable;
+        from = kDataAtTable;
     }
+    // The payload is one run: what comes before the block as it is (the
+    // plain rules send each byte as itself), then the block substituted and
+    // escaped in the same pass, which leaves it as sent for the CRC.
+    const Escaping escaping = EscapingInForce(m);
+    uint8_t line[2 * (kDataAtBytes + kMaxBlockSize)];
+    uint8_t* const head = t.dataPacket.data() + from;
+    size_t fill = ReplaceAndEscape(head, kDataAtBytes - from, 0, escaping.rules, escaping.alt, line);
+    const uint8_t previous = from < kDataAtBytes ? data[-1] : 0;
+    fill += ReplaceAndEscape(data, length, previous, SubstitutingRules(current, escaping.rules), escaping.alt,
+                             line + fill);
+    SendEscapedPacket(m, code, std::span<const uint8_t>(head, kDataAtBytes - from + length), {line, fill});
     t.NextInSequence = static_cast<uint16_t>(n + 1);
     t.lastSentAs[n % t.lastSentAs.size()] = ++t.dataSent;
     return 0;

@@ -87,17 +87,41 @@ SubstitutionTable ChooseTable(ByteCounts counts) {
     return table;
 }
 
-void ApplySubstitution(std::span<uint8_t> data, const SubstitutionTable& table) {
-    // The rules in the order the receiver applies them: a special value
-    // first, then the substitutes in the order 13h, 11h, 1Eh, 02h, 1Bh.
-    std::array<uint8_t, 256> map;
-    for (int v = 0; v < 256; ++v) map[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+namespace {
+
+struct Swap {
+    uint8_t from;
+    uint8_t to;
+};
+
+// What each value of the table becomes, in the order the swaps are made, a
+// later one winning where two meet: the receiver applies the rules with a
+// special value first, then the substitutes in the order 13h, 11h, 1Eh,
+// 02h, 1Bh.
+std::array<Swap, 10> SwapsOf(const SubstitutionTable& table) {
+    std::array<Swap, 10> swaps{};
+    size_t at = 0;
     static constexpr size_t kSubstituteOrder[] = {1, 0, 2, 3, 4};
     for (auto it = std::rbegin(kSubstituteOrder); it != std::rend(kSubstituteOrder); ++it) {
-        map[table[*it]] = kSpecialValues[*it];
+        swaps[at++] = {table[*it], kSpecialValues[*it]};
     }
-    for (size_t i = 0; i < kSpecialValues.size(); ++i) map[kSpecialValues[i]] = table[i];
+    for (size_t i = 0; i < kSpecialValues.size(); ++i) swaps[at++] = {kSpecialValues[i], table[i]};
+    return swaps;
+}
+
+}  // namespace
+
+void ApplySubstitution(std::span<uint8_t> data, const SubstitutionTable& table) {
+    std::array<uint8_t, 256> map;
+    for (int v = 0; v < 256; ++v) map[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+    for (Swap swap : SwapsOf(table)) map[swap.from] = swap.to;
     for (uint8_t& b : data) b = map[b];
+}
+
+SendRules SubstitutingRules(const SubstitutionTable& table, const SendRules& plain) {
+    SendRules rules = plain;
+    for (Swap swap : SwapsOf(table)) rules[swap.from] = plain[swap.to];
+    return rules;
 }
 
 }  // namespace zv

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+#include "protocol/escaping.h"
+
 namespace zv {
 
 // Substitutes for 11h, 13h, 1Eh, 02h, 1Bh, in that order.
@@ -30,5 +32,9 @@ uint32_t TableLoad(const ByteCounts& counts, const SubstitutionTable& table);
 SubstitutionTable ChooseTable(ByteCounts counts);
 // Swaps each special value with its substitute, in place.
 void ApplySubstitution(std::span<uint8_t> data, const SubstitutionTable& table);
+// The rules that send a block substituted by the table (`plain`, from
+// SendRulesFor, gives the escape set and mode): with ReplaceAndEscape the
+// block is substituted and escaped in one pass.
+SendRules SubstitutingRules(const SubstitutionTable& table, const SendRules& plain);
 
 }  // namespace zv

@@ -9,8 +9,7 @@ namespace zv::test {
 
 namespace {
 
-void PutRun(Bytes& out, std::span<const uint8_t> run, const FrameOptions& options) {
-    uint8_t previous = 0;
+void PutRun(Bytes& out, std::span<const uint8_t> run, const FrameOptions& options, uint8_t previous = 0) {
     for (uint8_t byte : run) {
         if (NeedsEscape(byte, previous, options.set, options.alt)) {
             out.push_back(kEscapePrefix);
@@ -32,6 +31,12 @@ uint32_t CrcOf(std::span<const uint8_t> payload) {
 }
 
 }  // namespace
+
+Bytes EscapedRun(std::span<const uint8_t> run, FrameOptions options, uint8_t previous) {
+    Bytes out;
+    PutRun(out, run, options, previous);
+    return out;
+}
 
 Bytes Frame(uint8_t code, std::span<const uint8_t> payload, FrameOptions options) {
     Bytes out;

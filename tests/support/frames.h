@@ -25,6 +25,9 @@ struct FrameOptions {
 };
 
 Bytes Frame(uint8_t code, std::span<const uint8_t> payload = {}, FrameOptions options = {});
+// One run as it goes on the line, decided byte by byte; `previous` is the
+// raw byte before it (00h at the start of a run).
+Bytes EscapedRun(std::span<const uint8_t> run, FrameOptions options, uint8_t previous = 0);
 
 struct ReadyFields {
     std::string version = std::string("Zarvane 1.15\xE1\x42\x34", 15);
