@@ -92,17 +92,25 @@ void SendBlockRef(Module& m, uint8_t code, uint16_t block) {
     SendRef(m, code, r.RxFileNumber(), block);
 }
 
+// The window the remote sends with, as far as this side can tell: the one
+// the handshake settled here, or the one in the remote's READY when that
+// is smaller (two sides that both send files keep their own).
+uint16_t SendersWindow(const Module& m) {
+    const uint16_t remote = ReadWord(m.handshake.RemoteReady.data(), kReadyWindow) & 0x7FFF;
+    return std::min(m.handshake.NegotiatedWindow, remote);
+}
+
 // Blocks one held ACK answers: a quarter of the window, at least 2. The
-// sender's window may narrow below the negotiated one only after a NAK or
-// a SEEK, and a file that had one gets every ACK, so a full run always
-// fits in what the sender may have in flight.
+// sender's window narrows below the agreed one only after a NAK or a SEEK,
+// and a file that had one gets every ACK, so a full run always fits in
+// what the sender may have in flight.
 uint16_t BlocksPerHeldAck(const Module& m) {
-    return std::max<uint16_t>(2, static_cast<uint16_t>(m.handshake.NegotiatedWindow / 4));
+    return std::max<uint16_t>(2, static_cast<uint16_t>(SendersWindow(m) / 4));
 }
 
 bool MayHoldAck(const Module& m, uint16_t block) {
     const ReceiveRecord& r = m.receive;
-    return ExtensionInForce(m, capability::kHeldAcks) && m.handshake.NegotiatedWindow > BlocksPerHeldAck(m) &&
+    return ExtensionInForce(m, capability::kHeldAcks) && SendersWindow(m) > BlocksPerHeldAck(m) &&
            r.RxNakSeekCount == 0 && r.FirstMissing == 0 && block < r.RxBlockCount();
 }
 

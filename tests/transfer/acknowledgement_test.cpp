@@ -199,6 +199,7 @@ TEST_P(HeldAcksTest, ARunIsAnsweredOnceAndDamageAtOnce) {
     };
     const bool inForce = GetParam();
     h.module.handshake.NegotiatedWindow = 8;
+    WriteWord(h.module.handshake.RemoteReady.data(), kReadyWindow, 8);
     h.module.extension.sentPastHello = true;
     h.module.extension.remoteInForce = inForce ? capability::kHeldAcks : 0;
     h.OpenIncomingFile(12);
@@ -222,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(InForceOrNot, HeldAcksTest, ::testing::Bool());
 // The last block of a file is never held: the sender waits for it.
 TEST_F(AcknowledgementTest, TheLastBlockIsAnsweredAtOnceWithHeldAcks) {
     h.module.handshake.NegotiatedWindow = 8;
+    WriteWord(h.module.handshake.RemoteReady.data(), kReadyWindow, 8);
     h.module.extension.sentPastHello = true;
     h.module.extension.remoteInForce = capability::kHeldAcks;
     h.OpenIncomingFile(3);
