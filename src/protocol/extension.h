@@ -25,7 +25,8 @@ inline constexpr uint8_t kSegments = 0x02;   // files of more than 65535 blocks,
 inline constexpr uint8_t kTrees = 0x04;      // directory trees
 inline constexpr uint8_t kCodeCrc = 0x08;    // the frame CRC covers the message code too
 inline constexpr uint8_t kEmptyAnswered = 0x10;   // the HEADER of an empty file is answered: ACK block 0 or SKIP
-inline constexpr uint8_t kAll = kNames | kSegments | kTrees | kCodeCrc | kEmptyAnswered;
+inline constexpr uint8_t kHeldAcks = 0x20;   // a clean run of blocks is acknowledged every few blocks or ms
+inline constexpr uint8_t kAll = kNames | kSegments | kTrees | kCodeCrc | kEmptyAnswered | kHeldAcks;
 // What this build announces when the Extensions setting is on.
 inline constexpr uint8_t kImplemented = kAll;
 }  // namespace capability

@@ -205,6 +205,7 @@ void ReceivePump(Module& m) {
     ReceptionRecord& r = m.reception;
     if (r.busy) return;
     r.busy = true;
+    ReleaseHeldAck(m);
     std::span<const uint8_t> staged = StagePeek(m);
     if (staged.empty()) {
         IdleCheck(m);

@@ -1,11 +1,16 @@
 #include "transfer/acknowledgement.h"
 
+#include <algorithm>
+
 #include "host/host_records.h"
 #include "host/module.h"
+#include "link/tick_clock.h"
+#include "protocol/extension.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/blocks.h"
+#include "transfer/receiver.h"
 #include "transfer/restart_request.h"
 #include "ui/output.h"
 
@@ -59,10 +64,54 @@ bool ForCurrentFile(Module& m, const BlockRef& ref, const char* laterFormat, int
     return false;
 }
 
-void SendBlockRef(Module& m, uint8_t code, uint16_t block) {
-    uint8_t ref[kBlockRefSize] = {m.receive.RxFileNumber(), static_cast<uint8_t>(block),
-                                  static_cast<uint8_t>(block >> 8)};
+// How long an ACK may be held back: well inside the sender's quiet-line
+// probe (200 ms at the least) and its time-out (seconds). On a line slower
+// than a block in this time every ACK goes, just this much later.
+constexpr int32_t kAckHoldMs = 20;
+
+void SendRef(Module& m, uint8_t code, uint8_t file, uint16_t block) {
+    uint8_t ref[kBlockRefSize] = {file, static_cast<uint8_t>(block), static_cast<uint8_t>(block >> 8)};
     SendPacket(m, code, ref);
+}
+
+void SendHeldAck(Module& m) {
+    ReceiveRecord& r = m.receive;
+    ReceiveRecord::HeldAck held = r.heldAck;
+    r.heldAck = {};
+    if (held.block == 0) return;
+    r.LastAckSent = held.block;
+    SendRef(m, message::kAck, held.file, held.block);
+}
+
+void SendBlockRef(Module& m, uint8_t code, uint16_t block) {
+    ReceiveRecord& r = m.receive;
+    // An ACK for the held block or beyond takes its place; any other
+    // answer goes after it, as it would have without holding.
+    if (code == message::kAck && r.heldAck.file == r.RxFileNumber() && block >= r.heldAck.block) r.heldAck = {};
+    SendHeldAck(m);
+    SendRef(m, code, r.RxFileNumber(), block);
+}
+
+// The window the remote sends with, as far as this side can tell: the one
+// the handshake settled here, or the one in the remote's READY when that
+// is smaller (two sides that both send files keep their own).
+uint16_t SendersWindow(const Module& m) {
+    const uint16_t remote = ReadWord(m.handshake.RemoteReady.data(), kReadyWindow) & 0x7FFF;
+    return std::min(m.handshake.NegotiatedWindow, remote);
+}
+
+// Blocks one held ACK answers: a quarter of the window, at least 2. The
+// sender's window narrows below the agreed one only after a NAK or a SEEK,
+// and a file that had one gets every ACK, so a full run always fits in
+// what the sender may have in flight.
+uint16_t BlocksPerHeldAck(const Module& m) {
+    return std::max<uint16_t>(2, static_cast<uint16_t>(SendersWindow(m) / 4));
+}
+
+bool MayHoldAck(const Module& m, uint16_t block) {
+    const ReceiveRecord& r = m.receive;
+    return ExtensionInForce(m, capability::kHeldAcks) && SendersWindow(m) > BlocksPerHeldAck(m) &&
+           r.RxNakSeekCount == 0 && r.FirstMissing == 0 && block < r.RxBlockCount();
 }
 
 uint16_t ClampToFile(const Module& m, uint16_t block) {
@@ -120,6 +169,34 @@ void SendAck(Module& m, uint16_t block) {
     if (block == r.LastAckSent) return;
     r.LastAckSent = block;
     SendBlockRef(m, message::kAck, block);
+}
+
+void AckInOrder(Module& m, uint16_t block) {
+    ReceiveRecord& r = m.receive;
+    // Where blocks come further apart than an ACK may be held, holding
+    // gains nothing and only delays the answer: a slow line gets every ACK
+    // at once, as without holding.
+    int32_t now = MillisecondsNow();
+    bool blocksCloseTogether = r.inOrderAtMs && MillisecondsSince(*r.inOrderAtMs) < kAckHoldMs;
+    r.inOrderAtMs = now;
+    if (!blocksCloseTogether || !MayHoldAck(m, block)) {
+        SendAck(m, block);
+        return;
+    }
+    if (r.heldAck.block == 0) r.heldAck = {r.RxFileNumber(), block, 0, now};
+    r.heldAck.block = block;
+    ++r.heldAck.blocks;
+    if (r.heldAck.blocks >= BlocksPerHeldAck(m) || MillisecondsSince(r.heldAck.sinceMs) >= kAckHoldMs) {
+        SendAck(m, block);
+    }
+}
+
+void ReleaseHeldAck(Module& m) {
+    ReceiveRecord& r = m.receive;
+    if (r.heldAck.block == 0 || MillisecondsSince(r.heldAck.sinceMs) < kAckHoldMs) return;
+    // Held for a file that has ended since: nothing waits for it.
+    if (!IncomingFileOpen(m) || r.heldAck.file != r.RxFileNumber()) r.heldAck = {};
+    SendHeldAck(m);
 }
 
 void SendNak(Module& m, uint16_t block) {

@@ -26,6 +26,16 @@ void OnSeek(Module& m);
 // ACK, clamped to the block count; not for the last block while an earlier
 // one is missing, and not twice for one DATA packet.
 void SendAck(Module& m, uint16_t block);
+// The ACK of a block taken in order with nothing missing before it: with
+// held acknowledgements in force it waits until the run is a few blocks
+// long (or a few milliseconds old), then one ACK answers them all; the
+// last block of the file, and any block of a file that needed a NAK or a
+// SEEK, is answered at once. Every other answer sends a held ACK first, so
+// the remote sees the plain protocol's answers in their order, less the
+// ACKs a later one covers.
+void AckInOrder(Module& m, uint16_t block);
+// Sends a held ACK whose time has come; called with every look at the line.
+void ReleaseHeldAck(Module& m);
 void SendNak(Module& m, uint16_t block);
 void SendSeek(Module& m, uint16_t block);
 

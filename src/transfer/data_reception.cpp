@@ -164,7 +164,7 @@ void AnswerGood(Module& m) {
             return;
         }
         if (m.options().DisableAck && r.CurrentBlock < blocks) return;
-        SendAck(m, r.CurrentBlock);
+        AckInOrder(m, r.CurrentBlock);
     } else if (r.CurrentBlock > r.HighestBlock + 1) {
         if (r.FirstMissing != 0) {
             SendAck(m, r.CurrentBlock);

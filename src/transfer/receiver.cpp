@@ -250,6 +250,8 @@ void StartIncomingState(Module& m) {
     r.received.Clear();
     r.CurrentBlock = r.PreviousBlock = r.LastNakSent = r.LastAckSent = r.LastSeekSent = 0;
     r.FirstMissing = r.HighestBlock = r.RxNakSeekCount = 0;
+    r.heldAck = {};
+    r.inOrderAtMs.reset();
     r.VerifyMismatch = false;
     r.writeFailed = false;
     r.lastClosedIncomplete = false;

@@ -74,6 +74,17 @@ struct ReceiveRecord {
     uint16_t LastSeekSent = 0;
     bool VerifyMismatch = false;
     uint16_t RxNakSeekCount = 0;  // NAKs and SEEKs sent for this file
+    // The ACK of an in-order run of clean blocks, held back while the
+    // remote takes held acknowledgements: block 0 when none is held.
+    struct HeldAck {
+        uint8_t file = 0;
+        uint16_t block = 0;      // the highest block of the run
+        uint16_t blocks = 0;     // blocks it answers
+        int32_t sinceMs = 0;     // when the first of them came
+    } heldAck;
+    // When the last block taken in order came, to tell a line fast enough
+    // for holding back an ACK to gain anything.
+    std::optional<int32_t> inOrderAtMs;
     uint32_t RxResumeOffset = 0;  // bytes not transferred: kept from a copy, or skipped
     bool writeFailed = false;     // a write of this file failed; it can never be complete
     uint8_t lastHeaderNumber = 0; // file number of the last good HEADER, accepted or refused

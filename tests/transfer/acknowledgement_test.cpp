@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "protocol/extension.h"
 #include "protocol/reception.h"
 #include "transfer/receiver.h"
 #include "support/frames.h"
@@ -164,6 +165,75 @@ TEST_F(AcknowledgementTest, ALastBlockThatFillsTheGapIsAcknowledged) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().code, 'A');
     EXPECT_EQ(sent.back().payload, (Bytes{1, 3, 0}));
+}
+
+// With held acknowledgements in force, a clean run of blocks that come
+// close together is answered every second block (a quarter of the window
+// of 8, at least 2) or when the ACK has waited 20 ms; the last block, a
+// damaged one and every block of a file that needed a NAK are answered at
+// once, the held ACK first. Without the capability every block is.
+class HeldAcksTest : public AcknowledgementTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldAcksTest, ARunIsAnsweredOnceAndDamageAtOnce) {
+    struct Step {
+        uint16_t block;
+        bool damaged = false;
+        int waitMs = 0;    // before the block, with a look at the line after it
+        std::string held;  // the answers after the step, as code and block: "A3N5"
+        std::string plain;
+    };
+    const Step steps[] = {
+        {1, false, 0, "A1", "A1"},
+        {2, false, 0, "", "A2"},          // held
+        {3, false, 0, "A3", "A3"},        // two blocks: one ACK for both
+        {4, false, 0, "", "A4"},
+        {5, false, 25, "A4A5", "A5"},     // the held ACK ran out; a block after a pause is answered at once
+        {6, false, 0, "", "A6"},
+        {7, false, 0, "A7", "A7"},
+        {8, false, 0, "", "A8"},
+        {9, kDamaged, 0, "A8N9", "N9"},   // damage: the held ACK, then the NAK
+        {10, false, 0, "A10", "A10"},
+        {9, false, 0, "A9", "A9"},
+        {11, false, 0, "A11", "A11"},     // a file that needed a NAK gets every ACK
+        {12, false, 0, "A12", "A12"},
+    };
+    const bool inForce = GetParam();
+    h.module.handshake.NegotiatedWindow = 8;
+    WriteWord(h.module.handshake.RemoteReady.data(), kReadyWindow, 8);
+    h.module.extension.sentPastHello = true;
+    h.module.extension.remoteInForce = inForce ? capability::kHeldAcks : 0;
+    h.OpenIncomingFile(12);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.block);
+        if (step.waitMs != 0) {
+            h.clock.Advance(step.waitMs);
+            ReceivePump(h.module);
+        }
+        ReceiveData(step.block, step.damaged);
+        std::string answers;
+        for (const DecodedFrame& f : Sent()) {
+            answers += static_cast<char>(f.code) + std::to_string(ReadWord(f.payload.data(), 1));
+        }
+        EXPECT_EQ(answers, inForce ? step.held : step.plain);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InForceOrNot, HeldAcksTest, ::testing::Bool());
+
+// The last block of a file is never held: the sender waits for it.
+TEST_F(AcknowledgementTest, TheLastBlockIsAnsweredAtOnceWithHeldAcks) {
+    h.module.handshake.NegotiatedWindow = 8;
+    WriteWord(h.module.handshake.RemoteReady.data(), kReadyWindow, 8);
+    h.module.extension.sentPastHello = true;
+    h.module.extension.remoteInForce = capability::kHeldAcks;
+    h.OpenIncomingFile(3);
+    ReceiveData(1);
+    ReceiveData(2);
+    ReceiveData(3);
+    auto sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].payload, (Bytes{1, 1, 0}));
+    EXPECT_EQ(sent[1].payload, (Bytes{1, 3, 0}));
 }
 
 }  // namespace
