@@ -43,6 +43,12 @@ int32_t LongestFrameTicks(uint32_t linkRate) {
     return static_cast<int32_t>(milliseconds * 182 / 10000 + 1);
 }
 
+// Frames on their way may hold off the time-out until one time-out and one
+// longest frame after now: armed at each good frame.
+void ArmHoldLimit(Module& m) {
+    m.reception.holdLimit.Arm(kReceiveTimeoutTicks + LongestFrameTicks(m.options().LinkRate));
+}
+
 // Bytes that travel between frames without anything being lost: the start
 // sequence before a hello, the CR after a READY, the cancel and sign-off
 // bytes, XON and XOFF.
@@ -119,7 +125,7 @@ void TakeByte(Module& m, uint8_t b) {
         if (r.frameGood && !r.frameOurs) {
             NoteZarvaneHeard(m.foreign);
             r.ReceiveDeadline.Arm(kReceiveTimeoutTicks);
-            r.holdLimit.Arm(kReceiveTimeoutTicks + LongestFrameTicks(m.options().LinkRate));
+            ArmHoldLimit(m);
             r.unansweredTimeouts = 0;
         }
     }
@@ -214,7 +220,7 @@ void ReceivePump(Module& m) {
     }
     // A long frame on its way keeps the time-out away, but only for as long
     // as a real one takes: a remote that dribbles bytes is not sending one.
-    if (!r.holdLimit.armed()) r.holdLimit.Arm(kReceiveTimeoutTicks + LongestFrameTicks(m.options().LinkRate));
+    if (!r.holdLimit.armed()) ArmHoldLimit(m);
     if (r.RxFill >= 10 && !r.frameArrival.Passed() && !r.holdLimit.Passed()) r.ReceiveDeadline.Arm(kFrameGapTicks);
     for (; !staged.empty(); staged = StagePeek(m)) {
         // Inside a frame, bytes that ask for nothing but storing go in as a

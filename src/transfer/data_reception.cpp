@@ -282,7 +282,7 @@ void OnDataBlock(Module& m, uint8_t code) {
     // Blocks wait in the file buffer after they are acknowledged; with the
     // last one missing in, the buffer goes to the disk before its answer,
     // so that a disk that refuses it refuses the file, not a sent file.
-    if (r.received.Has(r.RxBlockCount()) && r.FirstMissing == 0) {
+    if (r.AllBlocksHere()) {
         BfFlush(r.RxFile);
         if (r.RxFile.error) {
             RefuseForDiskError(m, n);

@@ -41,7 +41,7 @@ void CloseReceiveFile(Module& m) {
     if (c.RxCps == 0) c.RxCps = RateCps(c.RxStartTick, static_cast<int32_t>(size - r.RxResumeOffset));
     BfFlush(r.RxFile);
     const uint16_t blocks = r.RxBlockCount();
-    bool complete = !r.RxFile.error && !r.writeFailed && r.received.Has(blocks) && r.FirstMissing == 0;
+    bool complete = !r.RxFile.error && !r.writeFailed && r.AllBlocksHere();
     uint16_t lastGood = 0;
     char result = 'H';
     if (!complete) {

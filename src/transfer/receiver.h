@@ -115,6 +115,8 @@ struct ReceiveRecord {
     uint32_t RxSize() const;
     uint16_t RxBlockCount() const;
     uint16_t RxBlockSize() const;
+    // Every block of the current file is here, none missing on the way.
+    bool AllBlocksHere() const { return received.Has(RxBlockCount()) && FirstMissing == 0; }
 };
 
 bool IncomingFileOpen(const Module& m);
