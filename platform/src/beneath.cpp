@@ -131,22 +131,25 @@ HFILE OpenFileAt(HFILE directory, const std::string& name, int mode) {
     return fd;
 }
 
-bool NameTakenAt(HFILE directory, const std::string& name) {
+namespace {
+
+// The entry itself, never what a link leads to.
+PathFacts FactsAt(HFILE directory, const std::string& name) {
     struct stat st {};
-    return fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return detail::FactsFrom(st);
 }
+
+}  // namespace
+
+bool NameTakenAt(HFILE directory, const std::string& name) { return KindAt(directory, name) != EntryKind::None; }
 
 int64_t FileSizeAt(HFILE directory, const std::string& name) {
-    struct stat st {};
-    if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<int64_t>(st.st_size);
+    const PathFacts facts = FactsAt(directory, name);
+    return facts.kind == EntryKind::File ? static_cast<int64_t>(facts.size) : -1;
 }
 
-EntryKind KindAt(HFILE directory, const std::string& name) {
-    struct stat st {};
-    if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::None;
-    return detail::KindFrom(st);
-}
+EntryKind KindAt(HFILE directory, const std::string& name) { return FactsAt(directory, name).kind; }
 
 std::optional<std::string> OtherCaseAt(HFILE directory, const std::string& name) {
     BeforeStep("look", name);
@@ -189,9 +192,9 @@ std::optional<FileIdentity> IdentityOf(HFILE handle) {
 }
 
 std::optional<FileIdentity> IdentityAt(HFILE directory, const std::string& name) {
-    struct stat st {};
-    if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return detail::IdentityFrom(st);
+    const PathFacts facts = FactsAt(directory, name);
+    if (facts.kind == EntryKind::None) return std::nullopt;
+    return facts.identity;
 }
 
 bool SetModeOf(HFILE handle, uint32_t mode) {

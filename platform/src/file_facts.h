@@ -19,4 +19,12 @@ inline EntryKind KindFrom(const struct stat& st) {
     return EntryKind::Other;
 }
 
+inline PathFacts FactsFrom(const struct stat& st) {
+    PathFacts facts;
+    facts.kind = KindFrom(st);
+    if (facts.kind == EntryKind::File) facts.size = static_cast<uint64_t>(st.st_size);
+    facts.identity = IdentityFrom(st);
+    return facts;
+}
+
 }  // namespace plat::detail

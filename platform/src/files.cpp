@@ -236,11 +236,7 @@ bool NameTaken(const std::string& path) {
 PathFacts ExaminePath(const std::string& path, bool followLink) {
     struct stat st {};
     if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
-    PathFacts facts;
-    facts.kind = detail::KindFrom(st);
-    if (facts.kind == EntryKind::File) facts.size = static_cast<uint64_t>(st.st_size);
-    facts.identity = detail::IdentityFrom(st);
-    return facts;
+    return detail::FactsFrom(st);
 }
 
 std::optional<std::string> OtherCaseOf(const std::string& path) {

@@ -78,14 +78,15 @@ std::optional<IncomingSpot> PlaceIncomingFile(Module& m, const IncomingName& tak
     }
     // Only a plain file is ever replaced: what else stands under the name
     // stays, whatever AllowOverwrite says, so the way in is to move it.
-    if (const char* what = NotAFile(plat::KindAt(spot->directory(), spot->leaf()))) {
+    const plat::EntryKind kind = plat::KindAt(spot->directory(), spot->leaf());
+    if (const char* what = NotAFile(kind)) {
         UseReceiveLine(m);
         ReportMessage(m, "Not receiving '%s': %s of that name is there; only a file is ever replaced (rename or "
                          "remove it to let the file in)\r\n",
                       spot->shown(), what);
         return std::nullopt;
     }
-    if (!plat::NameTakenAt(spot->directory(), spot->leaf())) {
+    if (kind == plat::EntryKind::None) {
         if (std::optional<std::string> other = plat::OtherCaseAt(spot->directory(), spot->leaf())) {
             if (!BesideCaseVariant(m, *spot, spot->ShownWith(*other))) return std::nullopt;
         }
