@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <iterator>
 
 namespace zv {
 
@@ -19,8 +19,8 @@ inline constexpr RateCode kRateCodes[] = {
     {0xFF15, 4800},  {0xFF16, 9600},  {0xFF17, 14400},  {0xFF18, 19200}, {0xFF1B, 38400},
     {0xFF1F, 56000}, {0xFF23, 128000}, {0xFF27, 256000},
 };
-// The fastest speed a rate word can say.
-inline constexpr uint32_t kFastestCodedRate = 256000;
+// The fastest speed a rate word can say: the table's last code.
+inline constexpr uint32_t kFastestCodedRate = kRateCodes[std::size(kRateCodes) - 1].bitsPerSecond;
 
 // The rate word a host puts in the port state for a speed: the code where
 // the table has one, the speed itself below the codes, else the nearest

@@ -117,8 +117,7 @@ void Finish(Module& m) {
                          d.FilesReceived,      d.DirectoriesSent,
                          d.DirectoriesReceived, m.handshake.RemoteFilesAnnounced,
                          m.receive.filesTaken};
-    d.ended = true;
-    const DllResult& r = d.result;
+    const DllResult& r = *d.result;
     // What the final line's counts leave out, for a host that tells its
     // user what moved: the directories of trees, and how many of the
     // entries the remote announced (its files, segments and directories)
@@ -283,8 +282,8 @@ int TransferSlice(Module& m, uint8_t* transferRecord, uint8_t* portRecord, plat:
 }
 
 int GetDllResult(const Module& m, DllResult* result) {
-    if (!m.driver.ended || !result) return 0;
-    *result = m.driver.result;
+    if (!m.driver.result || !result) return 0;
+    *result = *m.driver.result;
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/host_records.h"
@@ -29,8 +30,9 @@ struct DriverRecord {
     size_t resentBelow = 0;               // files before this one are being sent again
     std::string IdentificationText;       // "DLP ..." line of the error log and the status window
     uint16_t FileBufferSize = 0;          // bytes asked for the transfer files' buffers
-    bool ended = false;                   // the transfer has ended; `result` says how
-    DllResult result;                     // what the final line and the counts line before it say
+    // Once the transfer has ended: what the final line and the counts line
+    // before it say.
+    std::optional<DllResult> result;
 };
 
 }  // namespace zv

@@ -1,11 +1,9 @@
 #include "protocol/batch_end.h"
 
-#include <algorithm>
 
 #include "host/driver.h"
 #include "host/module.h"
 #include "link/serial_link.h"
-#include "link/tick_clock.h"
 #include "protocol/escaping.h"
 #include "protocol/framing.h"
 #include "protocol/handshake.h"

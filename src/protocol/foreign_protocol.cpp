@@ -40,7 +40,6 @@ void WatchForeignByte(Module& m, uint8_t byte) {
         return;
     }
     if (f.matched < kForeignHeaderLength) return;
-    f.matched = 0;
     f.reported = true;
     UseReceiveLine(m);
     ReportMessage(m, "The remote speaks ZMODEM, not Zarvane: run Zarvane at the other end.\r\n");

@@ -52,7 +52,7 @@ void CountCleanBlocks(Module& m, uint16_t acked) {
     // Was the window full, within a block, when this came?
     bool full = static_cast<int32_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked)) + 1 >= BlocksAllowedInFlight(m);
     FitAcknowledged(t.fit, acked, newly, s.AckWindow, full, WindowMayFit(m));
-    t.cleanBlocks = static_cast<uint16_t>(std::min<int>(t.cleanBlocks + acked - t.LastAcked, kCleanRunToWiden));
+    t.cleanBlocks = static_cast<uint16_t>(std::min<int>(t.cleanBlocks + newly, kCleanRunToWiden));
     if (t.cleanBlocks < kCleanRunToWiden) return;
     t.cleanBlocks = 0;
     WidenWindow(m);
