@@ -30,7 +30,7 @@ uint8_t Bit(uint8_t value) { return value & 1; }
 // What a READY says about its sender's options, in an order both sides
 // compare the same way.
 auto ForceRank(const uint8_t* ready) {
-    return std::make_tuple(ReadLong(ready, kReadyTransferNumber), ReadWord(ready, kReadyWindow) & 0x7FFF,
+    return std::make_tuple(ReadLong(ready, kReadyTransferNumber), ReadyWindow(ready),
                            ReadWord(ready, kReadyBlockSize), ready[kReadyOptionFlags] & 0x4F);
 }
 
@@ -46,7 +46,7 @@ bool GivesWay(Module& m, const uint8_t* remote) {
 void TakeRemoteOptions(Settings& s, const uint8_t* remote) {
     uint8_t flags = remote[kReadyOptionFlags];
     s.BlockSize = ReadWord(remote, kReadyBlockSize);
-    s.AckWindow = ReadWord(remote, kReadyWindow) & 0x7FFF;
+    s.AckWindow = ReadyWindow(remote);
     s.DisableAck = (flags & kOptDisableAck) ? 1 : 0;
     s.XonHandshake = (flags & kOptXon) ? 1 : 0;
     s.CrashRecovery = (flags & kOptCrashRecovery) ? 1 : 0;
@@ -85,6 +85,8 @@ void ReportEcho(Module& m) {
 bool RemotePastHello(const Module& m) { return (m.handshake.RemoteReady[kReadyOptionFlags] & kOptPastHello) != 0; }
 
 }  // namespace
+
+uint16_t ReadyWindow(const uint8_t* ready) { return ReadWord(ready, kReadyWindow) & 0x7FFF; }
 
 void BuildReady(Module& m, ReadyType type, uint8_t* ready) {
     const Settings& s = m.options();
@@ -183,7 +185,7 @@ void HandleReady(Module& m) {
         if (flags & kOptXon) s.XonHandshake = 1;
         if (h.RemoteFileCount == 0) {
             s.BlockSize = ReadWord(area, kReadyBlockSize);
-            s.AckWindow = ReadWord(area, kReadyWindow) & 0x7FFF;
+            s.AckWindow = ReadyWindow(area);
             windowTaken = true;
         }
     }

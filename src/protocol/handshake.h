@@ -62,6 +62,8 @@ struct HandshakeRecord {
 
 // The READY payload this side would send now.
 void BuildReady(Module& m, ReadyType type, uint8_t* ready);
+// The window a READY offers: its word without bit 15, which is ignored on receipt.
+uint16_t ReadyWindow(const uint8_t* ready);
 void SendReady(Module& m, ReadyType type);
 // One more reply, which asks the remote to take over nothing: if it comes
 // back, the line echoes (echo_watch.h).

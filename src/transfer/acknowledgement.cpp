@@ -7,6 +7,7 @@
 #include "link/tick_clock.h"
 #include "protocol/extension.h"
 #include "protocol/framing.h"
+#include "protocol/handshake.h"
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/blocks.h"
@@ -96,7 +97,7 @@ void SendBlockRef(Module& m, uint8_t code, uint16_t block) {
 // the handshake settled here, or the one in the remote's READY when that
 // is smaller (two sides that both send files keep their own).
 uint16_t SendersWindow(const Module& m) {
-    const uint16_t remote = ReadWord(m.handshake.RemoteReady.data(), kReadyWindow) & 0x7FFF;
+    const uint16_t remote = ReadyWindow(m.handshake.RemoteReady.data());
     return std::min(m.handshake.NegotiatedWindow, remote);
 }
 
