@@ -96,6 +96,14 @@ size_t NoteStart(const std::u32string& codes) {
     return open == 0 ? std::u32string::npos : open;
 }
 
+// The text whole where it fits, else its start and end around "…".
+std::u32string CutMiddle(const std::u32string& codes, int columns) {
+    if (Cells(codes) <= columns) return codes;
+    const int head = columns / 2;
+    const int tail = columns - head - 1;
+    return codes.substr(0, static_cast<size_t>(head)) + kEllipsis + codes.substr(codes.size() - static_cast<size_t>(tail));
+}
+
 // A path: its first directory, then as many of its last parts as fit;
 // when even its last part does not fit, that part's middle goes.
 bool ShortenPath(const std::u32string& codes, int columns, std::u32string& shown) {
@@ -111,15 +119,7 @@ bool ShortenPath(const std::u32string& codes, int columns, std::u32string& shown
     }
     const size_t leaf = codes.rfind(U'/') + 1;
     if (columns < 6 || leaf >= codes.size()) return false;
-    shown = std::u32string{kEllipsis, U'/'};
-    const std::u32string name = codes.substr(leaf);
-    if (Cells(name) <= columns - 2) {
-        shown += name;
-        return true;
-    }
-    const int head = (columns - 2) / 2;
-    const int tail = columns - 2 - head - 1;
-    shown += name.substr(0, static_cast<size_t>(head)) + kEllipsis + name.substr(name.size() - static_cast<size_t>(tail));
+    shown = std::u32string{kEllipsis, U'/'} + CutMiddle(codes.substr(leaf), columns - 2);
     return true;
 }
 
@@ -146,9 +146,7 @@ std::u32string ShortenCodes(std::u32string codes, int columns) {
     }
     std::u32string shown;
     if (ShortenPath(codes, columns, shown) || ShortenAtWords(codes, columns, shown)) return shown;
-    const int head = columns / 2;
-    const int tail = columns - head - 1;
-    return codes.substr(0, static_cast<size_t>(head)) + kEllipsis + codes.substr(codes.size() - static_cast<size_t>(tail));
+    return CutMiddle(codes, columns);
 }
 
 }  // namespace
