@@ -72,6 +72,7 @@ void OnBatchEnd(Module& m) {
 void OnClose(Module& m) {
     if (!TakeEmpty(m, message::kClose)) return;
     CloseReceiveFile(m);
+    AnswerClose(m);
 }
 
 int BatchEndStep(Module& m) {

@@ -24,6 +24,8 @@ uint8_t AnnouncedCapabilities(std::span<const uint8_t> ready) {
 uint8_t CapabilitiesInForce(uint8_t local, uint8_t remote) {
     uint8_t both = local & remote & capability::kAll;
     if (!(both & capability::kNames)) both &= static_cast<uint8_t>(~(capability::kSegments | capability::kTrees));
+    if ((both & (capability::kSegments | capability::kEmptyAnswered)) != (capability::kSegments | capability::kEmptyAnswered))
+        both &= static_cast<uint8_t>(~capability::kResizedBlocks);
     return both;
 }
 

@@ -26,7 +26,8 @@ inline constexpr uint8_t kTrees = 0x04;      // directory trees
 inline constexpr uint8_t kCodeCrc = 0x08;    // the frame CRC covers the message code too
 inline constexpr uint8_t kEmptyAnswered = 0x10;   // the HEADER of an empty file is answered: ACK block 0 or SKIP
 inline constexpr uint8_t kHeldAcks = 0x20;   // a clean run of blocks is acknowledged every few blocks or ms
-inline constexpr uint8_t kAll = kNames | kSegments | kTrees | kCodeCrc | kEmptyAnswered | kHeldAcks;
+inline constexpr uint8_t kResizedBlocks = 0x40;   // files go on in blocks of another size (needs 01h, 02h and 10h)
+inline constexpr uint8_t kAll = kNames | kSegments | kTrees | kCodeCrc | kEmptyAnswered | kHeldAcks | kResizedBlocks;
 // What this build announces when the Extensions setting is on.
 inline constexpr uint8_t kImplemented = kAll;
 }  // namespace capability
@@ -53,7 +54,9 @@ void PutExtensionWord(std::span<uint8_t> ready, uint8_t bits);
 uint8_t AnnouncedCapabilities(std::span<const uint8_t> ready);
 // What is in force between two announcements: the bits both carry, less
 // segments and trees when the names frame is not among them (both travel in
-// it).
+// it), and resized blocks without segments and empty files answered (a
+// continuation is a segment, and READY's count no longer tells a lost
+// empty HEADER).
 uint8_t CapabilitiesInForce(uint8_t local, uint8_t remote);
 
 // The bits this side announces: none with Extensions=0.

@@ -6,7 +6,7 @@
 //
 // Layout (all fields little-endian):
 //   0  1  layout version (1)
-//   1  1  flags (kNamesFlagDirectory, kNamesFlagRelativePath)
+//   1  1  flags (kNamesFlagDirectory, kNamesFlagRelativePath, kNamesFlagResized)
 //   2  1  file number of the HEADER that follows
 //   3  8  total size of the file in bytes, unsigned
 //  11  8  segment offset: byte offset of block 1 of the following HEADER
@@ -29,6 +29,7 @@ namespace zv {
 inline constexpr uint8_t kNamesLayoutVersion = 1;
 inline constexpr uint8_t kNamesFlagDirectory = 0x01;      // the entry is a directory
 inline constexpr uint8_t kNamesFlagRelativePath = 0x02;   // a path relative to the directory sent; may hold '/'
+inline constexpr uint8_t kNamesFlagResized = 0x04;        // the HEADER's blocks are resized: READY's count does not hold
 inline constexpr size_t kNamesFixedSize = 33;             // the bytes before the path
 inline constexpr size_t kNamesMaxPath = 1024;
 inline constexpr size_t kNamesMaxComponent = 255;

@@ -316,4 +316,10 @@ void CountRepeatedError(Module& m, int16_t code) {
     r.lastErrorCode = code;
 }
 
+void CountRepeatedBlockError(Module& m, int16_t code, int32_t unit, int32_t& uncounted) {
+    if (++uncounted < unit) return;
+    uncounted = 0;
+    CountRepeatedError(m, code);
+}
+
 }  // namespace zv

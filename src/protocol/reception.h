@@ -60,6 +60,11 @@ void ReportBadMessageCode(Module& m, uint8_t code);
 // Counts a failure (code > 0) or a success (code < 0); the same failure
 // MaxError times in a row ends the transfer.
 void CountRepeatedError(Module& m, int16_t code);
+// The same for an error about one block, where `unit` blocks make one of
+// the agreed size (blocks a resizing sender made smaller): only every
+// unit-th counts, so the limit stands for as many bytes. `uncounted` keeps
+// the ones not counted yet.
+void CountRepeatedBlockError(Module& m, int16_t code, int32_t unit, int32_t& uncounted);
 // Ends the transfer for a failure that repeated too often.
 void GiveUpOnRepeatedErrors(Module& m, int16_t code);
 

@@ -7,6 +7,7 @@
 #include "link/tick_clock.h"
 #include "protocol/handshake.h"
 #include "protocol/reception.h"
+#include "transfer/blocks.h"
 
 namespace zv {
 
@@ -47,7 +48,12 @@ int32_t AllowedPause(Module& m) {
     PauseBudget& p = t.pauses;
     if (p.blocks == 0) p.blocks = kFirstPauseBlocks;
     if (p.judging) {
-        p.helped = t.ackedBlocks - p.ackedAtPause >= kRecoveredRun;
+        // Counted in blocks of the agreed size: blocks made smaller for a
+        // noisy line come many between two hits, which is no recovery.
+        const uint32_t agreed = UsableBlockSize(m.options().BlockSize);
+        const uint32_t size = t.HeaderBlockSize != 0 ? t.HeaderBlockSize : agreed;
+        const uint32_t runEnd = p.errorSincePause ? p.ackedAtErrorSincePause : t.ackedBlocks;
+        p.helped = runEnd > p.ackedAtPause && (runEnd - p.ackedAtPause) * size >= kRecoveredRun * agreed;
         if (p.helped) {
             p.sharePercent = std::min<uint8_t>(p.sharePercent * 2, kMostShare);
         } else {
@@ -91,8 +97,19 @@ void BackOff(Module& m, uint16_t block) {
     }
     t.pauses.pausedMs += MillisecondsSince(start);
     t.pauses.judging = true;
-    t.pauses.ackedAtPause = t.ackedBlocks;
+    // The blocks still in flight are acknowledged after it whatever it
+    // did: the clean run that judges it starts past them.
+    t.pauses.ackedAtPause = t.ackedBlocks + static_cast<uint16_t>(t.LastSent - t.LastAcked);
     t.pauses.sentAtPause = t.dataSent;
+    t.pauses.errorSincePause = false;
+}
+
+void NoteErrorForPause(Module& m, uint16_t block) {
+    TransmitRecord& t = m.transmit;
+    PauseBudget& p = t.pauses;
+    if (!p.judging || p.errorSincePause || t.lastSentAs[block % t.lastSentAs.size()] <= p.sentAtPause) return;
+    p.errorSincePause = true;
+    p.ackedAtErrorSincePause = t.ackedBlocks;
 }
 
 void WidenWindow(Module& m) {

@@ -21,6 +21,11 @@ struct PauseBudget {
     bool helped = false;         // the last pause judged was followed by a clean run
     uint32_t ackedAtPause = 0;   // ackedBlocks when it ended
     uint32_t sentAtPause = 0;    // DATA packets sent in the transfer when it ended
+    // The first error since then about a block sent after it: the run that
+    // tells whether the pause helped ends there, whether or not that error
+    // leads to a pause.
+    bool errorSincePause = false;
+    uint32_t ackedAtErrorSincePause = 0;
 };
 
 // Pauses a few block times, receiving all the while, and narrows the
@@ -30,6 +35,9 @@ struct PauseBudget {
 // as it is. `block` is the block the error names: one sent before the last
 // pause has had its pause.
 void BackOff(Module& m, uint16_t block);
+// An error about `block` (a NAK acted on, a SEEK back): ends the clean run
+// by which the last pause is judged.
+void NoteErrorForPause(Module& m, uint16_t block);
 // After a run of clean acknowledgements: widens the window by one, up to
 // the negotiated window, so one burst of noise does not slow every later
 // file of the transfer.

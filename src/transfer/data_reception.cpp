@@ -7,10 +7,12 @@
 #include "host/module.h"
 #include "link/tick_clock.h"
 #include "platform/file_error.h"
+#include "protocol/extension.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
 #include "protocol/reception.h"
 #include "transfer/acknowledgement.h"
+#include "transfer/blocks.h"
 #include "transfer/receiver.h"
 #include "transfer/restart_request.h"
 #include "transfer/substitution.h"
@@ -97,6 +99,18 @@ void RepeatLostRefusal(Module& m) {
     r.refusedHighest = n;
 }
 
+// The stretches after a gap at which it is asked for again, and gone back
+// to, and the damaged blocks in a row that end the transfer, are counted in
+// blocks of the agreed size: blocks a resizing remote
+// made smaller for a noisy line come several to one of those, while its
+// resend waits in the same queue.
+int32_t IncomingBlocksPerAgreedBlock(const Module& m) {
+    const uint16_t size = m.receive.RxBlockSize();
+    const uint16_t agreed = UsableBlockSize(m.options().BlockSize);
+    if (size == 0 || size >= agreed || !RemoteMayUse(m, capability::kResizedBlocks)) return 1;
+    return agreed / size;
+}
+
 void AnswerDamaged(Module& m, uint16_t overhead) {
     ReceiveRecord& r = m.receive;
     uint16_t blocks = r.RxBlockCount();
@@ -129,7 +143,7 @@ void AnswerDamaged(Module& m, uint16_t overhead) {
     int32_t n = m.reception.PayloadLength;
     const char* what = n == expected ? "Bad data CRC" : n < expected ? "Dropped bytes" : "Noise burst";
     ReportRxError(m, Format("%s %d %s", what, n - expected, ""));
-    CountRepeatedError(m, error_code::kBadData);
+    CountRepeatedBlockError(m, error_code::kBadData, IncomingBlocksPerAgreedBlock(m), r.damagedUncounted);
     SendNak(m, r.CurrentBlock);
 }
 
@@ -140,19 +154,29 @@ void AnswerGood(Module& m) {
     if (r.CurrentBlock == r.FirstMissing) {
         r.FirstMissing = r.received.FirstMissingFrom(r.FirstMissing);
         SendAck(m, r.CurrentBlock);
-        if (r.FirstMissing >= r.HighestBlock) r.FirstMissing = 0;
+        if (r.FirstMissing >= r.HighestBlock) {
+            r.FirstMissing = 0;
+        } else if (IncomingBlocksPerAgreedBlock(m) > 1) {
+            // The next gap, known since its blocks after it came: with many
+            // small blocks in flight, its first NAK may have gone while the
+            // sender answered only the lowest, and its stretch since is
+            // long past the point where it would be asked for again.
+            r.LastNakSent = 0;
+            SendNak(m, r.FirstMissing);
+        }
         return;
     }
     // A gap still open.
     if (r.FirstMissing != 0) {
+        const int32_t unit = IncomingBlocksPerAgreedBlock(m);
         int32_t d = static_cast<int32_t>(r.CurrentBlock) - static_cast<int32_t>(r.FirstMissing);
         if (r.CurrentBlock >= blocks) {
             if (r.LastSeekSent == r.FirstMissing) r.LastSeekSent = 0;
             else SendSeek(m, r.FirstMissing);
-        } else if (d == 10 || d == 20 || d == 30 || d == 40 || d == 50) {
+        } else if (d > 0 && d % (10 * unit) == 0 && d <= 50 * unit) {
             r.LastNakSent = 0;
             SendNak(m, r.FirstMissing);
-        } else if (d >= 60) {
+        } else if (d >= 60 * unit) {
             if (r.LastSeekSent == r.FirstMissing) r.LastSeekSent = 0;
             else if (r.PreviousBlock + 1 < r.FirstMissing) SendSeek(m, r.FirstMissing);
         }
@@ -189,7 +213,8 @@ void AnswerGood(Module& m) {
         uint16_t e = r.CurrentBlock;
         while (r.received.Has(e) && e <= blocks) ++e;
         --e;
-        if (static_cast<int32_t>(e) - static_cast<int32_t>(r.CurrentBlock) > 4 && e != r.LastSeekSent &&
+        if (static_cast<int32_t>(e) - static_cast<int32_t>(r.CurrentBlock) > 4 * IncomingBlocksPerAgreedBlock(m) &&
+            e != r.LastSeekSent &&
             r.PreviousBlock + 1 < e) {
             SendSeek(m, e);
         } else {

@@ -2,12 +2,16 @@
 // stamped and kept; an incomplete one is deleted unless partial files are
 // kept. Either way one transfer-log line is written.
 
+#include <algorithm>
+
 #include "host/driver.h"
 #include "host/module.h"
 #include "link/serial_link.h"
 #include "link/tick_clock.h"
 #include "platform/beneath.h"
 #include "platform/files.h"
+#include "protocol/extension.h"
+#include "transfer/acknowledgement.h"
 #include "transfer/tree_entry.h"
 #include "transfer/incoming_file.h"
 #include "transfer/receiver.h"
@@ -31,6 +35,47 @@ void DropIncomplete(Module& m, const IncomingSpot& spot, const plat::FileIdentit
 // arrived whole and stay with the chain.
 bool LaterSegment(const ReceiveRecord& r) { return r.segmented && r.rxNames && r.rxNames->segmentOffset != 0; }
 
+// Blocks of the incoming file here from the first on, with none missing
+// between them.
+uint16_t BlocksWholeFromStart(const ReceiveRecord& r) {
+    if (r.FirstMissing != 0) return static_cast<uint16_t>(r.FirstMissing - 1);
+    return static_cast<uint16_t>(r.received.FirstMissingFrom(static_cast<uint16_t>(r.HighestBlock + 1)) - 1);
+}
+
+// A remote that resizes its blocks closes a HEADER before its end and goes
+// on under the next one from where the blocks it sent end (see
+// transfer/block_resize.h). So, from such a remote, a file closed short
+// keeps what arrived whole, unreported, as a chain of segments: the next
+// HEADER shows whether it goes on, and if it does not, the chain is given
+// up there with its message and log line (AbandonSegmentedFile). True when
+// the file is kept so.
+bool KeptForContinuation(Module& m) {
+    ReceiveRecord& r = m.receive;
+    if (!RemoteMayUse(m, capability::kResizedBlocks) || !r.rxNames || !r.rxSpot) return false;
+    if (r.RxFile.error || r.writeFailed || m.driver.ExitCode != 0 || ComCarrierLost(m)) return false;
+    const uint16_t whole = BlocksWholeFromStart(r);
+    const uint64_t start = r.rxNames->segmentOffset;
+    const uint64_t end = start + static_cast<uint64_t>(RxBytesThrough(m, whole));
+    if (!r.segmented) {
+        if (whole == 0) return false;
+        r.segmented = ReceiveRecord::SegmentedFile{std::move(*r.rxSpot), r.rxIdentity, r.rxNames->path,
+                                                   r.rxNames->size, end};
+    }
+    ReceiveRecord::SegmentedFile& chain = *r.segmented;
+    chain.nextOffset = std::max(chain.nextOffset, end);
+    chain.cut = true;
+    chain.cutStart = start;
+    chain.cutBlockSize = r.RxBlockSize();
+    BfClose(r.RxFile);
+    m.counters.RxDoneBytes += static_cast<int32_t>(end - start);
+    m.counters.RxFilePosition = 0;
+    r.CurrentBlock = 0;
+    r.lastClosedIncomplete = true;
+    r.rxSpot.reset();
+    ShowBatchProgress(m);
+    return true;
+}
+
 }  // namespace
 
 void CloseReceiveFile(Module& m) {
@@ -42,6 +87,10 @@ void CloseReceiveFile(Module& m) {
     BfFlush(r.RxFile);
     const uint16_t blocks = r.RxBlockCount();
     bool complete = !r.RxFile.error && !r.writeFailed && r.AllBlocksHere();
+    if (!complete && r.rxNames && RemoteMayUse(m, capability::kResizedBlocks)) {
+        r.cutAnswer = {r.RxFileNumber(), static_cast<uint16_t>(BlocksWholeFromStart(r) + 1)};
+    }
+    if (!complete && KeptForContinuation(m)) return;
     uint16_t lastGood = 0;
     char result = 'H';
     if (!complete) {
@@ -73,8 +122,11 @@ void CloseReceiveFile(Module& m) {
             ReportMessage(m, "File %d received OK, %u cps, %s.\r\n", r.RxFileNumber(), c.RxCps,
                           DurationText(static_cast<uint16_t>(TicksSince(c.RxStartTick) * 10 / 182)));
         }
-        ++r.filesTaken;
         const uint64_t end = r.rxNames ? r.rxNames->segmentOffset + size : size;
+        // READY's count holds a file whose blocks were resized once.
+        const bool resized = r.rxNames && (r.rxNames->flags & kNamesFlagResized) &&
+                             RemoteMayUse(m, capability::kResizedBlocks);
+        if (!resized || end >= r.rxNames->size) ++r.filesTaken;
         if (r.rxNames && r.segmented && end < r.rxNames->size) {
             // A segment before the last: what lies after it (a copy being
             // resumed) stays, and the file is cut and stamped at its end.
@@ -114,6 +166,12 @@ void CloseReceiveFile(Module& m) {
     c.RxDoneBytes += static_cast<int32_t>(size);
     c.RxFilePosition = 0;
     ShowBatchProgress(m);
+}
+
+void AnswerClose(Module& m) {
+    const ReceiveRecord::CutAnswer answer = m.receive.cutAnswer;
+    if (answer.block == 0 || answer.file != m.receive.RxFileNumber()) return;
+    SendSeek(m, answer.block);
 }
 
 void AbandonSegmentedFile(Module& m) {

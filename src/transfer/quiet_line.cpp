@@ -6,6 +6,8 @@
 #include "host/module.h"
 #include "link/serial_link.h"
 #include "link/tick_clock.h"
+#include "protocol/framing.h"
+#include "protocol/message_codes.h"
 #include "transfer/data_packet.h"
 #include "transfer/transmit_progress.h"
 #include "transfer/window_fit.h"
@@ -22,18 +24,9 @@ namespace {
 constexpr int32_t kLeastProbeWaitMs = 200;
 constexpr uint8_t kLongestProbeDoubling = 6;
 
-void AckTimedOut(Module& m, const OutgoingEntry& file, uint16_t queued) {
+// The fifth time-out in a row gives the remote up: true when it has.
+bool GiveUpAfterTimeouts(Module& m) {
     TransmitRecord& t = m.transmit;
-    ArmAckDeadline(t);
-    t.AwaitingRecovery = false;
-    t.cleanBlocks = 0;
-    if (queued != 0) {
-        CountRepeatedError(m, error_code::kFlowReleased);
-        UseTransmitLine(m);
-        ReportMessage(m, "Flow control released ");
-        ComStatus(m, 1101);
-        ComReleaseXoff(m);
-    }
     if (++t.TimeoutCount > 4) {
         if (!ComCtsReady(m)) {
             CountRepeatedError(m, error_code::kCtsLockup);
@@ -48,8 +41,34 @@ void AckTimedOut(Module& m, const OutgoingEntry& file, uint16_t queued) {
             RaiseExitCode(m, exit_code::kNoResponse);
         }
         ++m.output.TxErrorLineCount;
-        return;
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+int32_t ProbeSpellMs(const Module& m) {
+    const TransmitRecord& t = m.transmit;
+    int32_t quiet = std::max({kLeastProbeWaitMs, 3 * t.fit.fastestMs, 2 * m.handshake.BlockTimeBudget});
+    return quiet << std::min<uint8_t>(t.probes, kLongestProbeDoubling);
+}
+
+namespace {
+
+void AckTimedOut(Module& m, const OutgoingEntry& file, uint16_t queued) {
+    TransmitRecord& t = m.transmit;
+    ArmAckDeadline(t);
+    t.AwaitingRecovery = false;
+    t.cleanBlocks = 0;
+    if (queued != 0) {
+        CountRepeatedError(m, error_code::kFlowReleased);
+        UseTransmitLine(m);
+        ReportMessage(m, "Flow control released ");
+        ComStatus(m, 1101);
+        ComReleaseXoff(m);
+    }
+    if (GiveUpAfterTimeouts(m)) return;
     if (AwaitingEmptyAnswer(t)) {
         // An empty file has no block to send again: its HEADER, or the
         // answer to it, was lost. It goes again under the same number, which
@@ -87,9 +106,7 @@ void ProbeQuietLine(Module& m) {
     // Every block acknowledged (or none to send: an empty file): nothing is
     // in flight to go again.
     if (t.LastAcked >= t.blockCount) return;
-    // Each probe without an answer waits twice as long for the next.
-    int32_t quiet = std::max({kLeastProbeWaitMs, 3 * t.fit.fastestMs, 2 * m.handshake.BlockTimeBudget});
-    if (MillisecondsSince(t.lastAnswerMs) < quiet << std::min<uint8_t>(t.probes, kLongestProbeDoubling)) return;
+    if (MillisecondsSince(t.lastAnswerMs) < ProbeSpellMs(m)) return;
     if (t.probes < 255) ++t.probes;
     t.lastAnswerMs = MillisecondsNow();
     auto oldest = static_cast<uint16_t>(t.LastAcked + 1);
@@ -118,6 +135,20 @@ void WaitForAnswers(Module& m, const OutgoingEntry& file, uint16_t queued) {
     t.ownBytesWaited = ownQueued;
     if (t.AckDeadline.Passed()) AckTimedOut(m, file, queued);
     else if (queued == 0) ProbeQuietLine(m);
+}
+
+void WaitForCutAnswer(Module& m) {
+    TransmitRecord& t = m.transmit;
+    if (t.AckDeadline.Passed()) {
+        ArmAckDeadline(t);
+        if (GiveUpAfterTimeouts(m)) return;
+    }
+    // The CLOSE, or the SEEK that answers it, may have been lost: the
+    // CLOSE goes again as a block would, and the receiver answers it again.
+    if (MillisecondsSince(t.lastAnswerMs) < ProbeSpellMs(m)) return;
+    if (t.probes < 255) ++t.probes;
+    t.lastAnswerMs = MillisecondsNow();
+    SendPacket(m, message::kClose);
 }
 
 }  // namespace zv

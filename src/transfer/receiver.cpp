@@ -10,6 +10,7 @@
 #include "platform/file_error.h"
 #include "platform/beneath.h"
 #include "platform/files.h"
+#include "protocol/extension.h"
 #include "protocol/framing.h"
 #include "protocol/handshake.h"
 #include "protocol/message_codes.h"
@@ -128,6 +129,7 @@ Announced ReadAnnounced(std::array<uint8_t, kFileHeaderSize>& incoming) {
 // way is set aside. True when nothing more is done with it.
 bool HandledBeforeNaming(Module& m, const Announced& file) {
     ReceiveRecord& r = m.receive;
+    r.cutAnswer = {};
     if (AnswerRepeatedEmptyHeader(m, file.number, file.empty)) {
         DropPendingNames(m);
         return true;
@@ -225,8 +227,13 @@ std::string SegmentProblem(const NamesFrame& frame, uint32_t size, uint32_t bloc
 // stays while its segments come one after the other; anything else ends it.
 bool FollowsSegment(Module& m, const NamesFrame& frame) {
     ReceiveRecord& r = m.receive;
-    return r.segmented && r.segmented->framePath == frame.path && r.segmented->totalSize == frame.size &&
-           r.segmented->nextOffset == frame.segmentOffset;
+    if (!r.segmented || r.segmented->framePath != frame.path || r.segmented->totalSize != frame.size) return false;
+    const ReceiveRecord::SegmentedFile& chain = *r.segmented;
+    if (chain.nextOffset == frame.segmentOffset) return true;
+    // A part cut short may come again from the start of any of its blocks
+    // that arrived (the sender starts it over after a read failure).
+    return chain.cut && chain.cutBlockSize != 0 && frame.segmentOffset >= chain.cutStart &&
+           frame.segmentOffset < chain.nextOffset && (frame.segmentOffset - chain.cutStart) % chain.cutBlockSize == 0;
 }
 
 // False, reported and refused, when the HEADER is a segment that cannot be
@@ -314,6 +321,7 @@ void OpenLaterSegment(Module& m, IncomingName& taken, uint16_t blockSize, bool e
     }
     r.rxIdentity = r.segmented->identity;
     r.rxWritten = false;
+    r.segmented->cut = false;
     const bool reachesPast = plat::FileLength(r.RxFile.handle) > offset;
     StartIncoming(m, taken, std::move(*spot), !reachesPast);
 }
@@ -369,6 +377,8 @@ void OnFileHeader(Module& m) {
     // The file coming in segments goes on only with its next segment; a
     // new file ends it. A segment that does not follow is refused below and
     // leaves it as it is.
+    if (taken.frame && (taken.frame->flags & kNamesFlagResized) && RemoteMayUse(m, capability::kResizedBlocks))
+        r.remoteResizes = true;
     const bool laterSegment = taken.frame && taken.frame->segmentOffset != 0;
     if (!laterSegment) AbandonSegmentedFile(m);
     if (!MayTake(m, file, taken, dosLeaf.has_value())) return;

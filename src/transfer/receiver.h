@@ -54,6 +54,12 @@ struct ReceiveRecord {
         std::string framePath;            // the path its names frames carry
         uint64_t totalSize = 0;
         uint64_t nextOffset = 0;          // where the next segment starts: the end of those received whole
+        // Closed before its end by a remote that resizes its blocks: the
+        // part from cutStart on may come again from any of its blocks up
+        // to nextOffset (blocks of cutBlockSize).
+        bool cut = false;
+        uint64_t cutStart = 0;
+        uint16_t cutBlockSize = 0;
     };
     std::optional<SegmentedFile> segmented;
     // Directories this transfer made for trees, with the mode each one's
@@ -73,6 +79,7 @@ struct ReceiveRecord {
     uint16_t LastNakSent = 0;
     uint16_t LastSeekSent = 0;
     bool VerifyMismatch = false;
+    int32_t damagedUncounted = 0; // damaged blocks not yet counted as a repeated error
     uint16_t RxNakSeekCount = 0;  // NAKs and SEEKs sent for this file
     // The ACK of an in-order run of clean blocks, held back while the
     // remote takes held acknowledgements: block 0 when none is held.
@@ -104,6 +111,16 @@ struct ReceiveRecord {
     uint16_t refusedHighest = 0;  // highest of its blocks seen since the last answer
     bool lastClosedIncomplete = false;   // the last incoming file was closed before it was complete
     uint16_t filesTaken = 0;      // files of the protocol taken whole: files, segments, directory entries
+    // The remote has sent a HEADER of resized blocks: it answers for its
+    // empty files from then on, and READY's count no longer counts HEADERs.
+    bool remoteResizes = false;
+    // The SEEK that answers a CLOSE of a remote that resizes its blocks,
+    // while its file is short: the first block not here. Sent again for a
+    // CLOSE repeated, until the next HEADER.
+    struct CutAnswer {
+        uint8_t file = 0;
+        uint16_t block = 0;   // 0: none
+    } cutAnswer;
     // Files this transfer closed incomplete and kept, the latest last: a
     // file started over finds its own part here. A bounded record, so a
     // remote that sends file after file cannot grow it without end.
@@ -129,6 +146,10 @@ void CloseReceiveFile(Module& m);
 // The file coming in segments whose chain stops short of its end: not
 // whole, so removed (or kept with KeepAborted) and reported incomplete.
 void AbandonSegmentedFile(Module& m);
+// The answer to a CLOSE: none in the plain protocol; from a remote that
+// resizes its blocks, a SEEK for the first block not here when the file is
+// short.
+void AnswerClose(Module& m);
 // The end of the transfer for the receiving side: the file open, a chain of
 // segments cut short and the modes of the directories made.
 void EndReception(Module& m);

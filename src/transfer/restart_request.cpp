@@ -82,6 +82,10 @@ bool AskForMissingLastFiles(Module& m) {
     ReceiveRecord& r = m.receive;
     const uint16_t announced = m.handshake.RemoteFilesAnnounced;
     if (announced == 0 || r.restartSent || r.lastHeaderNumber == static_cast<uint8_t>(announced)) return false;
+    // A remote that resizes its blocks numbers more HEADERs than it
+    // announced, and waits for the answer to each of its empty files: none
+    // of them can have been lost unnoticed.
+    if (r.remoteResizes) return false;
     RequestRestart(m, RestartReason::HeaderMissing);
     r.endHeld = true;
     return true;

@@ -3,6 +3,7 @@
 #include "host/module.h"
 #include "link/tick_clock.h"
 #include "transfer/back_off.h"
+#include "transfer/block_resize.h"
 #include "transfer/data_packet.h"
 #include "transfer/transmit_progress.h"
 #include "transfer/window_fit.h"
@@ -67,8 +68,10 @@ void ActOnNak(Module& m) {
     // errors: a pause whatever share the pauses have had.
     t.pauses.urgent = t.errorsInARow % kUrgentErrorRun == 0;
     ++t.TxResendCount;
+    NoteBlockDamaged(m);
+    NoteErrorForPause(m, k);
     ReportTxError(m, "Resending block", k);
-    CountRepeatedError(m, error_code::kResentAfterNak);
+    CountRepeatedBlockError(m, error_code::kResentAfterNak, BlocksPerAgreedBlock(m), t.resize.resentUncounted);
     if (t.TxResendCount > k || inARow) BackOff(m, k);
     FitBlockSent(t.fit, k, true);
     if (SendDataBlock(m, k) != 0) control.RestartRequested = true;
@@ -89,6 +92,8 @@ void ActOnSeek(Module& m) {
         ReportMessage(m, "Crash recovery at block %u\r\n", target);
     } else if (target < t.LastSent) {
         ReportTxError(m, "Seek back to", target);
+        NoteBlockDamaged(m);
+        NoteErrorForPause(m, target);
         // Blocks lost beyond repair by NAKs: damage, as a NAK is.
         t.fit.extra = 0;
         BackOff(m, target);

@@ -4,6 +4,8 @@
 #include "link/serial_link.h"
 #include "protocol/framing.h"
 #include "protocol/message_codes.h"
+#include "protocol/names_frame.h"
+#include "transfer/block_resize.h"
 #include "transfer/real_names.h"
 #include "transfer/blocks.h"
 #include "ui/output.h"
@@ -44,7 +46,9 @@ bool AwaitingEmptyAnswer(const TransmitRecord& t) { return t.emptyAnswerAwaited 
 
 void SendFileAnnouncement(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
-    SendNamesFrame(m, NamesFrameFor(file, t.TxFile.handle, t.TxFileNumber, t.totalSize, t.segmentOffset));
+    NamesFrame frame = NamesFrameFor(file, t.TxFile.handle, t.TxFileNumber, t.totalSize, t.segmentOffset);
+    if (HeaderResized(m)) frame.flags |= kNamesFlagResized;
+    SendNamesFrame(m, frame);
     SendPacket(m, message::kHeader, t.FileHeader);
 }
 

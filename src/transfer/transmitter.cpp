@@ -42,7 +42,10 @@ int StartFile(Module& m, const OutgoingEntry& file) {
     if (m.driver.ExitCode != 0) return 0;
     // A restart sends the same segment again; a new file starts at its
     // first.
-    if (t.TxState == kTxOpen) t.segmentOffset = 0;
+    if (t.TxState == kTxOpen) {
+        t.segmentOffset = 0;
+        SettleNewFileBlockSize(m);
+    }
     if (t.TxState == kTxNextSegment) t.segmentOffset += t.fileSize;
     t.skippedByRemote = false;
     m.counters.TxFilePosition = 0;
@@ -121,6 +124,7 @@ std::optional<int> StopOrRestart(Module& m, const OutgoingEntry& file) {
         // number no longer in use; carried into the next pass (perhaps of
         // another file) it would be acted on there.
         t.PendingAck = t.PendingNak = t.PendingSeek = 0;
+        ForgetRestartedPass(m);
         BfClose(t.TxFile);
         SendPacket(m, message::kClose);
         UseTransmitLine(m);
@@ -207,6 +211,43 @@ void SendNewBlocks(Module& m, int32_t inFlight, uint16_t queued) {
     ChatSend(m);
 }
 
+// Every block sent is acknowledged: this HEADER is closed for the change
+// of block size, and the receiver answers with a SEEK for the first block
+// it does not have (an ACK says only that its own block is here).
+int CloseForResize(Module& m) {
+    TransmitRecord& t = m.transmit;
+    SendPacket(m, message::kClose);
+    BfClose(t.TxFile);
+    t.PendingAck = t.PendingNak = t.PendingSeek = 0;
+    t.lastAnswerMs = MillisecondsNow();
+    t.probes = 0;
+    t.TimeoutCount = 0;
+    ArmAckDeadline(t);
+    t.TxState = kTxCutting;
+    return kTxCutting;
+}
+
+// The rest of the file follows under the next HEADER, in the block size
+// decided, from where the receiver's blocks end. Nothing of the part cut
+// is reported sent or logged: the file is, once whole.
+int CuttingStep(Module& m, const OutgoingEntry& file) {
+    TransmitRecord& t = m.transmit;
+    if (std::optional<int> stopped = StopOrRestart(m, file)) return *stopped;
+    t.PendingAck = t.PendingNak = 0;
+    if (t.PendingSeek == 0) {
+        WaitForCutAnswer(m);
+        return kTxCutting;
+    }
+    const auto whole = static_cast<uint16_t>(std::min<uint16_t>(t.PendingSeek - 1, t.LastSent));
+    t.PendingSeek = 0;
+    t.fileSize = static_cast<uint32_t>(BytesThrough(t, whole));
+    m.counters.TxDoneBytes += static_cast<int32_t>(t.fileSize);
+    m.counters.TxFilePosition = 0;
+    TakeCut(m);
+    t.TxState = kTxNextSegment;
+    return kTxNextSegment;
+}
+
 int SendingStep(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
     if (std::optional<int> stopped = StopOrRestart(m, file)) return *stopped;
@@ -223,6 +264,8 @@ int SendingStep(Module& m, const OutgoingEntry& file) {
     ActOnNak(m);
     ActOnSeek(m);
     SendNextVerify(m);
+    if (CutDue(m)) return CloseForResize(m);
+    ConsiderResize(m);
     uint16_t queued = ComWritePending(m);
     if (MayQueueBlock(m, inFlight, queued)) SendNewBlocks(m, inFlight, queued);
     else WaitForAnswers(m, file, queued);
@@ -265,6 +308,7 @@ int FinishingStep(Module& m, const OutgoingEntry& file) {
     // receiver skipped: its copy of that part was found whole.
     bool goesOn = t.TxResult == 'h' || (t.skippedByRemote && m.options().CrashRecovery);
     if (goesOn && m.driver.ExitCode == 0 && t.segmentOffset + t.fileSize < t.totalSize) {
+        t.resize.continuing = false;
         t.TxState = kTxNextSegment;
         return kTxNextSegment;
     }
@@ -281,7 +325,7 @@ int OpenTransmitFile(Module& m, const OutgoingEntry& file) {
     ++t.OutgoingFileCounter;
     t.TxFileNumber = static_cast<uint8_t>(t.OutgoingFileCounter);
     header[kHeaderFileNumber] = t.TxFileNumber;
-    t.HeaderBlockSize = UsableBlockSize(m.options().BlockSize);
+    t.HeaderBlockSize = NextHeaderBlockSize(m);
     WriteWord(header.data(), kHeaderBlockSize, t.HeaderBlockSize);
     uint16_t time = 0;
     uint16_t date = 0;
@@ -324,6 +368,7 @@ int OpenTransmitFile(Module& m, const OutgoingEntry& file) {
     WriteWord(header.data(), kHeaderBlocks, t.blockCount);
     std::memcpy(header.data() + kHeaderName, file.wireName.data(), std::min<size_t>(file.wireName.size(), 13));
     SendFileAnnouncement(m, file);
+    NoteHeaderSent(m);
     UseTransmitLine(m);
     // The user knows the file by the name it has here, whatever name the
     // remote was given for it.
@@ -342,6 +387,8 @@ int TransmitStep(Module& m, const OutgoingEntry& file) {
             return SendingStep(m, file);
         case kTxFinishing:
             return FinishingStep(m, file);
+        case kTxCutting:
+            return CuttingStep(m, file);
         default:
             t.TxState = kTxOpen;
             return 0;

@@ -24,6 +24,7 @@
 #include "files/outgoing_list.h"
 #include "link/deadline.h"
 #include "transfer/back_off.h"
+#include "transfer/block_resize.h"
 #include "transfer/data_packet.h"
 #include "transfer/substitution.h"
 #include "transfer/window_fit.h"
@@ -38,6 +39,7 @@ inline constexpr int16_t kTxReopen = 1;      // abandoned for a restart; the nex
 inline constexpr int16_t kTxSending = 2;
 inline constexpr int16_t kTxFinishing = 3;   // the file is over; the next call finishes it
 inline constexpr int16_t kTxNextSegment = 4; // a segment is over and the file goes on; the next call starts the next
+inline constexpr int16_t kTxCutting = 5;     // closed for a change of block size: waiting for the receiver's SEEK
 
 inline constexpr size_t kFileHeaderSize = 46;
 // Offsets in the HEADER payload.
@@ -98,6 +100,7 @@ struct TransmitRecord {
     // pause from one about a block sent since.
     std::array<uint32_t, WindowFit::kStamps> lastSentAs{};
     WindowFit fit;                       // the window fitted to the line's round trip
+    BlockResize resize;                  // the block size fitted to the line's noise
     int32_t lastAnswerMs = 0;            // the last ACK, NAK or SEEK (or a send with none in flight)
     uint8_t probes = 0;                  // times a quiet line's oldest block went again since then
     PauseBudget pauses;

@@ -15,6 +15,9 @@ namespace {
 // them, after which the window widens by one.
 constexpr uint16_t kCleanRunToWiden = 16;
 
+// Well inside what the receiver keeps track of (its map of 500 blocks).
+constexpr int32_t kMostResizedWindow = 256;
+
 }  // namespace
 
 bool WindowMayFit(const Module& m) {
@@ -24,7 +27,15 @@ bool WindowMayFit(const Module& m) {
 }
 
 int32_t BlocksAllowedInFlight(const Module& m) {
-    return static_cast<int32_t>(m.options().AckWindow) + m.transmit.fit.extra;
+    const TransmitRecord& t = m.transmit;
+    int32_t window = m.options().AckWindow;
+    // Blocks made smaller for a noisy line keep the bytes in flight the
+    // window holds at the agreed size: the round trip is no shorter.
+    const uint16_t agreed = UsableBlockSize(m.options().BlockSize);
+    if (t.HeaderBlockSize != 0 && t.HeaderBlockSize < agreed) {
+        window = std::min<int32_t>(window * agreed / t.HeaderBlockSize, kMostResizedWindow);
+    }
+    return window + t.fit.extra;
 }
 
 uint16_t TransmitQueueLimit(const Module& m) {
@@ -40,7 +51,9 @@ uint16_t TransmitQueueLimit(const Module& m) {
 bool MayQueueBlock(const Module& m, int32_t inFlight, uint16_t queued) {
     const TransmitRecord& t = m.transmit;
     bool windowOpen = m.options().DisableAck || inFlight <= BlocksAllowedInFlight(m);
-    return t.LastSent < t.blockCount && windowOpen && !t.AwaitingRecovery && queued < t.QueueLimit;
+    // A change of block size waits for the blocks in flight to come home.
+    return t.LastSent < t.blockCount && windowOpen && !t.AwaitingRecovery && queued < t.QueueLimit &&
+           t.resize.cutTo == 0;
 }
 
 void CountCleanBlocks(Module& m, uint16_t acked) {

@@ -341,7 +341,7 @@ TEST_F(ScriptedPeer, EveryReadyCarriesTheTransferNumberAndTheAnnouncement) {
         for (const DecodedFrame& f : frames) {
             ASSERT_EQ(f.payload.size(), kReadySize);
             EXPECT_EQ(ReadLong(f.payload.data(), 26), 0xA1B2C3D4u);
-            EXPECT_EQ(ReadLong(f.payload.data(), 16), extensions ? 0x3F01785Au : 0u);
+            EXPECT_EQ(ReadLong(f.payload.data(), 16), extensions ? 0x7F01785Au : 0u);
         }
     }
 }

@@ -913,6 +913,9 @@ TEST(HostileTrees, ASwappedDirectoryNeverLeadsAStepOutside) {
         const bool tree = c.path.find('/') != std::string::npos;
         if (c.cutShort) {
             peer.SendEntry(c.path, "F.TXT", content, tree ? kNamesFlagRelativePath : 0, UINT64_MAX, 0, 1024, 1);
+            // A remote that resizes its blocks may go on with the file
+            // under its next HEADER: what is here goes when the batch ends.
+            EndReception(peer.h.module);
         } else {
             peer.SendEntry(c.path, "F.TXT", content, tree ? kNamesFlagRelativePath : 0);
         }

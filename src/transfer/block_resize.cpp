@@ -1,0 +1,168 @@
+#include "transfer/block_resize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "host/module.h"
+#include "protocol/extension.h"
+#include "link/tick_clock.h"
+#include "transfer/blocks.h"
+#include "transfer/quiet_line.h"
+#include "ui/output.h"
+
+namespace zv {
+
+namespace {
+
+// Bytes a DATA frame of `size` bytes takes on the line: the block, about
+// one byte in 32 escaped, and the frame around it.
+double FrameBytes(uint16_t size) { return size + size / 32.0 + 12.0; }
+
+// The share of the line a block size carries where a frame of `current`
+// bytes arrives whole with chance `whole`: a frame's chance of coming
+// through falls with its length, as bit errors do.
+double Carried(uint16_t size, uint16_t current, double whole) {
+    return size / FrameBytes(size) * std::pow(whole, FrameBytes(size) / FrameBytes(current));
+}
+
+uint16_t AgreedBlockSize(const Module& m) { return UsableBlockSize(m.options().BlockSize); }
+
+bool ResizeInForce(const Module& m) {
+    return ExtensionInForce(m, capability::kResizedBlocks) && !m.options().DisableAck;
+}
+
+uint16_t CurrentSize(const Module& m) {
+    const uint16_t agreed = AgreedBlockSize(m);
+    const uint16_t size = m.transmit.resize.size;
+    return size != 0 && size < agreed ? size : agreed;
+}
+
+void StartSize(Module& m, uint16_t size) {
+    BlockResize& r = m.transmit.resize;
+    r.size = size;
+    r.cutTo = 0;
+    r.sentAtStart = m.transmit.dataSent;
+    r.damaged = 0;
+}
+
+// Blocks lost to a receiver that overflows come in runs that a pause
+// cures, and smaller blocks would only take more frames for the same
+// bytes: while a pause is being judged, or the last one helped, the damage
+// is no noise, and the agreed size holds.
+bool DamageLooksLikeNoise(const Module& m) { return !m.transmit.pauses.judging && !m.transmit.pauses.helped; }
+
+// A change costs a round trip and a HEADER: not worth it for the last few
+// blocks of a file.
+constexpr uint32_t kBlocksLeftWorthAChange = 16;
+
+}  // namespace
+
+uint16_t BetterBlockSize(uint16_t current, uint16_t agreed, uint32_t sent, uint32_t damaged) {
+    if (sent == 0 || current == 0 || agreed == 0) return current;
+    // The best size below and above, each by its own reading of the share
+    // damaged: as seen, to shrink; as high as a few more damaged frames
+    // would make it, to grow (a clean stretch of small frames says little
+    // of large ones), so that the size does not swing with chance.
+    auto best = [&](uint32_t hits, bool smaller) {
+        const double whole = 1.0 - std::min(0.95, static_cast<double>(hits) / sent);
+        const double now = Carried(current, current, whole);
+        uint16_t found = current;
+        double most = now;
+        for (uint16_t size = agreed; size >= kSmallestResizedBlock; size = static_cast<uint16_t>(size / 2)) {
+            double carried = Carried(size, current, whole);
+            if ((smaller ? size < current : size > current) && carried > most) {
+                found = size;
+                most = carried;
+            }
+            if (size % 2 != 0) break;
+        }
+        return std::pair{found, most / now};
+    };
+    if (sent >= kFramesBeforeShrinking && damaged >= kDamagedBeforeShrinking) {
+        auto [size, gain] = best(damaged, true);
+        if (size != current && gain >= 1.05) return size;
+    }
+    if (sent >= kFramesBeforeGrowing) {
+        auto [size, gain] = best(damaged + 2, false);
+        if (size != current && gain >= 31.0 / 30.0) return size;
+    }
+    return current;
+}
+
+uint16_t NextHeaderBlockSize(const Module& m) { return ResizeInForce(m) ? CurrentSize(m) : AgreedBlockSize(m); }
+
+bool HeaderResized(const Module& m) {
+    const TransmitRecord& t = m.transmit;
+    return ResizeInForce(m) && (t.resize.continuing || t.HeaderBlockSize != AgreedBlockSize(m));
+}
+
+int32_t BlocksPerAgreedBlock(const Module& m) {
+    const uint16_t size = m.transmit.HeaderBlockSize;
+    const uint16_t agreed = AgreedBlockSize(m);
+    return size != 0 && size < agreed ? agreed / size : 1;
+}
+
+void NoteBlockDamaged(Module& m) { ++m.transmit.resize.damaged; }
+
+void SettleNewFileBlockSize(Module& m) {
+    TransmitRecord& t = m.transmit;
+    t.resize.continuing = false;
+    if (!ResizeInForce(m)) return;
+    // What the last file learnt of the line holds for this one from its
+    // first block: no change is needed half-way.
+    uint16_t size = t.resize.cutTo;
+    if (size == 0 && !DamageLooksLikeNoise(m)) size = t.pauses.helped ? AgreedBlockSize(m) : CurrentSize(m);
+    if (size == 0) {
+        size = BetterBlockSize(CurrentSize(m), AgreedBlockSize(m), t.dataSent - t.resize.sentAtStart,
+                               t.resize.damaged);
+    }
+    if (size != CurrentSize(m)) StartSize(m, size);
+    t.resize.cutTo = 0;
+}
+
+void ConsiderResize(Module& m) {
+    TransmitRecord& t = m.transmit;
+    if (!ResizeInForce(m) || t.resize.cutTo != 0 || t.AwaitingRecovery || t.VerifyActive) return;
+    const uint16_t current = t.HeaderBlockSize;
+    const uint16_t agreed = AgreedBlockSize(m);
+    uint16_t size = current;
+    if (DamageLooksLikeNoise(m)) size = BetterBlockSize(current, agreed, t.dataSent - t.resize.sentAtStart, t.resize.damaged);
+    else if (t.pauses.helped) size = agreed;
+    if (size == current) return;
+    const uint64_t left = static_cast<uint64_t>(t.blockCount - t.LastSent) * current;
+    if (left < uint64_t{kBlocksLeftWorthAChange} * std::max(current, size)) return;
+    t.resize.cutTo = size;
+}
+
+bool CutDue(const Module& m) {
+    const TransmitRecord& t = m.transmit;
+    if (t.resize.cutTo == 0 || t.LastSent < 1 || t.LastSent >= t.blockCount) return false;
+    if (t.PendingAck != 0 || t.PendingNak != 0 || t.PendingSeek != 0) return false;
+    // Every block answered, or nothing more coming: the receiver's SEEK
+    // says where its blocks end either way (an ACK that only repeats one
+    // it sent is not sent again, so waiting for it could be for ever).
+    return t.LastAcked == t.LastSent || MillisecondsSince(t.lastAnswerMs) >= ProbeSpellMs(m);
+}
+
+void ForgetRestartedPass(Module& m) {
+    TransmitRecord& t = m.transmit;
+    // The frames of a HEADER started over were lost whatever their size
+    // (the receiver dropped them), and none of them was answered.
+    t.resize.sentAtStart = std::max(t.resize.sentAtStart, t.resize.sentAtHeader);
+}
+
+void NoteHeaderSent(Module& m) { m.transmit.resize.sentAtHeader = m.transmit.dataSent; }
+
+void TakeCut(Module& m) {
+    TransmitRecord& t = m.transmit;
+    const uint32_t sent = t.dataSent - t.resize.sentAtStart;
+    const uint32_t damaged = t.resize.damaged;
+    UseTransmitLine(m);
+    ReportMessage(m, "Going on in %u-byte blocks from byte %llu (%u of %u blocks sent again)\r\n", t.resize.cutTo,
+                  static_cast<unsigned long long>(t.segmentOffset + t.fileSize), damaged, sent);
+    StartSize(m, t.resize.cutTo);
+    t.resize.continuing = true;
+}
+
+}  // namespace zv

@@ -1,0 +1,76 @@
+// Blocks that fit the line's noise.
+//
+// A block that a bit error hits is sent again whole, so on a noisy line a
+// large block wastes more than it saves in framing: at one bit in 10000,
+// a 1024-byte frame arrives whole about four times in ten and a 128-byte
+// one nine times in ten. Between two Zarvanes that both take resized
+// blocks, the transmitter counts the DATA frames it sends and the ones the
+// receiver asks for again, works out from that share what each block size
+// would carry, and when another size carries clearly more it lets the
+// blocks in flight come home, closes the file's current HEADER where the
+// acknowledged blocks end and goes on with the rest of the file under a new
+// HEADER in blocks of that size (a continuation: a segment of the file, see
+// docs/protocol-extensions.md). On a clean line it goes back to the agreed
+// size the same way. The size found holds for the files after it, since
+// the line is the same.
+#pragma once
+
+#include <cstdint>
+
+namespace zv {
+
+struct Module;
+
+struct BlockResize {
+    uint16_t size = 0;             // block size of the files from now on; 0: the agreed one
+    uint16_t cutTo = 0;            // a change decided: the size the file goes on in; 0 none
+    uint32_t sentAtStart = 0;      // the transmitter's DATA count when `size` began
+    uint32_t damaged = 0;          // blocks asked for again since then
+    uint32_t sentAtHeader = 0;     // the DATA count when the current HEADER went
+    bool continuing = false;       // the next HEADER goes on from a cut
+    int32_t resentUncounted = 0;   // resends not yet counted as a repeated error
+};
+
+// The smallest block worth sending: below it the framing eats what the
+// noise leaves.
+inline constexpr uint16_t kSmallestResizedBlock = 128;
+// Frames at a size before a smaller one is considered, and damaged ones
+// among them; frames at a size before a larger one is.
+inline constexpr uint32_t kFramesBeforeShrinking = 8;
+inline constexpr uint32_t kDamagedBeforeShrinking = 3;
+inline constexpr uint32_t kFramesBeforeGrowing = 64;
+
+// The block size that carries most, from `sent` frames of `current` bytes
+// of which `damaged` had to go again, among the agreed size and its halves
+// down to kSmallestResizedBlock; `current` when none carries enough more
+// to be worth the change (a twentieth more to shrink, a thirtieth to grow
+// back towards the agreed size).
+uint16_t BetterBlockSize(uint16_t current, uint16_t agreed, uint32_t sent, uint32_t damaged);
+
+// A new file (not the next part of one): the size the line has called for
+// so far, or a change decided too late for the file before.
+void SettleNewFileBlockSize(Module& m);
+// The block size of the next HEADER.
+uint16_t NextHeaderBlockSize(const Module& m);
+// Whether the HEADER going out is one the plain protocol would not send:
+// another block size than the agreed, or a continuation.
+bool HeaderResized(const Module& m);
+// Blocks of the current HEADER that make one of the agreed size.
+int32_t BlocksPerAgreedBlock(const Module& m);
+// A block of the current file had to go again.
+void NoteBlockDamaged(Module& m);
+// Looks whether the current file should go on in another block size, and
+// if so marks the change: no new block goes out until the ones in flight
+// are acknowledged (see CutDue).
+void ConsiderResize(Module& m);
+// The change is marked and nothing is in flight any more: the HEADER is
+// to be closed here.
+bool CutDue(const Module& m);
+// A HEADER went out; the HEADER was started over.
+void NoteHeaderSent(Module& m);
+void ForgetRestartedPass(Module& m);
+// The current HEADER was closed for the change: the next one goes on from
+// its end in the new size.
+void TakeCut(Module& m);
+
+}  // namespace zv
