@@ -234,6 +234,7 @@ std::optional<int> TakeLineCommand(const CLI::App& app, Given& given, Invocation
     std::optional<uint32_t> givenRate;
     if (RateGiven(app)) givenRate = given.rate;
     options.bitsPerSecond = spec ? LineRate(*spec, givenRate, terminalRate) : given.rate;
+    options.rateUnsaid = spec && !givenRate && options.bitsPerSecond == kUnsaidLineRate;
     options.comBuffer = given.comBuffer;
     options.progress = !given.quiet;
     // Under another terminal program (stdio, fd:N) the screen is that
