@@ -76,8 +76,8 @@ void AddGeneralOptions(CLI::App& app, Given& given) {
             "line speed in bits per second for time-outs, estimates and input gathering, where the line is not a "
             "serial device with its own speed; without it: the speed of a terminal on stdio or fd:N (the port "
             "picocom, minicom or tio hand over), 115200 for telnet: and telnet-listen:, and 100000000 (fast: the "
-            "window and the gathering follow the acknowledgements) for tcp:, listen:, exec: and a pipe or socket "
-            "on stdio or fd:N");
+            "window follows the acknowledgements, the gathering the speed the bytes come at) for tcp:, listen:, "
+            "exec: and a pipe or socket on stdio or fd:N");
     // At least what the module may queue before a new block, plus that
     // block's frame with every byte escaped (over 8 KiB for 4096 bytes).
     app.add_option("--com-buffer", given.comBuffer, "bytes the host queues for sending (10240 to 1048576)")
@@ -223,7 +223,8 @@ std::optional<int> TakeLineCommand(const CLI::App& app, Given& given, Invocation
     TransferOptions& options = invocation.transfer;
     // A pipe, a socket or a command's pipes carry what they can: told a
     // modem's rate they would be held to its pace (input gathered at that
-    // speed, the window started at eight blocks). A terminal on stdio or
+    // speed, the window started at eight blocks); told nothing, their
+    // input is gathered at the speed it is measured to come at. A terminal on stdio or
     // fd:N is the serial port a terminal program hands over, at the speed
     // it was set to.
     std::string specError;
@@ -234,6 +235,7 @@ std::optional<int> TakeLineCommand(const CLI::App& app, Given& given, Invocation
     std::optional<uint32_t> givenRate;
     if (RateGiven(app)) givenRate = given.rate;
     options.bitsPerSecond = spec ? LineRate(*spec, givenRate, terminalRate) : given.rate;
+    options.rateUnsaid = spec && !givenRate && options.bitsPerSecond == kUnsaidLineRate;
     options.comBuffer = given.comBuffer;
     options.progress = !given.quiet;
     // Under another terminal program (stdio, fd:N) the screen is that

@@ -48,8 +48,9 @@ std::optional<std::string> RatelessLineName(const LineSpec& spec, bool descripto
 inline constexpr uint32_t kModemLineRate = 115200;
 // What a line whose speed nothing says is told: the fastest --rate takes.
 // The module reads it as its top rate code, the one its wide window start
-// answers to, and the host gathers no input at that speed: the window and
-// the gathering then follow what the acknowledgements show, as on TCP.
+// answers to, and the window then follows what the acknowledgements show,
+// as on TCP; the host gathers input at the speed the bytes are measured to
+// come at, not at this one (TransferOptions::rateUnsaid).
 inline constexpr uint32_t kUnsaidLineRate = 100000000;
 
 // The speed in bits per second a line of `spec` is told: `givenRate`

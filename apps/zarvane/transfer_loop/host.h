@@ -21,6 +21,7 @@ struct TransferOptions {
     size_t offeredDirectories = 0;       // of those, the directories of trees
     bool send = false;
     uint32_t bitsPerSecond = 115200;     // the port state's rate, unless the device has its own
+    bool rateUnsaid = false;             // bitsPerSecond is kUnsaidLineRate: nobody said the rate
     bool progress = true;                // plain progress lines on stderr
     bool screen = false;                 // the module's windows on the terminal
     size_t comBuffer = 16384;            // the host's transmit queue, bytes

@@ -29,8 +29,8 @@ struct Active {
     bool done = false;
     std::string lastMessage;
     std::string countsMessage;
-    // Gathering of received bytes on a line of known speed, and what it
-    // has been told of so far.
+    // Gathering of received bytes on a line of known or measured speed,
+    // and what it has been told of so far.
     InputPacer pacer{0};
     uint64_t inputSeen = 0;
     std::chrono::steady_clock::time_point inputSeenAt{};
@@ -108,7 +108,9 @@ void WaitQuietly() {
     TheLine().WaitMicroseconds(static_cast<int>(wait), wakeFd);
     ++g_active.quietWaits;
     if (TheLine().Pump()) g_active.quietWaits = 0;
-    if (g_active.pacer.paced()) NoteInput(false);
+    // Also where nothing is paced: a line of unsaid speed is measured from
+    // these waits.
+    NoteInput(false);
 }
 
 void Moved() {
@@ -163,6 +165,7 @@ int16_t ReadBytes(int16_t, uint8_t* buffer, int16_t count) {
 
 int16_t WriteBytes(int16_t, const uint8_t* buffer, int16_t count) {
     auto n = static_cast<int16_t>(TheLine().Queue(buffer, static_cast<size_t>(std::max<int16_t>(count, 0))));
+    g_active.pacer.Sent(static_cast<size_t>(n));
     // The module writes in pieces of at most 95 bytes: they go to the line
     // in large writes, when enough has gathered or the slice ends.
     if (TheLine().queued() >= kWriteBatch) TheLine().Pump();
@@ -241,7 +244,7 @@ int ViewerByte(uint8_t byte) {
 ServiceTable::ServiceTable(ServiceBinding binding) : slots_(zv::kServiceSlotCount * 4, 0) {
     g_active = Active{};
     g_active.binding = std::move(binding);
-    g_active.pacer = InputPacer(g_active.binding.bitsPerSecond);
+    g_active.pacer = g_active.binding.measureRate ? InputPacer::Measuring() : InputPacer(g_active.binding.bitsPerSecond);
     g_active.inputSeen = g_active.binding.line->receivedTotal();
     g_active.inputSeenAt = std::chrono::steady_clock::now();
     auto service = [&](zv::ServiceSlot slot, auto* function) {

@@ -20,6 +20,9 @@ struct ServiceBinding {
     uint8_t* portRecord = nullptr;
     uint16_t rateWord = 0;
     uint32_t bitsPerSecond = 0;   // the line's speed; 0 when unknown
+    // Nobody said the speed (bitsPerSecond is only what the module is
+    // told): the input gathering follows the speed the bytes come at.
+    bool measureRate = false;
     // Called while the module waits inside a slice with nothing moving, so
     // a terminal face stays alive; may be empty.
     std::function<void()> idle;

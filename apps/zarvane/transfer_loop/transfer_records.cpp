@@ -60,6 +60,7 @@ TransferRecords::TransferRecords(const TransferOptions& options, Line& line, std
     binding.portRecord = port_.data();
     binding.rateWord = zv::RateWord(rate);
     binding.bitsPerSecond = rate;
+    binding.measureRate = options.rateUnsaid && line.deviceRate() == 0;
     binding.message = MessagesTo(view);
     binding.idle = [&view] { view->WhileWaiting(); };
     binding.wakeFd = [&view] { return view->InputFd(); };
