@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 
@@ -9,6 +10,10 @@ namespace {
 
 std::mutex sourceMutex;
 TimeSource installedSource;
+// Whether a source is installed: without one (every run but the tests') the
+// time is read without taking the lock or copying the source, several times
+// a block.
+std::atomic<bool> sourceInstalled{false};
 
 LocalTime SystemLocalTime() {
     struct timespec now {};
@@ -41,6 +46,7 @@ LocalTime SystemLocalTime() {
 }  // namespace
 
 LocalTime GetLocalTime() {
+    if (!sourceInstalled.load(std::memory_order_acquire)) return SystemLocalTime();
     TimeSource source;
     {
         std::lock_guard lock(sourceMutex);
@@ -53,6 +59,7 @@ LocalTime GetLocalTime() {
 void SetTimeSource(TimeSource source) {
     std::lock_guard lock(sourceMutex);
     installedSource = std::move(source);
+    sourceInstalled.store(static_cast<bool>(installedSource), std::memory_order_release);
 }
 
 }  // namespace plat
