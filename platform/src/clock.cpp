@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 
@@ -9,10 +10,27 @@ namespace {
 
 std::mutex sourceMutex;
 TimeSource installedSource;
+// Whether a source is installed: without one (every run but the tests') the
+// time is read without taking the lock or copying the source, several times
+// a block.
+std::atomic<bool> sourceInstalled{false};
+
+// The clock read: the coarse one where it ticks at least every hundredth
+// of a second, the finest step the time is given in; it costs a fraction
+// of the precise one, and a transfer reads the time several times a block.
+clockid_t ReadClock() {
+    static const clockid_t clock = [] {
+        struct timespec step {};
+        bool fineEnough = clock_getres(CLOCK_REALTIME_COARSE, &step) == 0 && step.tv_sec == 0 &&
+                          step.tv_nsec <= 10'000'000;
+        return fineEnough ? CLOCK_REALTIME_COARSE : CLOCK_REALTIME;
+    }();
+    return clock;
+}
 
 LocalTime SystemLocalTime() {
     struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(ReadClock(), &now);
     // The calendar fields change once a second; a transfer asks for the
     // time several times a block, and the time zone rules behind
     // localtime_r are the costly part.
@@ -41,6 +59,7 @@ LocalTime SystemLocalTime() {
 }  // namespace
 
 LocalTime GetLocalTime() {
+    if (!sourceInstalled.load(std::memory_order_acquire)) return SystemLocalTime();
     TimeSource source;
     {
         std::lock_guard lock(sourceMutex);
@@ -53,6 +72,7 @@ LocalTime GetLocalTime() {
 void SetTimeSource(TimeSource source) {
     std::lock_guard lock(sourceMutex);
     installedSource = std::move(source);
+    sourceInstalled.store(static_cast<bool>(installedSource), std::memory_order_release);
 }
 
 }  // namespace plat

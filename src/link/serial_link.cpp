@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "host/driver.h"
 #include "host/host_services.h"
@@ -46,11 +47,20 @@ int ComCtsReady(Module& m) {
     return (m.driver.host.ComFlags() & kHeldByCts) ? 0 : 1;
 }
 
-uint16_t ComReadPending(Module& m) {
-    RefreshStatus(m);
+namespace {
+
+// The received bytes waiting, as the last status call left them.
+uint16_t ReadPendingAsRefreshed(Module& m) {
     uint16_t pending = m.driver.host.InQueue();
     if (m.options().Debug >= 3) WriteErrorLog(m, "ComReadPending: %d\r\n", pending);
     return pending;
+}
+
+}  // namespace
+
+uint16_t ComReadPending(Module& m) {
+    RefreshStatus(m);
+    return ReadPendingAsRefreshed(m);
 }
 
 uint16_t ComWritePending(Module& m) {
@@ -76,7 +86,9 @@ void ComWriteChar(Module& m, uint8_t byte) {
 }
 
 void ComWriteStr(Module& m, const uint8_t* data, size_t count) {
-    int32_t lastProgress = TicksNow();
+    // The clock is read only once the host takes less than all: nearly
+    // every call is taken whole, a few times a block.
+    std::optional<int32_t> lastProgress;
     while (count > 0) {
         auto chunk = static_cast<int16_t>(std::min<size_t>(count, 0x7FFF));
         // A negative answer still counts the bytes taken, by its absolute value.
@@ -85,7 +97,7 @@ void ComWriteStr(Module& m, const uint8_t* data, size_t count) {
         if (taken == static_cast<int>(count)) return;
         data += taken;
         count -= static_cast<size_t>(taken);
-        if (taken > 0) lastProgress = TicksNow();
+        if (taken > 0 || !lastProgress) lastProgress = TicksNow();
         if (taken == chunk) continue;
         if (!m.link.BufferWarningGiven) {
             m.link.BufferWarningGiven = true;
@@ -100,7 +112,7 @@ void ComWriteStr(Module& m, const uint8_t* data, size_t count) {
         }
         // Nothing written can reach a line that is gone.
         if (m.link.CarrierLostLatch) return;
-        if (TicksSince(lastProgress) > kStallTicks) {
+        if (TicksSince(*lastProgress) > kStallTicks) {
             m.link.CarrierLostLatch = true;
             UseGeneralLine(m);
             ReportMessage(m, "Line stalled: the port took nothing for %d seconds!\r\n", kStallSeconds);
@@ -143,9 +155,10 @@ void ComDrain(Module& m, uint16_t code) {
 int ComCarrierLost(Module& m) {
     if (m.link.CarrierLostLatch) return 1;
     // Carrier is not judged while received bytes wait: they may be the
-    // remote's last words.
-    if (ComReadPending(m) != 0) return 0;
-    if (RefreshStatus(m) & kCarrierTimeout) m.link.CarrierLostLatch = true;
+    // remote's last words. One status call, before each frame, serves both.
+    const uint16_t status = RefreshStatus(m);
+    if (ReadPendingAsRefreshed(m) != 0) return 0;
+    if (status & kCarrierTimeout) m.link.CarrierLostLatch = true;
     if (!m.link.CarrierLostLatch) return 0;
     UseReceiveLine(m);
     ReportMessage(m, "Carrier Lost!\r\n");

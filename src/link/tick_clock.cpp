@@ -23,8 +23,10 @@ int32_t MillisecondsSince(int32_t start) {
     return elapsed < 0 ? elapsed + 86400000 : elapsed;
 }
 
-int32_t TicksSince(int32_t start) {
-    int32_t elapsed = TicksNow() - start;
+int32_t TicksSince(int32_t start) { return TicksBetween(start, TicksNow()); }
+
+int32_t TicksBetween(int32_t start, int32_t now) {
+    int32_t elapsed = now - start;
     if (elapsed < 0) elapsed += TicksPerDay;
     return elapsed;
 }

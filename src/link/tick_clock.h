@@ -23,6 +23,8 @@ inline constexpr int32_t kTicksInADay = 1570909;
 int32_t TicksNow();
 // Ticks since `start`, never negative.
 int32_t TicksSince(int32_t start);
+// The same from a `now` already read.
+int32_t TicksBetween(int32_t start, int32_t now);
 // Milliseconds since midnight, to the clock's hundredth of a second: for
 // the round trip and the pauses, which ticks of 55 ms measure too coarsely.
 int32_t MillisecondsNow();

@@ -1,5 +1,8 @@
 #include "protocol/escaping.h"
 
+#include <bit>
+#include <type_traits>
+
 namespace zv {
 
 namespace {
@@ -61,44 +64,71 @@ constexpr SendRules kSendFullOld = MakeSendRules(kFullOld);
 constexpr SendRules kSendMinimalAlt = MakeSendRules(kMinimalAlt);
 constexpr SendRules kSendMinimalOld = MakeSendRules(kMinimalOld);
 
-size_t Escape(uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt, uint8_t* out) {
-    static_assert(static_cast<int>(EscapeRule::Never) == 0);
-    size_t i = 0;
-    size_t fill = 0;
-    while (i < count) {
-        // Bytes whose value never needs an escape go eight at a time while
-        // none of them needs a closer look: independent loads instead of a
-        // branch a byte.
-        while (count - i >= 8) {
-            uint16_t sent[8];
-            unsigned any = 0;
-            for (int k = 0; k < 8; ++k) {
-                sent[k] = rules[data[i + k]];
-                any |= sent[k];
+// For each raw byte before, the EscapeRules that then call for an escape,
+// one bit each: whether a byte is escaped is one look-up and a shift, with
+// no branch.
+constexpr std::array<uint8_t, 256> MakeApplying() {
+    std::array<uint8_t, 256> applying{};
+    for (int previous = 0; previous < 256; ++previous) {
+        for (auto rule : {EscapeRule::Never, EscapeRule::Always, EscapeRule::AfterCan, EscapeRule::AfterCr,
+                          EscapeRule::AfterAt}) {
+            if (RuleApplies(rule, static_cast<uint8_t>(previous))) {
+                applying[static_cast<size_t>(previous)] |= static_cast<uint8_t>(1u << static_cast<unsigned>(rule));
             }
-            if ((any >> 8) != 0) break;
-            for (int k = 0; k < 8; ++k) data[i + k] = out[fill + k] = static_cast<uint8_t>(sent[k]);
-            i += 8;
-            fill += 8;
-        }
-        // Then a byte at a time while they need a closer look (where nearly
-        // every byte is escaped, eight together would rarely pass); the raw
-        // byte before each is already what was sent for it.
-        while (i < count) {
-            const uint16_t sent = rules[data[i]];
-            const auto byte = static_cast<uint8_t>(sent);
-            const uint8_t before = i == 0 ? previous : data[i - 1];
-            data[i] = byte;
-            if (RuleApplies(static_cast<EscapeRule>(sent >> 8), before)) {
-                out[fill++] = kEscapePrefix;
-                out[fill++] = EscapeTransform(byte, alt);
-            } else {
-                out[fill++] = byte;
-            }
-            ++i;
-            if (i < count && (rules[data[i]] >> 8) == 0) break;
         }
     }
+    return applying;
+}
+
+constexpr std::array<uint8_t, 256> kApplying = MakeApplying();
+
+// Escapes `count` bytes into `out` by `rules`; with `Replace` the bytes sent
+// are also written back over `data`. Eight bytes go together while none of
+// their values needs a closer look (a load, eight look-ups, two stores);
+// eight with one that does go a byte at a time without a branch, which costs
+// less than guessing, on random data, where one in about five such groups
+// holds a value that may be escaped.
+template <bool Replace>
+size_t EscapeInto(std::conditional_t<Replace, uint8_t*, const uint8_t*> data, size_t count, uint8_t previous,
+                  const SendRules& rules, bool alt, uint8_t* out) {
+    static_assert(static_cast<int>(EscapeRule::Never) == 0);
+    const uint8_t flip = alt ? 0x40 : 0x80;
+    size_t fill = 0;
+    auto oneByte = [&](size_t i) {
+        const uint16_t sent = rules[data[i]];
+        const auto byte = static_cast<uint8_t>(sent);
+        const unsigned escaped = (kApplying[previous] >> (sent >> 8)) & 1u;
+        if constexpr (Replace) data[i] = byte;
+        // Both bytes are written every time (`out` has room for twice the
+        // run); the second is kept only when the first is the prefix.
+        out[fill] = escaped ? kEscapePrefix : byte;
+        out[fill + 1] = static_cast<uint8_t>(byte ^ flip);
+        fill += 1 + escaped;
+        previous = byte;
+    };
+    size_t i = 0;
+    for (; count - i >= 8; i += 8) {
+        // The eight values sent, in memory order, in one word (without
+        // replacing they are the bytes themselves).
+        uint64_t bytes = 0;
+        unsigned any = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            const uint16_t sent = rules[data[i + k]];
+            const unsigned at = std::endian::native == std::endian::little ? k : 7 - k;
+            if constexpr (Replace) bytes |= static_cast<uint64_t>(static_cast<uint8_t>(sent)) << (8 * at);
+            any |= sent;
+        }
+        if ((any >> 8) != 0) {
+            for (unsigned k = 0; k < 8; ++k) oneByte(i + k);
+            continue;
+        }
+        if constexpr (Replace) std::memcpy(data + i, &bytes, 8);
+        else std::memcpy(&bytes, data + i, 8);
+        std::memcpy(out + fill, &bytes, 8);
+        fill += 8;
+        previous = data[i + 7];
+    }
+    for (; i < count; ++i) oneByte(i);
     return fill;
 }
 
@@ -111,7 +141,12 @@ const SendRules& SendRulesFor(EscapeSet set, bool alt) {
 
 size_t ReplaceAndEscape(uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt,
                         uint8_t* out) {
-    return Escape(data, count, previous, rules, alt, out);
+    return EscapeInto<true>(data, count, previous, rules, alt, out);
+}
+
+size_t EscapeRun(const uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt,
+                 uint8_t* out) {
+    return EscapeInto<false>(data, count, previous, rules, alt, out);
 }
 
 const EscapeRules& EscapeRulesFor(EscapeSet set, bool alt) {

@@ -40,7 +40,7 @@ using EscapeRules = std::array<EscapeRule, 256>;
 // byte after byte.
 const EscapeRules& EscapeRulesFor(EscapeSet set, bool alt);
 
-inline bool RuleApplies(EscapeRule rule, uint8_t previous) {
+constexpr bool RuleApplies(EscapeRule rule, uint8_t previous) {
     switch (rule) {
         case EscapeRule::Never: return false;
         case EscapeRule::Always: return true;
@@ -66,6 +66,12 @@ const SendRules& SendRulesFor(EscapeSet set, bool alt);
 // written.
 size_t ReplaceAndEscape(uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt,
                         uint8_t* out);
+
+// Escapes `count` bytes from `data` into `out` (room for twice as many) by
+// `rules`, leaving `data` as it is: for runs whose rules send every value as
+// itself. `previous` as for ReplaceAndEscape.
+size_t EscapeRun(const uint8_t* data, size_t count, uint8_t previous, const SendRules& rules, bool alt,
+                 uint8_t* out);
 
 // How many of the first `length` bytes come before the first `stop`: the
 // plain run ahead of a control byte.

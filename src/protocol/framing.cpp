@@ -24,47 +24,16 @@ Escaping EscapingInForce(const Module& m) {
 }
 
 size_t StageBytes(Module& m, std::span<const uint8_t> data) {
-    const bool alt = m.options().AltEncoding != 0;
-    const EscapeRules& rules = EscapeRulesFor(UseMinimalEscapes(m) ? EscapeSet::Minimal : EscapeSet::Full, alt);
+    const Escaping escaping = EscapingInForce(m);
     // The run is escaped a piece at a time into `line` (each byte at most
     // doubles), which then goes to the stage in one call.
     constexpr size_t kPiece = 4096;
     uint8_t line[2 * kPiece];
-    const uint8_t* const begin = data.data();
-    const uint8_t* next = begin;
-    const uint8_t* const end = begin + data.size();
     size_t staged = 0;
-    while (next < end) {
-        const uint8_t* const pieceEnd = next + std::min<size_t>(static_cast<size_t>(end - next), kPiece);
-        size_t fill = 0;
-        while (next < pieceEnd) {
-            // Bytes whose value never needs an escape are copied as a run.
-            // Eight are looked up at a time while none of them needs a
-            // closer look: independent loads instead of a branch a byte.
-            const uint8_t* raw = next;
-            static_assert(static_cast<int>(EscapeRule::Never) == 0);
-            while (pieceEnd - raw >= 8) {
-                auto rule = [&](int i) { return static_cast<unsigned>(rules[raw[i]]); };
-                if ((rule(0) | rule(1) | rule(2) | rule(3) | rule(4) | rule(5) | rule(6) | rule(7)) != 0) break;
-                raw += 8;
-            }
-            while (raw < pieceEnd && rules[*raw] == EscapeRule::Never) ++raw;
-            std::memcpy(line + fill, next, static_cast<size_t>(raw - next));
-            fill += static_cast<size_t>(raw - next);
-            if (raw == pieceEnd) {
-                next = raw;
-                break;
-            }
-            const uint8_t byte = *raw;
-            const uint8_t previous = raw == begin ? 0 : raw[-1];
-            if (RuleApplies(rules[byte], previous)) {
-                line[fill++] = kEscapePrefix;
-                line[fill++] = EscapeTransform(byte, alt);
-            } else {
-                line[fill++] = byte;
-            }
-            next = raw + 1;
-        }
+    for (size_t at = 0; at < data.size(); at += kPiece) {
+        const size_t piece = std::min(data.size() - at, kPiece);
+        const uint8_t previous = at == 0 ? 0 : data[at - 1];
+        const size_t fill = EscapeRun(data.data() + at, piece, previous, escaping.rules, escaping.alt, line);
         StageRun(m, line, fill);
         staged += fill;
     }

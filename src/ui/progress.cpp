@@ -38,7 +38,7 @@ int16_t TimeLeftControl(int16_t bar) {
 
 bool TimeToPaint(PaintTime& last, bool firstOrLast) {
     int32_t now = TicksNow();
-    if (!firstOrLast && last.painted && TicksSince(last.tick) < kRepaintTicks) return false;
+    if (!firstOrLast && last.painted && TicksBetween(last.tick, now) < kRepaintTicks) return false;
     last = PaintTime{true, now};
     return true;
 }

@@ -120,6 +120,33 @@ TEST_F(SendPacketTest, EscapeExamples) {
     }
 }
 
+TEST_F(SendPacketTest, RandomPayloadsGoOutAsEscapedByteAfterByte) {
+    // Mostly the bytes escaping looks at, runs of them too; lengths that end
+    // at every place of a group of eight and cross the pieces a run is
+    // escaped in.
+    const uint8_t special[] = {0x02, 0x0D, 0x8D, 0x11, 0x13, 0x18, 0x1B, 0x1E, 0x40, 0xC0, 0x91, 0x93};
+    std::mt19937 random(11);
+    for (bool minimal : {false, true}) {
+        for (bool alt : {true, false}) {
+            h.module.options().AltEncoding = alt;
+            h.module.options().MinimalBlocks = 0;
+            if (minimal) MinimalAllowed();
+            for (int trial = 0; trial < 60; ++trial) {
+                const uint32_t specialShare = random() % 5;   // quarters
+                Bytes payload(trial % 3 == 0 ? random() % 24 : 1 + random() % 9000);
+                for (auto& b : payload) {
+                    b = random() % 4 < specialShare ? special[random() % sizeof special]
+                                                    : static_cast<uint8_t>(random());
+                }
+                SendPacket(h.module, 'H', payload);
+                FrameOptions options{alt, minimal ? EscapeSet::Minimal : EscapeSet::Full, false};
+                ASSERT_EQ(Sent(), Frame('H', payload, options))
+                    << (minimal ? "minimal" : "full") << (alt ? " ALT" : " OLD") << " trial " << trial;
+            }
+        }
+    }
+}
+
 TEST_F(SendPacketTest, TheCrcRunAndThePayloadRunEachStartAfresh) {
     // A payload starting with CAN whose CRC ends in CAN.
     Bytes payload;
