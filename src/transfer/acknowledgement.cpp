@@ -145,17 +145,35 @@ void OnNak(Module& m, uint8_t code) {
     if (!ForCurrentFile(m, ref, "Bad NAK batch %u %u (%u)\r\n", error_code::kNakLaterFile,
                         RestartReason::NakForLaterFile)) return;
     TransmitRecord& t = m.transmit;
-    if (ref.block <= t.blockCount && (t.PendingNak == 0 || t.PendingNak > ref.block)) t.PendingNak = ref.block;
+    if (ref.block > t.blockCount) return;
+    uint16_t other = ref.block;
+    if (t.PendingNak == 0 || t.PendingNak > ref.block) std::swap(other, t.PendingNak);
+    if (other == 0 || other == t.PendingNak) return;
+    auto named = t.otherNaks.begin() + t.otherNakCount;
+    if (std::find(t.otherNaks.begin(), named, other) == named && t.otherNakCount < t.otherNaks.size()) {
+        t.otherNaks[t.otherNakCount++] = other;
+    }
 }
 
 void OnSeek(Module& m) {
-    uint8_t area[kBlockRefSize] = {};
+    uint8_t area[kCutAnswerSize] = {};
     BlockRef ref;
-    if (!TakeBlockRef(m, area, kBlockRefSize, "Bad SEEK CRC (%u)\r\n", error_code::kBadSeek, ref)) return;
+    // Only a remote that resizes blocks sends the longer form, and only as
+    // the answer to a CLOSE.
+    const bool cutAnswers = RemoteMayUse(m, capability::kResizedBlocks);
+    if (!TakeBlockRef(m, area, cutAnswers ? kCutAnswerSize : kBlockRefSize, "Bad SEEK CRC (%u)\r\n",
+                      error_code::kBadSeek, ref)) return;
+    const bool cutAnswer = m.reception.PayloadLength == kCutAnswerSize;
+    if (cutAnswer && area[3] != kCutAnswerMark) {
+        ReportBadMessageCode(m, message::kSeek);
+        return;
+    }
     if (!ForCurrentFile(m, ref, "Bad SEEK batch %u %u (%u)\r\n", error_code::kSeekLaterFile,
                         RestartReason::SeekForLaterFile)) return;
     TransmitRecord& t = m.transmit;
-    if (ref.block <= t.blockCount && (t.PendingSeek == 0 || t.PendingSeek > ref.block)) t.PendingSeek = ref.block;
+    if (ref.block > t.blockCount) return;
+    if (cutAnswer) t.resize.cutAnswer = ref.block;
+    else if (t.PendingSeek == 0 || t.PendingSeek > ref.block) t.PendingSeek = ref.block;
 }
 
 void SendAck(Module& m, uint16_t block) {
@@ -205,6 +223,13 @@ void SendNak(Module& m, uint16_t block) {
     m.receive.LastNakSent = block;
     SendBlockRef(m, message::kNak, block);
     ++m.receive.RxNakSeekCount;
+}
+
+void SendCutAnswer(Module& m, uint8_t file, uint16_t block) {
+    const uint8_t answer[kCutAnswerSize] = {file, static_cast<uint8_t>(block), static_cast<uint8_t>(block >> 8),
+                                            kCutAnswerMark};
+    SendHeldAck(m);
+    SendPacket(m, message::kSeek, answer);
 }
 
 void SendSeek(Module& m, uint16_t block) {

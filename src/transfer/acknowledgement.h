@@ -18,6 +18,11 @@ struct Module;
 
 inline constexpr uint16_t kBlockRefSize = 3;
 inline constexpr uint16_t kLongNakSize = 41;
+// Between two Zarvanes that resize blocks, the answer to a CLOSE of a file
+// cut short: a SEEK of four bytes, the block reference and this mark, so
+// that it is never taken for a SEEK sent before the CLOSE arrived.
+inline constexpr uint16_t kCutAnswerSize = 4;
+inline constexpr uint8_t kCutAnswerMark = 'C';
 
 void OnAck(Module& m);
 // `code` is 'N' or the long form 'M'.
@@ -38,5 +43,7 @@ void AckInOrder(Module& m, uint16_t block);
 void ReleaseHeldAck(Module& m);
 void SendNak(Module& m, uint16_t block);
 void SendSeek(Module& m, uint16_t block);
+// The answer to a CLOSE of a file cut short: the first block not here.
+void SendCutAnswer(Module& m, uint8_t file, uint16_t block);
 
 }  // namespace zv

@@ -23,6 +23,19 @@ constexpr uint32_t kRecoveredRun = 8;
 constexpr uint8_t kLeastShare = 3;
 constexpr uint8_t kMostShare = 50;
 
+// Whether the blocks sent after the last pause came through in a clean
+// run up to the first error about one of them (or up to now). Counted in
+// blocks of the agreed size: blocks made smaller for a noisy line come many
+// between two hits, which is no recovery.
+bool RecoveredSincePause(const Module& m) {
+    const TransmitRecord& t = m.transmit;
+    const PauseBudget& p = t.pauses;
+    const uint32_t agreed = UsableBlockSize(m.options().BlockSize);
+    const uint32_t size = t.HeaderBlockSize != 0 ? t.HeaderBlockSize : agreed;
+    const uint32_t runEnd = p.errorSincePause ? p.ackedAtErrorSincePause : t.ackedBlocks;
+    return runEnd > p.ackedAtPause && (runEnd - p.ackedAtPause) * size >= kRecoveredRun * agreed;
+}
+
 // A pause of a few block times at the measured rate, but never longer than
 // as many block times at the line rate: the measured rate comes from the
 // acknowledged position, which may fall back on a bad line, and a rate of a
@@ -48,12 +61,7 @@ int32_t AllowedPause(Module& m) {
     PauseBudget& p = t.pauses;
     if (p.blocks == 0) p.blocks = kFirstPauseBlocks;
     if (p.judging) {
-        // Counted in blocks of the agreed size: blocks made smaller for a
-        // noisy line come many between two hits, which is no recovery.
-        const uint32_t agreed = UsableBlockSize(m.options().BlockSize);
-        const uint32_t size = t.HeaderBlockSize != 0 ? t.HeaderBlockSize : agreed;
-        const uint32_t runEnd = p.errorSincePause ? p.ackedAtErrorSincePause : t.ackedBlocks;
-        p.helped = runEnd > p.ackedAtPause && (runEnd - p.ackedAtPause) * size >= kRecoveredRun * agreed;
+        p.helped = RecoveredSincePause(m);
         if (p.helped) {
             p.sharePercent = std::min<uint8_t>(p.sharePercent * 2, kMostShare);
         } else {
@@ -117,6 +125,14 @@ void WidenWindow(Module& m) {
     if (s.DisableAck || s.AckWindow >= m.handshake.NegotiatedWindow) return;
     ++s.AckWindow;
     ShowOptionSummary(m);
+}
+
+std::optional<bool> PausesHelp(const Module& m) {
+    const PauseBudget& p = m.transmit.pauses;
+    if (!p.judging) return p.helped;
+    if (RecoveredSincePause(m)) return true;
+    if (p.errorSincePause) return false;
+    return std::nullopt;
 }
 
 }  // namespace zv

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace zv {
 
@@ -38,6 +39,10 @@ void BackOff(Module& m, uint16_t block);
 // An error about `block` (a NAK acted on, a SEEK back): ends the clean run
 // by which the last pause is judged.
 void NoteErrorForPause(Module& m, uint16_t block);
+// Whether pausing helps the line: the last pause was followed by a clean
+// run (or was not, as far as is known yet); nothing while that is still to
+// be seen. Before any pause: false.
+std::optional<bool> PausesHelp(const Module& m);
 // After a run of clean acknowledgements: widens the window by one, up to
 // the negotiated window, so one burst of noise does not slow every later
 // file of the transfer.

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "host/module.h"
-#include "protocol/extension.h"
 #include "link/tick_clock.h"
+#include "protocol/extension.h"
+#include "transfer/back_off.h"
 #include "transfer/blocks.h"
 #include "transfer/quiet_line.h"
 #include "ui/output.h"
@@ -48,9 +49,13 @@ void StartSize(Module& m, uint16_t size) {
 
 // Blocks lost to a receiver that overflows come in runs that a pause
 // cures, and smaller blocks would only take more frames for the same
-// bytes: while a pause is being judged, or the last one helped, the damage
-// is no noise, and the agreed size holds.
-bool DamageLooksLikeNoise(const Module& m) { return !m.transmit.pauses.judging && !m.transmit.pauses.helped; }
+// bytes: while a pause helps, or it is still to be seen whether one does,
+// the damage is taken for no noise.
+bool DamageLooksLikeNoise(const Module& m) {
+    const std::optional<bool> helps = PausesHelp(m);
+    return helps && !*helps;
+}
+
 
 // A change costs a round trip and a HEADER: not worth it for the last few
 // blocks of a file.
@@ -112,7 +117,7 @@ void SettleNewFileBlockSize(Module& m) {
     // What the last file learnt of the line holds for this one from its
     // first block: no change is needed half-way.
     uint16_t size = t.resize.cutTo;
-    if (size == 0 && !DamageLooksLikeNoise(m)) size = t.pauses.helped ? AgreedBlockSize(m) : CurrentSize(m);
+    if (size == 0 && !DamageLooksLikeNoise(m)) size = CurrentSize(m);
     if (size == 0) {
         size = BetterBlockSize(CurrentSize(m), AgreedBlockSize(m), t.dataSent - t.resize.sentAtStart,
                                t.resize.damaged);
@@ -128,7 +133,6 @@ void ConsiderResize(Module& m) {
     const uint16_t agreed = AgreedBlockSize(m);
     uint16_t size = current;
     if (DamageLooksLikeNoise(m)) size = BetterBlockSize(current, agreed, t.dataSent - t.resize.sentAtStart, t.resize.damaged);
-    else if (t.pauses.helped) size = agreed;
     if (size == current) return;
     const uint64_t left = static_cast<uint64_t>(t.blockCount - t.LastSent) * current;
     if (left < uint64_t{kBlocksLeftWorthAChange} * std::max(current, size)) return;

@@ -29,6 +29,7 @@ struct BlockResize {
     uint32_t sentAtHeader = 0;     // the DATA count when the current HEADER went
     bool continuing = false;       // the next HEADER goes on from a cut
     int32_t resentUncounted = 0;   // resends not yet counted as a repeated error
+    uint16_t cutAnswer = 0;        // the receiver's answer to the CLOSE: its first block missing; 0 none yet
 };
 
 // The smallest block worth sending: below it the framing eats what the

@@ -170,8 +170,8 @@ void CloseReceiveFile(Module& m) {
 
 void AnswerClose(Module& m) {
     const ReceiveRecord::CutAnswer answer = m.receive.cutAnswer;
-    if (answer.block == 0 || answer.file != m.receive.RxFileNumber()) return;
-    SendSeek(m, answer.block);
+    if (answer.block == 0) return;
+    SendCutAnswer(m, answer.file, answer.block);
 }
 
 void AbandonSegmentedFile(Module& m) {

@@ -1,5 +1,7 @@
 #include "transfer/sender_answers.h"
 
+#include <algorithm>
+
 #include "host/module.h"
 #include "link/tick_clock.h"
 #include "transfer/back_off.h"
@@ -76,6 +78,18 @@ void ActOnNak(Module& m) {
     FitBlockSent(t.fit, k, true);
     if (SendDataBlock(m, k) != 0) control.RestartRequested = true;
     MarkOwnBytes(m);
+    // The others asked for in the same while go too, after it.
+    std::sort(t.otherNaks.begin(), t.otherNaks.begin() + t.otherNakCount);
+    for (uint8_t i = 0; i < t.otherNakCount && !control.RestartRequested; ++i) {
+        const uint16_t other = t.otherNaks[i];
+        ++t.TxResendCount;
+        NoteBlockDamaged(m);
+        ReportTxError(m, "Resending block", other);
+        FitBlockSent(t.fit, other, true);
+        if (SendDataBlock(m, other) != 0) control.RestartRequested = true;
+        MarkOwnBytes(m);
+    }
+    t.otherNakCount = 0;
     if (t.LastSent == t.blockCount) --t.LastSent;
     t.TimeoutCount = 0;
     ArmAckDeadline(t);
@@ -119,6 +133,12 @@ void ActOnSeek(Module& m) {
         }
     }
     t.AwaitingRecovery = false;
+}
+
+void DropPendingAnswers(Module& m) {
+    TransmitRecord& t = m.transmit;
+    t.PendingAck = t.PendingNak = t.PendingSeek = 0;
+    t.otherNakCount = 0;
 }
 
 }  // namespace zv

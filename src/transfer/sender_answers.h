@@ -11,9 +11,12 @@ struct Module;
 
 // The highest ACK recorded, if any.
 void ActOnAck(Module& m);
-// The lowest NAK recorded, if any.
+// The NAKs recorded, if any: the lowest may back off, every one sends its
+// block again.
 void ActOnNak(Module& m);
 // The lowest SEEK recorded, if any.
 void ActOnSeek(Module& m);
+// Forgets every answer recorded: they answer a HEADER given up or closed.
+void DropPendingAnswers(Module& m);
 
 }  // namespace zv

@@ -123,7 +123,7 @@ std::optional<int> StopOrRestart(Module& m, const OutgoingEntry& file) {
         // What was recorded for the pass given up answers blocks of a file
         // number no longer in use; carried into the next pass (perhaps of
         // another file) it would be acted on there.
-        t.PendingAck = t.PendingNak = t.PendingSeek = 0;
+        DropPendingAnswers(m);
         ForgetRestartedPass(m);
         BfClose(t.TxFile);
         SendPacket(m, message::kClose);
@@ -218,7 +218,8 @@ int CloseForResize(Module& m) {
     TransmitRecord& t = m.transmit;
     SendPacket(m, message::kClose);
     BfClose(t.TxFile);
-    t.PendingAck = t.PendingNak = t.PendingSeek = 0;
+    DropPendingAnswers(m);
+    t.resize.cutAnswer = 0;
     t.lastAnswerMs = MillisecondsNow();
     t.probes = 0;
     t.TimeoutCount = 0;
@@ -233,13 +234,14 @@ int CloseForResize(Module& m) {
 int CuttingStep(Module& m, const OutgoingEntry& file) {
     TransmitRecord& t = m.transmit;
     if (std::optional<int> stopped = StopOrRestart(m, file)) return *stopped;
-    t.PendingAck = t.PendingNak = 0;
-    if (t.PendingSeek == 0) {
+    // Answers to blocks sent before the CLOSE say nothing now.
+    DropPendingAnswers(m);
+    if (t.resize.cutAnswer == 0) {
         WaitForCutAnswer(m);
         return kTxCutting;
     }
-    const auto whole = static_cast<uint16_t>(std::min<uint16_t>(t.PendingSeek - 1, t.LastSent));
-    t.PendingSeek = 0;
+    const auto whole = static_cast<uint16_t>(std::min<uint16_t>(t.resize.cutAnswer - 1, t.LastSent));
+    t.resize.cutAnswer = 0;
     t.fileSize = static_cast<uint32_t>(BytesThrough(t, whole));
     m.counters.TxDoneBytes += static_cast<int32_t>(t.fileSize);
     m.counters.TxFilePosition = 0;

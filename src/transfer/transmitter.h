@@ -77,6 +77,10 @@ struct TransmitRecord {
     uint16_t PendingAck = 0;             // highest ACK recorded since the last step; 0 none
     uint16_t PendingNak = 0;             // lowest NAK recorded; 0 none
     uint16_t PendingSeek = 0;            // lowest SEEK recorded; 0 none
+    // Other blocks NAKs asked for since the last step: with many blocks in
+    // flight several come at once, and each is a block the receiver needs.
+    std::array<uint16_t, 8> otherNaks{};
+    uint8_t otherNakCount = 0;
     int16_t InFlight = 0;                // blocks sent and not yet acknowledged
     uint32_t AckTimeout = 0;             // ms: BlockTimeBudget + 20 s
     Deadline AckDeadline;
