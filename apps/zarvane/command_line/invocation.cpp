@@ -144,8 +144,8 @@ void AddTransferOptions(CLI::App* command, Given& given) {
         ->group(choices);
     command->add_flag("--no-extensions", given.noExtensions,
                       "announce nothing beyond the plain protocol: DOS names only, CRC over the payload only, "
-                      "empty files unanswered, an ACK for every block (for a remote that misbehaves on the "
-                      "announcement)")
+                      "empty files unanswered, an ACK for every block, the agreed block size throughout (for a "
+                      "remote that misbehaves on the announcement)")
         ->group(choices);
 }
 
