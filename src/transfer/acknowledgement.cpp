@@ -131,6 +131,7 @@ void OnAck(Module& m) {
     // Block 0 acknowledges nothing of a file with blocks; of an empty file
     // it is the remote's word that it took the HEADER.
     if (ref.block == 0 && t.blockCount == 0) t.emptyAnswered = true;
+    NoteBlockAcked(m, ref.block);
     if (ref.block <= t.blockCount && (t.PendingAck == 0 || t.PendingAck < ref.block)) t.PendingAck = ref.block;
 }
 

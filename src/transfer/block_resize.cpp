@@ -108,7 +108,23 @@ int32_t BlocksPerAgreedBlock(const Module& m) {
     return size != 0 && size < agreed ? agreed / size : 1;
 }
 
-void NoteBlockDamaged(Module& m) { ++m.transmit.resize.damaged; }
+void NoteBlockDamaged(Module& m, uint16_t block) {
+    BlockResize& r = m.transmit.resize;
+    ++r.damaged;
+    auto end = r.awaiting.begin() + r.awaitingCount;
+    if (std::find(r.awaiting.begin(), end, block) == end && r.awaitingCount < r.awaiting.size()) {
+        r.awaiting[r.awaitingCount++] = block;
+    }
+}
+
+void NoteBlockAcked(Module& m, uint16_t block) {
+    BlockResize& r = m.transmit.resize;
+    auto end = r.awaiting.begin() + r.awaitingCount;
+    auto found = std::find(r.awaiting.begin(), end, block);
+    if (found == end) return;
+    *found = *(end - 1);
+    --r.awaitingCount;
+}
 
 void SettleNewFileBlockSize(Module& m) {
     TransmitRecord& t = m.transmit;
@@ -143,10 +159,12 @@ bool CutDue(const Module& m) {
     const TransmitRecord& t = m.transmit;
     if (t.resize.cutTo == 0 || t.LastSent < 1 || t.LastSent >= t.blockCount) return false;
     if (t.PendingAck != 0 || t.PendingNak != 0 || t.PendingSeek != 0) return false;
-    // Every block answered, or nothing more coming: the receiver's SEEK
-    // says where its blocks end either way (an ACK that only repeats one
-    // it sent is not sent again, so waiting for it could be for ever).
-    return t.LastAcked == t.LastSent || MillisecondsSince(t.lastAnswerMs) >= ProbeSpellMs(m);
+    // Every block answered, the ones sent again included, or nothing more
+    // coming: the receiver's SEEK says where its blocks end either way (an
+    // ACK that only repeats one it sent is not sent again, so waiting for
+    // it could be for ever).
+    const bool answered = t.LastAcked == t.LastSent && t.resize.awaitingCount == 0;
+    return answered || MillisecondsSince(t.lastAnswerMs) >= ProbeSpellMs(m);
 }
 
 void ForgetRestartedPass(Module& m) {
@@ -156,7 +174,10 @@ void ForgetRestartedPass(Module& m) {
     t.resize.sentAtStart = std::max(t.resize.sentAtStart, t.resize.sentAtHeader);
 }
 
-void NoteHeaderSent(Module& m) { m.transmit.resize.sentAtHeader = m.transmit.dataSent; }
+void NoteHeaderSent(Module& m) {
+    m.transmit.resize.sentAtHeader = m.transmit.dataSent;
+    m.transmit.resize.awaitingCount = 0;
+}
 
 void TakeCut(Module& m) {
     TransmitRecord& t = m.transmit;

@@ -15,6 +15,7 @@
 // the line is the same.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zv {
@@ -30,6 +31,10 @@ struct BlockResize {
     bool continuing = false;       // the next HEADER goes on from a cut
     int32_t resentUncounted = 0;   // resends not yet counted as a repeated error
     uint16_t cutAnswer = 0;        // the receiver's answer to the CLOSE: its first block missing; 0 none yet
+    // Blocks of the current HEADER sent again whose ACK has not come: a
+    // change waits for them, since the part kept ends at the first gap.
+    std::array<uint16_t, 32> awaiting{};
+    uint8_t awaitingCount = 0;
 };
 
 // The smallest block worth sending: below it the framing eats what the
@@ -58,8 +63,9 @@ uint16_t NextHeaderBlockSize(const Module& m);
 bool HeaderResized(const Module& m);
 // Blocks of the current HEADER that make one of the agreed size.
 int32_t BlocksPerAgreedBlock(const Module& m);
-// A block of the current file had to go again.
-void NoteBlockDamaged(Module& m);
+// Block `block` of the current file had to go again; an ACK named it.
+void NoteBlockDamaged(Module& m, uint16_t block);
+void NoteBlockAcked(Module& m, uint16_t block);
 // Looks whether the current file should go on in another block size, and
 // if so marks the change: no new block goes out until the ones in flight
 // are acknowledged (see CutDue).

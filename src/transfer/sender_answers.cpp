@@ -70,7 +70,7 @@ void ActOnNak(Module& m) {
     // errors: a pause whatever share the pauses have had.
     t.pauses.urgent = t.errorsInARow % kUrgentErrorRun == 0;
     ++t.TxResendCount;
-    NoteBlockDamaged(m);
+    NoteBlockDamaged(m, k);
     NoteErrorForPause(m, k);
     ReportTxError(m, "Resending block", k);
     CountRepeatedBlockError(m, error_code::kResentAfterNak, BlocksPerAgreedBlock(m), t.resize.resentUncounted);
@@ -83,7 +83,7 @@ void ActOnNak(Module& m) {
     for (uint8_t i = 0; i < t.otherNakCount && !control.RestartRequested; ++i) {
         const uint16_t other = t.otherNaks[i];
         ++t.TxResendCount;
-        NoteBlockDamaged(m);
+        NoteBlockDamaged(m, other);
         ReportTxError(m, "Resending block", other);
         FitBlockSent(t.fit, other, true);
         if (SendDataBlock(m, other) != 0) control.RestartRequested = true;
@@ -106,7 +106,7 @@ void ActOnSeek(Module& m) {
         ReportMessage(m, "Crash recovery at block %u\r\n", target);
     } else if (target < t.LastSent) {
         ReportTxError(m, "Seek back to", target);
-        NoteBlockDamaged(m);
+        NoteBlockDamaged(m, target);
         NoteErrorForPause(m, target);
         // Blocks lost beyond repair by NAKs: damage, as a NAK is.
         t.fit.extra = 0;
