@@ -1,10 +1,13 @@
 // The progress figures of the status window: the per-direction bars with
 // their time left, and the batch line with throughput and the batch bar.
 
+#include <cstdint>
+
 #include "host/module.h"
 #include "link/tick_clock.h"
 #include "platform/charset.h"
 #include "platform/window.h"
+#include "transfer/receiver.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
 #include "zarvane/controls.h"
@@ -66,6 +69,22 @@ void ShowFileProgress(Module& m, int32_t done, int32_t total, uint16_t rate) {
     if (rate == 0) rate = static_cast<uint16_t>(static_cast<int32_t>(m.options().LinkRate) / 11);
     if (rate == 0) return;
     bool transmit = m.output.OutputContext == output_context::kTransmit;
+    // A file in parts (segments, or blocks resized on the way) shows as
+    // the one file it is: the part's figures from where it starts, of the
+    // whole, where the bar's figures can hold them.
+    uint64_t offset = 0;
+    uint64_t whole = 0;
+    if (transmit) {
+        offset = m.transmit.segmentOffset;
+        whole = m.transmit.totalSize;
+    } else if (m.receive.rxNames && IncomingFileOpen(m)) {
+        offset = m.receive.rxNames->segmentOffset;
+        whole = m.receive.rxNames->size;
+    }
+    if (whole > static_cast<uint64_t>(total) && whole <= static_cast<uint64_t>(INT32_MAX) && offset + total <= whole) {
+        done += static_cast<int32_t>(offset);
+        total = static_cast<int32_t>(whole);
+    }
     PaintTime& painted = transmit ? m.status.txFilePainted : m.status.rxFilePainted;
     if (!TimeToPaint(painted, done <= 0 || done >= total)) return;
     int16_t bar = transmit ? status_control::kOutgoingBar : status_control::kIncomingBar;
