@@ -242,26 +242,44 @@ TEST(ResizedBlocks, ACloseOfAFileCutShortIsAnsweredWithItsFirstBlockMissing) {
 // very file: one file received, counted once, nothing incomplete, and the
 // END asks for no HEADER although more came than READY announced.
 TEST(ResizedBlocks, AContinuationCompletesTheFileClosedShort) {
-    struct Case {
-        std::vector<uint16_t> sent;   // of the first HEADER's 4 blocks of 1024
-        uint16_t answer;
+    struct Cut {
         uint64_t from;
+        uint16_t blockSize;
+        std::vector<uint16_t> sent;
+        uint16_t answer;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Cut> cuts;   // HEADERs closed short, in order
+        uint64_t from;           // the last part, sent whole
+        uint16_t blockSize;
     };
     const Case cases[] = {
-        {{1, 2, 4}, 3, 2048},
-        {{1, 2, 4}, 3, 1024},
+        {"from the kept end", {{0, 1024, {1, 2, 4}, 3}}, 2048, 128},
+        {"from a block inside the part closed", {{0, 1024, {1, 2, 4}, 3}}, 1024, 128},
+        {"cut twice, then larger blocks", {{0, 1024, {1, 2}, 3}, {2048, 128, {1, 2, 3, 4, 5}, 6}}, 2688, 512},
+        {"cut twice, then from inside the second part",
+         {{0, 1024, {1, 2}, 3}, {2048, 128, {1, 2, 3, 4, 5}, 6}},
+         2304,
+         256},
         // FAULT, left failing: the file arrives whole, but its first HEADER
         // was reported incomplete at its CLOSE (see above).
-        {{2, 3}, 1, 0},
+        {"from byte 0, no block of the first HEADER whole", {{0, 1024, {2, 3}, 1}}, 0, 128},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("going on from byte " + std::to_string(c.from));
+        SCOPED_TRACE(c.what);
         ScriptedSender remote(kWithResize, 1);
-        remote.Part(0, 1024);
-        for (uint16_t n : c.sent) remote.Blocks({n});
-        remote.Close();
-        EXPECT_EQ(ScriptedSender::Seeks(remote.Answers()).at(0).payload, CutAnswer(1, c.answer));
-        remote.Part(c.from, 128, kNamesFlagResized);
+        uint8_t number = 0;
+        for (const Cut& cut : c.cuts) {
+            remote.Part(cut.from, cut.blockSize, number == 0 ? 0 : kNamesFlagResized);
+            ++number;
+            for (uint16_t n : cut.sent) remote.Blocks({n});
+            remote.Close();
+            const std::vector<DecodedFrame> seeks = ScriptedSender::Seeks(remote.Answers());
+            ASSERT_EQ(seeks.size(), 1u);
+            EXPECT_EQ(seeks[0].payload, CutAnswer(number, cut.answer));
+        }
+        remote.Part(c.from, c.blockSize, kNamesFlagResized);
         remote.AllBlocks();
         remote.Close();
         EXPECT_FALSE(ScriptedSender::Has(remote.Answers(), message::kSeek));
@@ -449,13 +467,9 @@ TEST(ResizedBlocks, TheSenderClosesShortAndGoesOnFromTheAnswerInSmallerBlocks) {
 }
 
 // A remote that did not announce resized blocks sees only the agreed size
-// and a CLOSE of every file whole, however noisy the line; a SEEK of four
-// bytes from it is a damaged frame.
+// and a CLOSE of every file whole, however noisy the line.
 TEST(ResizedBlocks, WithoutTheCapabilityTheSenderKeepsTheAgreedSize) {
     NoisyReceiver r(kWithoutResize);
-    r.f.stub.onData = [](StubReceiver& stub, uint8_t, uint16_t block) {
-        if (block == 10) stub.Send('S', CutAnswer(1, 2));
-    };
     r.f.Start({r.f.AddFile("NOISY.BIN", r.data)});
     ASSERT_TRUE(r.f.Run(10 * 60 * 1000));
     EXPECT_EQ(r.f.h.exitCode(), 0) << r.f.h.errorLog();
@@ -466,7 +480,42 @@ TEST(ResizedBlocks, WithoutTheCapabilityTheSenderKeepsTheAgreedSize) {
     EXPECT_TRUE(r.f.stub.files[0].data == r.data);
     for (const std::string& v : r.f.stub.violations) EXPECT_THAT(v, Not(HasSubstr("closed with")));
     EXPECT_THAT(r.f.h.errorLog(), Not(HasSubstr("Going on")));
-    EXPECT_THAT(r.f.h.errorLog(), HasSubstr("Bad SEEK"));
+}
+
+// A SEEK of four bytes in the middle of a file is never a SEEK back: from a
+// remote without resized blocks, or with another last byte, it is damaged;
+// as the answer to no CLOSE it changes nothing.
+TEST(ResizedBlocks, AFourByteSeekIsOnlyEverTheAnswerToAClose) {
+    struct Case {
+        const char* what;
+        uint8_t caps;
+        uint8_t mark;
+        const char* reported;   // in the error log; "" none
+    };
+    const Case cases[] = {
+        {"from a remote without resized blocks", kWithoutResize, 'C', "Bad SEEK"},
+        {"with another last byte", kWithResize, 'X', "Bad message code"},
+        {"answering no CLOSE", kWithResize, 'C', ""},
+    };
+    const Bytes data = RandomBytes(16 * 1024, 34);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SenderFixture f;
+        f.stub.readyCapabilities = c.caps;
+        f.stub.onData = [&](StubReceiver& stub, uint8_t, uint16_t block) {
+            if (block == 10) stub.Send('S', {stub.files.back().fileNumber, 3, 0, c.mark});
+        };
+        f.Start({f.AddFile("FILE.BIN", data)});
+        ASSERT_TRUE(f.Run(5 * 60 * 1000));
+        EXPECT_EQ(f.h.exitCode(), 0) << f.h.errorLog();
+        ASSERT_EQ(f.stub.files.size(), 1u);
+        EXPECT_EQ(f.stub.filesComplete, 1);
+        EXPECT_TRUE(f.stub.files[0].data == data);
+        EXPECT_THAT(f.h.errorLog(), Not(HasSubstr("Seek back")));
+        if (*c.reported) {
+            EXPECT_THAT(f.h.errorLog(), HasSubstr(c.reported));
+        }
+    }
 }
 
 // ---- two Zarvanes --------------------------------------------------------------
@@ -493,6 +542,7 @@ TEST(ResizedBlocks, TwoZarvanesOnANoisyLineGoOnInSmallBlocks) {
         std::vector<std::pair<char, int>> lostBToA = {};
         bool moreFiles = false;               // an empty file and a small one after the first
         bool crashRecovery = false;
+        bool bothWays = false;                // b sends a file of its own at the same time
     };
     const Case cases[] = {
         {"1e-4, seed 1", 1e-4, 1},
@@ -504,9 +554,11 @@ TEST(ResizedBlocks, TwoZarvanesOnANoisyLineGoOnInSmallBlocks) {
         {"the first SEEK lost", 1e-4, 1, "", true, {}, {{'S', 1}}},
         {"three files, one empty", 1e-4, 1, "", true, {}, {}, true},
         {"with crash recovery", 1e-4, 1, "", true, {}, {}, false, true},
+        {"both ways at once", 1e-4, 1, "", true, {}, {}, false, false, true},
     };
     const Bytes data = RandomBytes(64 * 1024, 32);
     const Bytes small = RandomBytes(20000, 33);
+    const Bytes backData = RandomBytes(64 * 1024, 35);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LineOptions o;
@@ -527,7 +579,8 @@ TEST(ResizedBlocks, TwoZarvanesOnANoisyLineGoOnInSmallBlocks) {
             line.a.Offer("EMPTY.TXT", {});
             line.a.Offer("SMALL.BIN", small);
         }
-        line.StartBoth(true, false);
+        if (c.bothWays) line.b.Offer("BACK.BIN", backData);
+        line.StartBoth(true, c.bothWays);
         ASSERT_TRUE(line.Run(20 * 60 * 1000).finished);
         EXPECT_EQ(line.statsAToB().framesLost + line.statsBToA().framesLost, c.lostAToB.size() + c.lostBToA.size());
         EXPECT_TRUE(line.b.Received("NOISY.BIN") == data);
@@ -538,8 +591,15 @@ TEST(ResizedBlocks, TwoZarvanesOnANoisyLineGoOnInSmallBlocks) {
             EXPECT_TRUE(line.b.Received("EMPTY.TXT") == Bytes{});
             EXPECT_TRUE(line.b.Received("SMALL.BIN") == small);
         }
-        EXPECT_EQ(line.a.lastMessage(), "Zarvane finished! (t:" + std::to_string(files) + " r:0)  Exit code = 0");
-        EXPECT_EQ(line.b.lastMessage(), "Zarvane finished! (t:0 r:" + std::to_string(files) + ")  Exit code = 0");
+        const std::string back = c.bothWays ? "1" : "0";
+        if (c.bothWays) {
+            EXPECT_TRUE(line.a.Received("BACK.BIN") == backData);
+            EXPECT_THAT(line.b.errorLog(), HasSubstr("Going on in 128-byte blocks"));
+        }
+        EXPECT_EQ(line.a.lastMessage(),
+                  "Zarvane finished! (t:" + std::to_string(files) + " r:" + back + ")  Exit code = 0");
+        EXPECT_EQ(line.b.lastMessage(),
+                  "Zarvane finished! (t:" + back + " r:" + std::to_string(files) + ")  Exit code = 0");
         const std::vector<std::string>& messages = line.b.host.messages;
         ASSERT_GE(messages.size(), 2u);
         EXPECT_THAT(messages[messages.size() - 2], HasSubstr("entries announced: " + std::to_string(files) +
