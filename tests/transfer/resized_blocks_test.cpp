@@ -140,6 +140,13 @@ public:
     void Blocks(std::initializer_list<uint16_t> blocks) {
         for (uint16_t n : blocks) Block(n);
     }
+    // Block `n` hit by noise on the way: its CRC fails.
+    void DamagedBlock(uint16_t n) {
+        Bytes frame = Frame(message::kDataFull, Payload(n));
+        auto hit = std::find_if(frame.begin() + 12, frame.end(), [](uint8_t b) { return b >= 0x40 && b < 0x7F; });
+        *hit ^= 0x01;
+        Send(frame);
+    }
     void AllBlocks() {
         for (uint16_t n = 1; n <= PartBlocks(); ++n) Block(n);
     }
@@ -180,15 +187,18 @@ public:
     }();
 
 private:
-    void Block(uint16_t n) {
+    Bytes Payload(uint16_t n) const {
         const size_t at = static_cast<size_t>(n - 1) * blockSize_;
-        Bytes payload = {number_, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
-        payload.insert(payload.end(), kFixedTable.begin(), kFixedTable.end());
         const std::string bytes = part_.substr(at, blockSize_);
-        payload.insert(payload.end(), bytes.begin(), bytes.end());
+        Bytes payload(kDataAtBytes + bytes.size());
+        payload[0] = number_;
+        WriteWord(payload.data(), 1, n);
+        std::copy(kFixedTable.begin(), kFixedTable.end(), payload.begin() + 3);
+        std::copy(bytes.begin(), bytes.end(), payload.begin() + kDataAtBytes);
         ApplySubstitution(std::span<uint8_t>(payload).subspan(kDataAtBytes), kFixedTable);
-        Send(Frame(message::kDataFull, payload));
+        return payload;
     }
+    void Block(uint16_t n) { Send(Frame(message::kDataFull, Payload(n))); }
 
     uint8_t number_ = 0;
     std::string part_;
@@ -383,6 +393,79 @@ TEST(ResizedBlocks, TheResizedFlagCountsOnlyFromARemoteThatResizes) {
         remote.Answers();
         remote.Send(Frame(message::kEnd));
         EXPECT_EQ(ScriptedSender::Has(remote.Answers(), message::kRestart), !resizes);
+    }
+}
+
+// In a HEADER of blocks smaller than the agreed size, the receiver counts
+// its stretches in agreed blocks: a gap is asked for again after ten agreed
+// blocks' worth of blocks past it, and gone back to at the end; a remote
+// without resized blocks gets the plain count whatever its block size.
+TEST(ResizedBlocks, TheReceiverCountsStretchesInAgreedBlocks) {
+    struct Case {
+        const char* what;
+        uint8_t caps;
+        uint16_t blockSize;
+        std::string answers;   // to block 1, after its first NAK: "<block><code>" each
+    };
+    const Case cases[] = {
+        {"128-byte blocks from a remote that resizes", kWithResize, 128, "81N 128S"},
+        {"the agreed size", kWithResize, 1024, "11N 16S"},
+        {"128-byte blocks from a remote that does not resize", kWithoutResize, 128,
+         "11N 21N 31N 41N 51N 128S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedSender remote(c.caps);
+        const Bytes bytes = RandomBytes(16 * 1024, 36);
+        remote.data.assign(bytes.begin(), bytes.end());
+        remote.Part(0, c.blockSize, c.blockSize == 1024 ? 0 : kNamesFlagResized);
+        remote.DamagedBlock(1);
+        std::string answers;
+        for (const DecodedFrame& f : remote.Answers()) {
+            if (f.code != message::kAck) answers += static_cast<char>(f.code);
+        }
+        EXPECT_EQ(answers, "N");
+        answers.clear();
+        for (uint16_t n = 2; n <= remote.PartBlocks(); ++n) {
+            remote.Blocks({n});
+            for (const DecodedFrame& f : remote.Answers()) {
+                if (f.code == message::kAck || f.payload.size() < 3 || ReadWord(f.payload.data(), 1) != 1) continue;
+                const std::string answer = std::to_string(n) + static_cast<char>(f.code);
+                // The SEEK at the last block may go twice; once says it.
+                if (answers.ends_with(answer)) continue;
+                answers += (answers.empty() ? "" : " ") + answer;
+            }
+        }
+        EXPECT_EQ(answers, c.answers);
+    }
+}
+
+// Damaged blocks in a row end the transfer after as many bytes as MaxError
+// agreed blocks, not after MaxError small blocks.
+TEST(ResizedBlocks, RepeatedDamageIsCountedInAgreedBlocks) {
+    struct Case {
+        const char* what;
+        uint8_t caps;
+        uint16_t blockSize;
+        int factor;   // damaged blocks per agreed block
+    };
+    const Case cases[] = {
+        {"the agreed size", kWithResize, 1024, 1},
+        {"128-byte blocks from a remote that resizes", kWithResize, 128, 8},
+        {"128-byte blocks from a remote that does not resize", kWithoutResize, 128, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedSender remote(c.caps);
+        const int maxError = remote.h.module.options().MaxError;
+        remote.Part(0, c.blockSize, c.blockSize == 1024 ? 0 : kNamesFlagResized);
+        int damaged = 0;
+        while (remote.h.module.driver.ExitCode == 0 && damaged < 100 * maxError) {
+            remote.DamagedBlock(1);
+            ++damaged;
+        }
+        EXPECT_EQ(damaged, maxError * c.factor);
+        EXPECT_THAT(remote.h.errorLog(), HasSubstr("Excessive repeated errors!"));
     }
 }
 
