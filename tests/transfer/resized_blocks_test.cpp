@@ -702,5 +702,49 @@ TEST(ResizedBlocks, TwoZarvanesOnANoisyLineGoOnInSmallBlocks) {
     }
 }
 
+// A noisy run cut by carrier loss while the file goes on in small blocks
+// keeps what came, and a run with crash recovery completes it.
+TEST(ResizedBlocks, ACarrierLostInAContinuationIsRecoveredByTheNextRun) {
+    const Bytes data = RandomBytes(64 * 1024, 37);
+    LineOptions o;
+    o.aToB.bitErrorRate = 1e-4;
+    o.bToA.bitErrorRate = 1e-4;
+    Bytes kept;
+    {
+        LineOptions cut = o;
+        cut.aToB.carrierLossAfter = 45000;
+        TwoEngineLine line(cut);
+        for (Engine* e : {&line.a, &line.b}) {
+            e->SetSetting("CrashRecovery", "1");
+            e->KeepErrorLog();
+        }
+        line.a.Offer("NOISY.BIN", data);
+        line.StartBoth(true, false);
+        ASSERT_TRUE(line.Run(20 * 60 * 1000).finished);
+        EXPECT_THAT(line.a.errorLog(), HasSubstr("Going on in 128-byte blocks"));
+        EXPECT_EQ(line.b.exitCode(), exit_code::kCarrierLost);
+        const std::optional<Bytes> partial = line.b.Received("NOISY.BIN");
+        ASSERT_TRUE(partial.has_value());
+        kept = *partial;
+    }
+    ASSERT_LT(kept.size(), data.size());
+    // What the continuation brought is kept too (crash recovery checks
+    // it block by block, holes and all).
+    EXPECT_GT(kept.size(), 13312u);
+    o.seed = 2;
+    TwoEngineLine line(o);
+    for (Engine* e : {&line.a, &line.b}) {
+        e->SetSetting("CrashRecovery", "1");
+        e->KeepErrorLog();
+    }
+    line.a.Offer("NOISY.BIN", data);
+    WriteFile(line.b.downDir() + "/NOISY.BIN", std::string(kept.begin(), kept.end()));
+    line.StartBoth(true, false);
+    ASSERT_TRUE(line.Run(20 * 60 * 1000).finished);
+    EXPECT_EQ(line.a.exitCode(), 0) << line.a.errorLog();
+    EXPECT_EQ(line.b.exitCode(), 0) << line.b.errorLog();
+    EXPECT_TRUE(line.b.Received("NOISY.BIN") == data);
+}
+
 }  // namespace
 }  // namespace zv::test
