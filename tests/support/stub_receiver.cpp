@@ -66,6 +66,11 @@ void StubReceiver::Handle(const DecodedFrame& frame) {
             if (files.back().blocksSeen.size() == files.back().blocks) ++filesComplete;
             else Violation(files.back().name + " closed with " + std::to_string(files.back().blocksSeen.size()) +
                            " of its " + std::to_string(files.back().blocks) + " blocks");
+            if (onClose) onClose(*this, files.back());
+            break;
+        case 'L':
+            if (readyCapabilities & capability::kNames) namesFrames.push_back(p);
+            else Violation("a names frame no one asked for");
             break;
         case 'Z':
             endSeen = true;

@@ -46,6 +46,7 @@ public:
     std::map<uint16_t, int> nakOnce;         // block -> times to NAK it instead of acking
     std::function<void(StubReceiver&, uint8_t code, uint16_t block)> onData;   // after each DATA
     std::function<void(StubReceiver&, const ReceivedFile&)> onHeader;          // after each HEADER
+    std::function<void(StubReceiver&, const ReceivedFile&)> onClose;           // after each CLOSE of a file
 
     void SendAck(uint16_t block) { SendRef('A', block); }
     void SendNak(uint16_t block) { SendRef('N', block); }
@@ -55,6 +56,9 @@ public:
     void SendRef(uint8_t code, uint16_t block);
 
     std::vector<ReceivedFile> files;         // in HEADER order
+    // The names frames' payloads, when our READY announced them; else each
+    // is a violation.
+    std::vector<Bytes> namesFrames;
     // What a receiver that keeps to the protocol's letter finds out of order:
     // a file announced twice or under a number that does not follow the last,
     // a HEADER while a file is open, DATA outside its file or past its last
