@@ -66,9 +66,11 @@ constexpr uint32_t kBlocksLeftWorthAChange = 16;
 uint16_t BetterBlockSize(uint16_t current, uint16_t agreed, uint32_t sent, uint32_t damaged) {
     if (sent == 0 || current == 0 || agreed == 0) return current;
     // The best size below and above, each by its own reading of the share
-    // damaged: as seen, to shrink; as high as a few more damaged frames
+    // damaged: as seen, to shrink; as high as two more damaged frames
     // would make it, to grow (a clean stretch of small frames says little
-    // of large ones), so that the size does not swing with chance.
+    // of large ones), so that the size does not swing with chance. Growing
+    // needs no margin beyond that: a larger block gains only its framing,
+    // 1 % from 512 to 1024 bytes.
     auto best = [&](uint32_t hits, bool smaller) {
         const double whole = 1.0 - std::min(0.95, static_cast<double>(hits) / sent);
         const double now = Carried(current, current, whole);
@@ -90,7 +92,7 @@ uint16_t BetterBlockSize(uint16_t current, uint16_t agreed, uint32_t sent, uint3
     }
     if (sent >= kFramesBeforeGrowing) {
         auto [size, gain] = best(damaged + 2, false);
-        if (size != current && gain >= 31.0 / 30.0) return size;
+        if (size != current && gain > 1.0) return size;
     }
     return current;
 }

@@ -49,8 +49,8 @@ inline constexpr uint32_t kFramesBeforeGrowing = 64;
 // The block size that carries most, from `sent` frames of `current` bytes
 // of which `damaged` had to go again, among the agreed size and its halves
 // down to kSmallestResizedBlock; `current` when none carries enough more
-// to be worth the change (a twentieth more to shrink, a thirtieth to grow
-// back towards the agreed size).
+// to be worth the change (a twentieth more to shrink; to grow back towards
+// the agreed size, more even with two more frames damaged).
 uint16_t BetterBlockSize(uint16_t current, uint16_t agreed, uint32_t sent, uint32_t damaged);
 
 // A new file (not the next part of one): the size the line has called for

@@ -57,7 +57,6 @@ bool KeptForContinuation(Module& m) {
     const uint64_t start = r.rxNames->segmentOffset;
     const uint64_t end = start + static_cast<uint64_t>(RxBytesThrough(m, whole));
     if (!r.segmented) {
-        if (whole == 0) return false;
         r.segmented = ReceiveRecord::SegmentedFile{std::move(*r.rxSpot), r.rxIdentity, r.rxNames->path,
                                                    r.rxNames->size, end};
     }

@@ -379,7 +379,11 @@ void OnFileHeader(Module& m) {
     // leaves it as it is.
     if (taken.frame && (taken.frame->flags & kNamesFlagResized) && RemoteMayUse(m, capability::kResizedBlocks))
         r.remoteResizes = true;
-    const bool laterSegment = taken.frame && taken.frame->segmentOffset != 0;
+    // A part cut before its first block arrived goes on from byte 0: the
+    // file kept for it is this transfer's own still.
+    const bool continuesCut = taken.frame && (taken.frame->flags & kNamesFlagResized) && r.segmented &&
+                              r.segmented->cut && FollowsSegment(m, *taken.frame);
+    const bool laterSegment = taken.frame && (taken.frame->segmentOffset != 0 || continuesCut);
     if (!laterSegment) AbandonSegmentedFile(m);
     if (!MayTake(m, file, taken, dosLeaf.has_value())) return;
     if (taken.frame && (taken.frame->flags & kNamesFlagDirectory)) {

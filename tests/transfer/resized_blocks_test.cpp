@@ -51,7 +51,8 @@ TEST(ResizedBlocks, TheBlockSizeFollowsTheShareDamaged) {
         {"damage as at 1e-5 is not worth a change", 1024, 100, 8, 1024},
         {"too few frames say nothing", 1024, 7, 6, 1024},
         {"too few damaged say nothing", 1024, 100, 2, 1024},
-        {"64 clean small frames are not enough to grow", 128, 64, 0, 128},
+        {"63 clean small frames are not enough to grow", 128, 63, 0, 128},
+        {"64 clean small frames grow by a step", 128, 64, 0, 256},
         {"a long clean run grows the blocks", 128, 400, 0, 512},
         {"a longer one brings the agreed size back", 128, 2000, 0, 1024},
         {"11 % damaged at 128 stays", 128, 400, 44, 128},
@@ -64,9 +65,6 @@ TEST(ResizedBlocks, TheBlockSizeFollowsTheShareDamaged) {
 
 // Frame after clean frame from the smallest size, each size counted from
 // its start as the sender counts: the agreed size comes back.
-// FAULT, left failing: the walk stops at 512 for good. From 512 the agreed
-// 1024 can never carry a thirtieth more (about 1.1 % more at best: the
-// framing saved), and the walk grows to 512 before 1024 beats it.
 TEST(ResizedBlocks, ACleanLineBringsTheAgreedSizeBack) {
     for (uint16_t agreed : {uint16_t{1024}, uint16_t{4096}}) {
         SCOPED_TRACE("agreed " + std::to_string(agreed));
@@ -222,10 +220,8 @@ TEST(ResizedBlocks, ACloseOfAFileCutShortIsAnsweredWithItsFirstBlockMissing) {
         {"one block of four", {1}, 2},
         {"a gap after the first", {1, 3, 4}, 2},
         {"all but the last", {1, 2, 3}, 4},
-        // FAULT, left failing: with block 1 missing nothing is kept, and the
-        // file is reported "was incomplete!" with an 'E' transfer-log line
-        // at the CLOSE, although the answer lets the sender go on from
-        // byte 0 (see the continuation from byte 0 below).
+        // Nothing whole: the file is kept all the same, for the part to
+        // come again from byte 0.
         {"the first missing", {2, 3}, 1},
     };
     for (const Case& c : cases) {
@@ -272,8 +268,6 @@ TEST(ResizedBlocks, AContinuationCompletesTheFileClosedShort) {
          {{0, 1024, {1, 2}, 3}, {2048, 128, {1, 2, 3, 4, 5}, 6}},
          2304,
          256},
-        // FAULT, left failing: the file arrives whole, but its first HEADER
-        // was reported incomplete at its CLOSE (see above).
         {"from byte 0, no block of the first HEADER whole", {{0, 1024, {2, 3}, 1}}, 0, 128},
     };
     for (const Case& c : cases) {
