@@ -39,11 +39,16 @@ uint16_t CurrentSize(const Module& m) {
     return size != 0 && size < agreed ? size : agreed;
 }
 
+uint32_t Answered(const Module& m) {
+    const TransmitRecord& t = m.transmit;
+    return t.ackedBlocks - t.resize.ackedAtStart + t.resize.damaged;
+}
+
 void StartSize(Module& m, uint16_t size) {
     BlockResize& r = m.transmit.resize;
     r.size = size;
     r.cutTo = 0;
-    r.sentAtStart = m.transmit.dataSent;
+    r.ackedAtStart = m.transmit.ackedBlocks;
     r.damaged = 0;
 }
 
@@ -128,6 +133,13 @@ void NoteBlockAcked(Module& m, uint16_t block) {
     --r.awaitingCount;
 }
 
+void TakePendingBlockSize(Module& m) {
+    TransmitRecord& t = m.transmit;
+    // A change decided for a HEADER that is started over (or ended anyway):
+    // the next one goes in the new size from its first block.
+    if (t.resize.cutTo != 0) StartSize(m, t.resize.cutTo);
+}
+
 void SettleNewFileBlockSize(Module& m) {
     TransmitRecord& t = m.transmit;
     t.resize.continuing = false;
@@ -137,8 +149,7 @@ void SettleNewFileBlockSize(Module& m) {
     uint16_t size = t.resize.cutTo;
     if (size == 0 && !DamageLooksLikeNoise(m)) size = CurrentSize(m);
     if (size == 0) {
-        size = BetterBlockSize(CurrentSize(m), AgreedBlockSize(m), t.dataSent - t.resize.sentAtStart,
-                               t.resize.damaged);
+        size = BetterBlockSize(CurrentSize(m), AgreedBlockSize(m), Answered(m), t.resize.damaged);
     }
     if (size != CurrentSize(m)) StartSize(m, size);
     t.resize.cutTo = 0;
@@ -146,11 +157,14 @@ void SettleNewFileBlockSize(Module& m) {
 
 void ConsiderResize(Module& m) {
     TransmitRecord& t = m.transmit;
+    // Gone back to the first block (a SEEK): nothing to cut, and new blocks
+    // must go. The change is looked at again.
+    if (t.resize.cutTo != 0 && t.LastSent == 0) t.resize.cutTo = 0;
     if (!ResizeInForce(m) || t.resize.cutTo != 0 || t.AwaitingRecovery || t.VerifyActive) return;
     const uint16_t current = t.HeaderBlockSize;
     const uint16_t agreed = AgreedBlockSize(m);
     uint16_t size = current;
-    if (DamageLooksLikeNoise(m)) size = BetterBlockSize(current, agreed, t.dataSent - t.resize.sentAtStart, t.resize.damaged);
+    if (DamageLooksLikeNoise(m)) size = BetterBlockSize(current, agreed, Answered(m), t.resize.damaged);
     if (size == current) return;
     const uint64_t left = static_cast<uint64_t>(t.blockCount - t.LastSent) * current;
     if (left < uint64_t{kBlocksLeftWorthAChange} * std::max(current, size)) return;
@@ -169,21 +183,11 @@ bool CutDue(const Module& m) {
     return answered || MillisecondsSince(t.lastAnswerMs) >= ProbeSpellMs(m);
 }
 
-void ForgetRestartedPass(Module& m) {
-    TransmitRecord& t = m.transmit;
-    // The frames of a HEADER started over were lost whatever their size
-    // (the receiver dropped them), and none of them was answered.
-    t.resize.sentAtStart = std::max(t.resize.sentAtStart, t.resize.sentAtHeader);
-}
-
-void NoteHeaderSent(Module& m) {
-    m.transmit.resize.sentAtHeader = m.transmit.dataSent;
-    m.transmit.resize.awaitingCount = 0;
-}
+void NoteHeaderSent(Module& m) { m.transmit.resize.awaitingCount = 0; }
 
 void TakeCut(Module& m) {
     TransmitRecord& t = m.transmit;
-    const uint32_t sent = t.dataSent - t.resize.sentAtStart;
+    const uint32_t sent = Answered(m);
     const uint32_t damaged = t.resize.damaged;
     UseTransmitLine(m);
     ReportMessage(m, "Going on in %u-byte blocks from byte %llu (%u of %u blocks sent again)\r\n", t.resize.cutTo,

@@ -25,9 +25,12 @@ struct Module;
 struct BlockResize {
     uint16_t size = 0;             // block size of the files from now on; 0: the agreed one
     uint16_t cutTo = 0;            // a change decided: the size the file goes on in; 0 none
-    uint32_t sentAtStart = 0;      // the transmitter's DATA count when `size` began
-    uint32_t damaged = 0;          // blocks asked for again since then
-    uint32_t sentAtHeader = 0;     // the DATA count when the current HEADER went
+    // What is known of the frames since `size` began: blocks answered by
+    // an ACK (the transmitter's count when it began) and blocks asked for
+    // again. Frames still on their way say nothing yet: on a fast line a
+    // whole window goes before the first answer.
+    uint32_t ackedAtStart = 0;
+    uint32_t damaged = 0;
     bool continuing = false;       // the next HEADER goes on from a cut
     int32_t resentUncounted = 0;   // resends not yet counted as a repeated error
     uint16_t cutAnswer = 0;        // the receiver's answer to the CLOSE: its first block missing; 0 none yet
@@ -40,14 +43,14 @@ struct BlockResize {
 // The smallest block worth sending: below it the framing eats what the
 // noise leaves.
 inline constexpr uint16_t kSmallestResizedBlock = 128;
-// Frames at a size before a smaller one is considered, and damaged ones
-// among them; frames at a size before a larger one is.
+// Frames answered at a size before a smaller one is considered, and
+// damaged ones among them; frames answered before a larger one is.
 inline constexpr uint32_t kFramesBeforeShrinking = 8;
 inline constexpr uint32_t kDamagedBeforeShrinking = 3;
 inline constexpr uint32_t kFramesBeforeGrowing = 64;
 
 // The block size that carries most, from `sent` frames of `current` bytes
-// of which `damaged` had to go again, among the agreed size and its halves
+// answered, of which `damaged` had to go again, among the agreed size and its halves
 // down to kSmallestResizedBlock; `current` when none carries enough more
 // to be worth the change (a twentieth more to shrink; to grow back towards
 // the agreed size, more even with two more frames damaged).
@@ -56,6 +59,9 @@ uint16_t BetterBlockSize(uint16_t current, uint16_t agreed, uint32_t sent, uint3
 // A new file (not the next part of one): the size the line has called for
 // so far, or a change decided too late for the file before.
 void SettleNewFileBlockSize(Module& m);
+// The same HEADER again (a RESTART) or the next part of the file: a change
+// decided and not yet made is made now.
+void TakePendingBlockSize(Module& m);
 // The block size of the next HEADER.
 uint16_t NextHeaderBlockSize(const Module& m);
 // Whether the HEADER going out is one the plain protocol would not send:
@@ -73,9 +79,8 @@ void ConsiderResize(Module& m);
 // The change is marked and nothing is in flight any more: the HEADER is
 // to be closed here.
 bool CutDue(const Module& m);
-// A HEADER went out; the HEADER was started over.
+// A HEADER went out.
 void NoteHeaderSent(Module& m);
-void ForgetRestartedPass(Module& m);
 // The current HEADER was closed for the change: the next one goes on from
 // its end in the new size.
 void TakeCut(Module& m);

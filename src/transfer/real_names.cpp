@@ -36,6 +36,9 @@ std::string UnannouncedEntry(const Module& m, const NamesFrame& frame, uint32_t 
     return {};
 }
 
+// Times in a row a file whose names frame was lost is asked for again.
+constexpr uint8_t kNamesAsks = 5;
+
 // The remote sends names frames: it has sent one, or a frame with the CRC
 // over its code (it sends those only once the extension is in force on its
 // side, and with it the names frame).
@@ -131,7 +134,11 @@ IncomingName TakeIncomingName(Module& m, uint8_t number, uint32_t size, const st
         if (!damaged && !ExtensionInForce(m, capability::kNames) && !r.namesFramesCome) return {dosLeaf, std::nullopt, NameOutcome::Taken, {}};
         if (RemoteSendsNames(m)) {
             UseReceiveLine(m);
-            if (!std::exchange(r.namesAskedAgain, true)) {
+            // A few times in a row: on a noisy line a names frame is lost
+            // often enough that refusing the file at the second loss would
+            // lose files; a remote that never sends it is refused soon.
+            if (r.namesAskedAgain < kNamesAsks) {
+                ++r.namesAskedAgain;
                 ReportMessage(m, "The real name of %s did not come: asking for it again\r\n", dosLeaf);
                 return {dosLeaf, std::nullopt, NameOutcome::AskAgain, {}};
             }
@@ -142,7 +149,7 @@ IncomingName TakeIncomingName(Module& m, uint8_t number, uint32_t size, const st
         ReportMessage(m, "The real name of %s did not come: receiving it under that name\r\n", dosLeaf);
         return {dosLeaf, std::nullopt, NameOutcome::Taken, {}};
     }
-    r.namesAskedAgain = false;
+    r.namesAskedAgain = 0;
     if (std::string why = UnannouncedEntry(m, *frame, size); !why.empty()) return Refused(m, *frame, why);
     if (frame->flags & kNamesFlagRelativePath) {
         std::string why;

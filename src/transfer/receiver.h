@@ -45,7 +45,7 @@ struct ReceiveRecord {
     std::optional<NamesFrame> pendingNames;                  // a names frame waiting for its HEADER
     bool namesFramesCome = false;                            // the remote has sent names frames
     bool namesFrameDamaged = false;                          // the last one failed its CRC
-    bool namesAskedAgain = false;                            // a file whose names frame was lost was asked for again
+    uint8_t namesAskedAgain = 0;                             // times in a row a file whose names frame was lost was asked for again
     // The file coming in segments: its later segments go into it, each
     // taken only right after the one that ends where it starts.
     struct SegmentedFile {

@@ -45,6 +45,8 @@ int StartFile(Module& m, const OutgoingEntry& file) {
     if (t.TxState == kTxOpen) {
         t.segmentOffset = 0;
         SettleNewFileBlockSize(m);
+    } else {
+        TakePendingBlockSize(m);
     }
     if (t.TxState == kTxNextSegment) t.segmentOffset += t.fileSize;
     t.skippedByRemote = false;
@@ -124,7 +126,6 @@ std::optional<int> StopOrRestart(Module& m, const OutgoingEntry& file) {
         // number no longer in use; carried into the next pass (perhaps of
         // another file) it would be acted on there.
         DropPendingAnswers(m);
-        ForgetRestartedPass(m);
         BfClose(t.TxFile);
         SendPacket(m, message::kClose);
         UseTransmitLine(m);

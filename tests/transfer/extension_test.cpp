@@ -92,7 +92,7 @@ TEST(Extension, RealNamesArriveWithTheirTimeAndMode) {
 // and a file sent again could land beside its first part under its DOS
 // name: it is asked for again once, and refused if its frame is lost again.
 // Nothing ever arrives under the DOS name.
-TEST(Extension, ALostNamesFrameAsksForTheFileAgainOnce) {
+TEST(Extension, ALostNamesFrameAsksForTheFileAgainUpToFiveTimes) {
     struct Case {
         const char* what;
         std::vector<std::pair<char, int>> lost;
@@ -100,7 +100,8 @@ TEST(Extension, ALostNamesFrameAsksForTheFileAgainOnce) {
     };
     const Case cases[] = {
         {"lost once", {{'L', 1}}, true},
-        {"lost again", {{'L', 1}, {'L', 2}}, false},
+        {"lost five times", {{'L', 1}, {'L', 2}, {'L', 3}, {'L', 4}, {'L', 5}}, true},
+        {"lost a sixth time", {{'L', 1}, {'L', 2}, {'L', 3}, {'L', 4}, {'L', 5}, {'L', 6}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -76,7 +76,10 @@ TEST(TreesAndSegments, ATreeArrivesWithItsEmptyDirectoriesAndModes) {
         {"all names come", {}, true},
         {"the first names frame lost", {{'L', 1}}, true},
         {"a directory entry's names frame lost", {{'L', 2}}, true},
-        {"the first entry's names frame lost twice", {{'L', 1}, {'L', 2}}, false},
+        {"the first entry's names frame lost twice", {{'L', 1}, {'L', 2}}, true},
+        {"the first entry's names frame lost six times",
+         {{'L', 1}, {'L', 2}, {'L', 3}, {'L', 4}, {'L', 5}, {'L', 6}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
