@@ -8,6 +8,7 @@
 #include "protocol/handshake.h"
 #include "protocol/reception.h"
 #include "transfer/blocks.h"
+#include "zarvane/rate_codes.h"
 
 namespace zv {
 
@@ -19,6 +20,9 @@ constexpr uint8_t kLongestPauseBlocks = 16;
 // Blocks acknowledged after a pause, before the next error, that show it
 // let the line or the receiver recover.
 constexpr uint32_t kRecoveredRun = 8;
+// The block-time budget a pause is bounded by on a line of no named rate:
+// that of a 1024-byte block at 115200.
+constexpr int32_t kUnnamedLinePauseBudgetMs = 356;
 // Bounds of the share of the transfer's time that pauses may take.
 constexpr uint8_t kLeastShare = 3;
 constexpr uint8_t kMostShare = 50;
@@ -42,8 +46,14 @@ bool RecoveredSincePause(const Module& m) {
 // few bytes a second would stop the transmitter for minutes at a time.
 int32_t PauseLength(const Module& m, int32_t blocks) {
     uint16_t cps = m.counters.TxCps;
-    // The block-time budget is four block times at the line rate.
-    int32_t longest = m.handshake.BlockTimeBudget * blocks / 4;
+    // The block-time budget is four block times at the line rate. A line
+    // the host could not name a rate for is told the fastest, where it
+    // comes to nothing: a pipe in front of a slow link, a receiver that
+    // overflows, would get no pause at all. There the measured rate alone
+    // sets it, bounded as on a modem line.
+    int32_t budget = m.handshake.BlockTimeBudget;
+    if (m.options().LinkRate >= kFastestCodedRate) budget = std::max(budget, kUnnamedLinePauseBudgetMs);
+    int32_t longest = budget * blocks / 4;
     int32_t pause = cps != 0 ? blocks * static_cast<int32_t>(m.transmit.HeaderBlockSize) * 1000 / cps : longest;
     return std::min(pause, longest);
 }

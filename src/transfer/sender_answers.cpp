@@ -34,6 +34,7 @@ void ActOnAck(Module& m) {
     m.counters.TxFilePosition = BytesThrough(t, t.LastAcked);
     m.counters.TxCps = RateCps(m.counters.TxStartTick,
                                m.counters.TxFilePosition - static_cast<int32_t>(t.TxResumeOffset));
+    t.QueueLimit = TransmitQueueLimit(m);
     t.InFlight = static_cast<int16_t>(t.LastSent - t.LastAcked);
     CountRepeatedError(m, error_code::kAckAdvanced);
     if (s.Debug != 2) ShowBlockProgress(m);

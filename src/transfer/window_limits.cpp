@@ -6,6 +6,7 @@
 #include "link/serial_link.h"
 #include "transfer/back_off.h"
 #include "transfer/blocks.h"
+#include "zarvane/rate_codes.h"
 
 namespace zv {
 
@@ -14,6 +15,10 @@ namespace {
 // Blocks acknowledged in a row, with no NAK, SEEK or time-out between
 // them, after which the window widens by one.
 constexpr uint16_t kCleanRunToWiden = 16;
+
+// The rate the queue is bounded by on a line of no named rate before its
+// acknowledgements show what it carries.
+constexpr uint32_t kModemLineRate = 115200;
 
 // Well inside what the receiver keeps track of (its map of 500 blocks).
 constexpr int32_t kMostResizedWindow = 256;
@@ -45,6 +50,17 @@ uint16_t TransmitQueueLimit(const Module& m) {
     uint32_t rate = m.options().LinkRate;
     // A line of unknown speed (rate 0) is limited by the queue alone.
     if (rate != 0 && rate / 16 < static_cast<uint32_t>(limit)) limit = static_cast<int32_t>(rate / 16);
+    // A line the host could name no rate for is told the fastest: once its
+    // acknowledgements show what it carries (below the most a count of
+    // bytes a second holds), that bounds the queue as a named rate would,
+    // so that a pause of the back-off is not spent draining seconds of
+    // queue into a receiver that overflows.
+    // Until then it is taken for a modem line's.
+    const uint16_t cps = m.counters.TxCps;
+    if (rate >= kFastestCodedRate && cps < UINT16_MAX) {
+        const int32_t carried = cps != 0 ? cps * 5 / 8 : static_cast<int32_t>(kModemLineRate / 16);
+        limit = std::min<int32_t>(limit, std::max<int32_t>(carried, 2 * firstBlock));
+    }
     return static_cast<uint16_t>(limit);
 }
 
