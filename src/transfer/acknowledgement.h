@@ -4,7 +4,8 @@
 //
 // The handlers only check the packet and record the block it names for the
 // transmitter, which acts on it at its next step: between two steps several
-// ACKs fold into the highest block, several NAKs or SEEKs into the lowest.
+// ACKs fold into the highest block and several SEEKs into the lowest; every
+// NAK's block goes again (the lowest first, the others after it).
 // A packet for an earlier file is a late answer and ignored; one for a later
 // file means the two sides disagree about the batch and is answered with
 // RESTART.
