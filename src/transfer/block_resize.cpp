@@ -9,7 +9,6 @@
 #include "protocol/extension.h"
 #include "transfer/back_off.h"
 #include "transfer/blocks.h"
-#include "transfer/quiet_line.h"
 #include "ui/output.h"
 
 namespace zv {
@@ -61,6 +60,13 @@ bool DamageLooksLikeNoise(const Module& m) {
     return helps && !*helps;
 }
 
+
+// A round trip quicker than this (a 1024-byte block at 1 Mbit/s) marks a
+// line whose blocks are not worth making smaller.
+constexpr int32_t kFastRoundTripMs = 10;
+// How long a change waits for the last answers before it cuts anyway: the
+// receiver's answer to the CLOSE tells where its blocks end whatever came.
+constexpr int32_t kLeastDrainWaitMs = 20;
 
 // A change costs a round trip and a HEADER: not worth it for the last few
 // blocks of a file.
@@ -161,6 +167,10 @@ void ConsiderResize(Module& m) {
     // must go. The change is looked at again.
     if (t.resize.cutTo != 0 && t.LastSent == 0) t.resize.cutTo = 0;
     if (!ResizeInForce(m) || t.resize.cutTo != 0 || t.AwaitingRecovery || t.VerifyActive) return;
+    // A line that answers a block within a few milliseconds is held by the
+    // work on each block more than by its own time: there a block sent
+    // again costs little, and smaller blocks would cost more than they save.
+    if (t.fit.fastestMs >= 0 && t.fit.fastestMs < kFastRoundTripMs && t.HeaderBlockSize == AgreedBlockSize(m)) return;
     const uint16_t current = t.HeaderBlockSize;
     const uint16_t agreed = AgreedBlockSize(m);
     uint16_t size = current;
@@ -180,7 +190,8 @@ bool CutDue(const Module& m) {
     // ACK that only repeats one it sent is not sent again, so waiting for
     // it could be for ever).
     const bool answered = t.LastAcked == t.LastSent && t.resize.awaitingCount == 0;
-    return answered || MillisecondsSince(t.lastAnswerMs) >= ProbeSpellMs(m);
+    const int32_t wait = std::max(kLeastDrainWaitMs, 4 * t.fit.fastestMs);
+    return answered || MillisecondsSince(t.lastAnswerMs) >= wait;
 }
 
 void NoteHeaderSent(Module& m) { m.transmit.resize.awaitingCount = 0; }

@@ -97,10 +97,15 @@ void OnVerify(Module& m) {
             if (b == static_cast<uint16_t>(r.HighestBlock + 1)) r.HighestBlock = b;
         } else if (!r.VerifyMismatch) {
             r.VerifyMismatch = true;
-            resume = b;
+            // Blocks before this packet's that no packet has shown to be
+            // the same (one came damaged and is to come again) are not
+            // here: the file goes on from the first of them, never past.
+            resume = std::min<uint32_t>(b, r.HighestBlock + 1u);
         }
     }
-    if (!r.VerifyMismatch && lastMatch == blocks) resume = blocks + 1u;
+    // Identical only when every block from the first has been shown to be:
+    // the last packet matching says nothing of one that came damaged.
+    if (!r.VerifyMismatch && lastMatch == blocks && r.HighestBlock == blocks) resume = blocks + 1u;
     if (resume == 0) return;
     r.CurrentBlock = r.HighestBlock = static_cast<uint16_t>(resume - 1);
     if (resume > blocks) {

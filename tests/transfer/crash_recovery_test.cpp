@@ -99,6 +99,50 @@ TEST(CrashRecovery, OnlyWhatDiffersCrossesTheLine) {
     }
 }
 
+// A VERIFY that never arrives whole leaves its blocks unshown: what a later
+// VERIFY finds (the same to the end, or different from its own first block
+// on) says nothing of them. The copy here differs in block 5 only, and the
+// first VERIFY, which covers it, is lost or damaged on the way; the file
+// must arrive as sent, never be taken for identical or resumed past block 5.
+TEST(CrashRecovery, ALostVerifyNeverLetsItsBlocksPassAsTheSame) {
+    const size_t bs = 1024;
+    const Bytes file = RandomBytes(150 * bs, 131);
+    struct Case {
+        const char* what;
+        LineFaults faults;
+        bool laterDiffers;   // the copy differs in block 120 too
+    };
+    LineFaults lost;
+    lost.framesLost = {{'V', 1}};
+    LineFaults damaged;
+    damaged.codeHits = {{'V', 1, 0x01}};
+    const Case cases[] = {
+        {"lost, the rest the same", lost, false},
+        {"lost, the rest differing", lost, true},
+        {"damaged, the rest the same", damaged, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineOptions o;
+        o.aToB = c.faults;
+        TwoEngineLine line(o);
+        for (Engine* e : {&line.a, &line.b}) {
+            e->SetSetting("CrashRecovery", "1");
+            e->KeepErrorLog();
+        }
+        line.a.Offer("FILE.BIN", file);
+        Bytes copy = file;
+        copy[4 * bs + 7] ^= 0xFF;
+        if (c.laterDiffers) copy[119 * bs + 3] ^= 0xFF;
+        WriteFile(line.b.downDir() + "/FILE.BIN", std::string(copy.begin(), copy.end()));
+        line.StartBoth();
+        ASSERT_TRUE(line.Run().finished);
+        EXPECT_TRUE(line.b.Received("FILE.BIN") == file) << line.b.errorLog();
+        EXPECT_THAT(line.b.errorLog(), ::testing::Not(HasSubstr("Files are identical!")));
+        EXPECT_THAT(line.b.errorLog(), ::testing::Not(HasSubstr("Crash recovery at block 120")));
+    }
+}
+
 // A copy whose very first block differs is no part of the incoming file but
 // another file whose name shortens to the same DOS name: it is kept under
 // the first free numbered form, and the incoming file arrives whole. An
