@@ -7,7 +7,7 @@
 #include "link/tick_clock.h"
 #include "protocol/handshake.h"
 #include "protocol/reception.h"
-#include "transfer/blocks.h"
+#include "transfer/block_resize.h"
 #include "zarvane/rate_codes.h"
 
 namespace zv {
@@ -34,10 +34,9 @@ constexpr uint8_t kMostShare = 50;
 bool RecoveredSincePause(const Module& m) {
     const TransmitRecord& t = m.transmit;
     const PauseBudget& p = t.pauses;
-    const uint32_t agreed = UsableBlockSize(m.options().BlockSize);
-    const uint32_t size = t.HeaderBlockSize != 0 ? t.HeaderBlockSize : agreed;
     const uint32_t runEnd = p.errorSincePause ? p.ackedAtErrorSincePause : t.ackedBlocks;
-    return runEnd > p.ackedAtPause && (runEnd - p.ackedAtPause) * size >= kRecoveredRun * agreed;
+    return runEnd > p.ackedAtPause &&
+           runEnd - p.ackedAtPause >= kRecoveredRun * static_cast<uint32_t>(BlocksPerAgreedBlock(m));
 }
 
 // A pause of a few block times at the measured rate, but never longer than

@@ -115,11 +115,7 @@ bool HeaderResized(const Module& m) {
     return ResizeInForce(m) && (t.resize.continuing || t.HeaderBlockSize != AgreedBlockSize(m));
 }
 
-int32_t BlocksPerAgreedBlock(const Module& m) {
-    const uint16_t size = m.transmit.HeaderBlockSize;
-    const uint16_t agreed = AgreedBlockSize(m);
-    return size != 0 && size < agreed ? agreed / size : 1;
-}
+int32_t BlocksPerAgreedBlock(const Module& m) { return BlocksPerBlockOf(m.transmit.HeaderBlockSize, AgreedBlockSize(m)); }
 
 void NoteBlockDamaged(Module& m, uint16_t block) {
     BlockResize& r = m.transmit.resize;

@@ -2,6 +2,8 @@
 
 namespace zv {
 
+int32_t BlocksPerBlockOf(uint16_t size, uint16_t agreed) { return size != 0 && size < agreed ? agreed / size : 1; }
+
 uint16_t UsableBlockSize(uint16_t negotiated) {
     if (negotiated == 0) return 1024;
     return negotiated > kMaxBlockSize ? kMaxBlockSize : negotiated;

@@ -18,6 +18,10 @@ inline constexpr uint32_t kMaxBlockCount = 65535;
 uint16_t UsableBlockSize(uint16_t negotiated);
 // size / blockSize, plus one for a remainder; may exceed 65535.
 uint32_t BlockCountFor(uint32_t size, uint16_t blockSize);
+// Blocks of `size` bytes that make one of `agreed` bytes: 1 unless `size`
+// is smaller (and not 0). Blocks resized for a noisy line are the agreed
+// size halved, so the division is exact.
+int32_t BlocksPerBlockOf(uint16_t size, uint16_t agreed);
 // Length of block n of a file of `blocks` blocks and `size` bytes.
 uint16_t BlockLength(uint32_t size, uint16_t blockSize, uint16_t blocks, uint16_t n);
 // Bytes of blocks 1 to n; 0 for n = 0.

@@ -105,10 +105,8 @@ void RepeatLostRefusal(Module& m) {
 // made smaller for a noisy line come several to one of those, while its
 // resend waits in the same queue.
 int32_t IncomingBlocksPerAgreedBlock(const Module& m) {
-    const uint16_t size = m.receive.RxBlockSize();
-    const uint16_t agreed = UsableBlockSize(m.options().BlockSize);
-    if (size == 0 || size >= agreed || !RemoteMayUse(m, capability::kResizedBlocks)) return 1;
-    return agreed / size;
+    if (!RemoteMayUse(m, capability::kResizedBlocks)) return 1;
+    return BlocksPerBlockOf(m.receive.RxBlockSize(), UsableBlockSize(m.options().BlockSize));
 }
 
 void AnswerDamaged(Module& m, uint16_t overhead) {

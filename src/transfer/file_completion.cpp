@@ -14,6 +14,7 @@
 #include "transfer/acknowledgement.h"
 #include "transfer/tree_entry.h"
 #include "transfer/incoming_file.h"
+#include "transfer/real_names.h"
 #include "transfer/receiver.h"
 #include "ui/output.h"
 #include "ui/status_window.h"
@@ -123,9 +124,7 @@ void CloseReceiveFile(Module& m) {
         }
         const uint64_t end = r.rxNames ? r.rxNames->segmentOffset + size : size;
         // READY's count holds a file whose blocks were resized once.
-        const bool resized = r.rxNames && (r.rxNames->flags & kNamesFlagResized) &&
-                             RemoteMayUse(m, capability::kResizedBlocks);
-        if (!resized || end >= r.rxNames->size) ++r.filesTaken;
+        if (!r.rxNames || !ResizedFromRemote(m, *r.rxNames) || end >= r.rxNames->size) ++r.filesTaken;
         if (r.rxNames && r.segmented && end < r.rxNames->size) {
             // A segment before the last: what lies after it (a copy being
             // resumed) stays, and the file is cut and stamped at its end.

@@ -119,6 +119,10 @@ void DropPendingNames(Module& m) {
     m.receive.namesFrameDamaged = false;
 }
 
+bool ResizedFromRemote(const Module& m, const NamesFrame& frame) {
+    return (frame.flags & kNamesFlagResized) != 0 && RemoteMayUse(m, capability::kResizedBlocks);
+}
+
 bool InSegments(const NamesFrame& frame, uint32_t headerSize) {
     return frame.segmentOffset != 0 || frame.size != headerSize;
 }

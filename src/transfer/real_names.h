@@ -56,9 +56,12 @@ struct IncomingName {
 //
 // Once the remote is known to send names frames, a HEADER without its frame
 // might be an entry of a tree or a segment of a large file, which must not
-// land flat under a DOS name: the file is asked for again (once), and
-// refused should it come again without one.
+// land flat under a DOS name: the file is asked for again (up to five
+// times in a row), and refused should it come without one a sixth time.
 IncomingName TakeIncomingName(Module& m, uint8_t number, uint32_t size, const std::string& dosLeaf);
+// Whether a HEADER's names frame marks its blocks resized, from a remote
+// that may resize them (from any other the flag means nothing).
+bool ResizedFromRemote(const Module& m, const NamesFrame& frame);
 // True for a frame that announces part of a file sent in segments.
 bool InSegments(const NamesFrame& frame, uint32_t headerSize);
 // At a HEADER that is set aside: the frame that came for it goes too.

@@ -377,8 +377,7 @@ void OnFileHeader(Module& m) {
     // The file coming in segments goes on only with its next segment; a
     // new file ends it. A segment that does not follow is refused below and
     // leaves it as it is.
-    if (taken.frame && (taken.frame->flags & kNamesFlagResized) && RemoteMayUse(m, capability::kResizedBlocks))
-        r.remoteResizes = true;
+    if (taken.frame && ResizedFromRemote(m, *taken.frame)) r.remoteResizes = true;
     // A part cut before its first block arrived goes on from byte 0: the
     // file kept for it is this transfer's own still.
     const bool continuesCut = taken.frame && (taken.frame->flags & kNamesFlagResized) && r.segmented &&

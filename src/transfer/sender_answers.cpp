@@ -76,9 +76,12 @@ void ActOnNak(Module& m) {
     ReportTxError(m, "Resending block", k);
     CountRepeatedBlockError(m, error_code::kResentAfterNak, BlocksPerAgreedBlock(m), t.resize.resentUncounted);
     if (t.TxResendCount > k || inARow) BackOff(m, k);
-    FitBlockSent(t.fit, k, true);
-    if (SendDataBlock(m, k) != 0) control.RestartRequested = true;
-    MarkOwnBytes(m);
+    auto sendAgain = [&](uint16_t block) {
+        FitBlockSent(t.fit, block, true);
+        if (SendDataBlock(m, block) != 0) control.RestartRequested = true;
+        MarkOwnBytes(m);
+    };
+    sendAgain(k);
     // The others asked for in the same while go too, after it.
     std::sort(t.otherNaks.begin(), t.otherNaks.begin() + t.otherNakCount);
     for (uint8_t i = 0; i < t.otherNakCount && !control.RestartRequested; ++i) {
@@ -86,9 +89,7 @@ void ActOnNak(Module& m) {
         ++t.TxResendCount;
         NoteBlockDamaged(m, other);
         ReportTxError(m, "Resending block", other);
-        FitBlockSent(t.fit, other, true);
-        if (SendDataBlock(m, other) != 0) control.RestartRequested = true;
-        MarkOwnBytes(m);
+        sendAgain(other);
     }
     t.otherNakCount = 0;
     if (t.LastSent == t.blockCount) --t.LastSent;

@@ -5,6 +5,7 @@
 #include "host/module.h"
 #include "link/serial_link.h"
 #include "transfer/back_off.h"
+#include "transfer/block_resize.h"
 #include "transfer/blocks.h"
 #include "zarvane/rate_codes.h"
 
@@ -32,15 +33,11 @@ bool WindowMayFit(const Module& m) {
 }
 
 int32_t BlocksAllowedInFlight(const Module& m) {
-    const TransmitRecord& t = m.transmit;
     int32_t window = m.options().AckWindow;
     // Blocks made smaller for a noisy line keep the bytes in flight the
     // window holds at the agreed size: the round trip is no shorter.
-    const uint16_t agreed = UsableBlockSize(m.options().BlockSize);
-    if (t.HeaderBlockSize != 0 && t.HeaderBlockSize < agreed) {
-        window = std::min<int32_t>(window * agreed / t.HeaderBlockSize, kMostResizedWindow);
-    }
-    return window + t.fit.extra;
+    if (const int32_t per = BlocksPerAgreedBlock(m); per > 1) window = std::min(window * per, kMostResizedWindow);
+    return window + m.transmit.fit.extra;
 }
 
 uint16_t TransmitQueueLimit(const Module& m) {
@@ -54,8 +51,7 @@ uint16_t TransmitQueueLimit(const Module& m) {
     // acknowledgements show what it carries (below the most a count of
     // bytes a second holds), that bounds the queue as a named rate would,
     // so that a pause of the back-off is not spent draining seconds of
-    // queue into a receiver that overflows.
-    // Until then it is taken for a modem line's.
+    // queue into a receiver that overflows; until then, a modem line's.
     const uint16_t cps = m.counters.TxCps;
     if (rate >= kFastestCodedRate && cps < UINT16_MAX) {
         const int32_t carried = cps != 0 ? cps * 5 / 8 : static_cast<int32_t>(kModemLineRate / 16);
