@@ -26,6 +26,10 @@ constexpr int32_t kUnnamedLinePauseBudgetMs = 356;
 // Bounds of the share of the transfer's time that pauses may take.
 constexpr uint8_t kLeastShare = 3;
 constexpr uint8_t kMostShare = 50;
+// Pauses judged in a row, none followed by a clean run, after which the
+// errors are taken for the line's own: each was longer than the last, and
+// the first may have been too short for what the queue still held.
+constexpr uint8_t kUnhelpedPausesForNoise = 3;
 
 // Whether the blocks sent after the last pause came through in a clean
 // run up to the first error about one of them (or up to now). Counted in
@@ -71,6 +75,7 @@ int32_t AllowedPause(Module& m) {
     if (p.blocks == 0) p.blocks = kFirstPauseBlocks;
     if (p.judging) {
         p.helped = RecoveredSincePause(m);
+        p.unhelpedInARow = p.helped ? 0 : static_cast<uint8_t>(std::min(p.unhelpedInARow + 1, 255));
         if (p.helped) {
             p.sharePercent = std::min<uint8_t>(p.sharePercent * 2, kMostShare);
         } else {
@@ -142,6 +147,14 @@ std::optional<bool> PausesHelp(const Module& m) {
     if (RecoveredSincePause(m)) return true;
     if (p.errorSincePause) return false;
     return std::nullopt;
+}
+
+bool PausesNeverHelp(const Module& m) {
+    const PauseBudget& p = m.transmit.pauses;
+    const std::optional<bool> helps = PausesHelp(m);
+    if (!helps || *helps) return false;
+    // The verdict on the pause being judged comes on top of those before it.
+    return p.unhelpedInARow + (p.judging ? 1 : 0) >= kUnhelpedPausesForNoise;
 }
 
 }  // namespace zv

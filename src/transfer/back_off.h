@@ -20,6 +20,7 @@ struct PauseBudget {
     bool urgent = false;         // the next pause comes whatever the share
     bool judging = false;        // a pause was made and its effect is yet to be judged
     bool helped = false;         // the last pause judged was followed by a clean run
+    uint8_t unhelpedInARow = 0;  // pauses judged in a row, up to the last, that were not
     uint32_t ackedAtPause = 0;   // ackedBlocks when it ended
     uint32_t sentAtPause = 0;    // DATA packets sent in the transfer when it ended
     // The first error since then about a block sent after it: the run that
@@ -43,6 +44,10 @@ void NoteErrorForPause(Module& m, uint16_t block);
 // run (or was not, as far as is known yet); nothing while that is still to
 // be seen. Before any pause: false.
 std::optional<bool> PausesHelp(const Module& m);
+// Several pauses in a row, each longer than the last, were followed by no
+// clean run, the last one included: the errors come whatever the sender
+// does (noise), not from a receiver that has to catch up.
+bool PausesNeverHelp(const Module& m);
 // After a run of clean acknowledgements: widens the window by one, up to
 // the negotiated window, so one burst of noise does not slow every later
 // file of the transfer.

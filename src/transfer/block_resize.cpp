@@ -54,12 +54,11 @@ void StartSize(Module& m, uint16_t size) {
 // Blocks lost to a receiver that overflows come in runs that a pause
 // cures, and smaller blocks would only take more frames for the same
 // bytes: while a pause helps, or it is still to be seen whether one does,
-// the damage is taken for no noise.
-bool DamageLooksLikeNoise(const Module& m) {
-    const std::optional<bool> helps = PausesHelp(m);
-    return helps && !*helps;
-}
-
+// the damage is taken for no noise. Nor after one or two pauses that did
+// not help: the first are short, and a receiver that overflows may still
+// have more coming than they drain, while bit errors leave each longer
+// pause as unhelped as the last.
+bool DamageLooksLikeNoise(const Module& m) { return PausesNeverHelp(m); }
 
 // A round trip quicker than this (a 1024-byte block at 1 Mbit/s) marks a
 // line whose blocks are not worth making smaller.

@@ -33,7 +33,8 @@ void FitBlockSent(WindowFit& fit, uint16_t block, bool again) {
     fit.sentAt[block % WindowFit::kStamps] = again ? -1 : MillisecondsNow();
 }
 
-void FitAcknowledged(WindowFit& fit, uint16_t block, uint16_t newly, uint16_t window, bool full, bool mayWiden) {
+void FitAcknowledged(WindowFit& fit, uint16_t block, uint16_t newly, uint16_t window, bool full, bool mayWiden,
+                     uint16_t extraInUse) {
     if (!mayWiden) {
         fit.extra = 0;
         return;
@@ -49,6 +50,7 @@ void FitAcknowledged(WindowFit& fit, uint16_t block, uint16_t newly, uint16_t wi
     if (trip <= fit.fastestMs + slack) {
         if (full) fit.extra = static_cast<uint16_t>(std::min<int>(fit.extra + newly, MostExtra(window)));
     } else if (trip > 2 * (fit.fastestMs + slack)) {
+        fit.extra = std::min(fit.extra, extraInUse);
         fit.extra = static_cast<uint16_t>(fit.extra - std::min(fit.extra, newly));
     }
 }

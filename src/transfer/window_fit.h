@@ -7,7 +7,9 @@
 // acknowledged (the window doubles each round trip). Once the round trip
 // grows, bytes are queueing somewhere (the line, or a slow reader, is
 // carrying all it can) and it stops; when it grows much more, blocks are
-// given back. A line of the fastest rate the host can name (a network line
+// given back, from those really in flight: a wide start that the line
+// never took up would otherwise be counted down a block an answer while
+// the queue stays full. A line of the fastest rate the host can name (a network line
 // among them) starts with the most blocks in flight, so that a short
 // transfer over ssh or TCP is not over before the doubling has caught up;
 // on a serial line the host's queue limit holds the bytes back anyway, and
@@ -42,7 +44,9 @@ void FitNewFile(WindowFit& fit);
 void FitBlockSent(WindowFit& fit, uint16_t block, bool again);
 // An acknowledgement of `block` covered `newly` blocks more; `full`: it came
 // while the window was full, so the window is what held the transmitter.
-// The window may grow beyond `window` only when `mayWiden`.
-void FitAcknowledged(WindowFit& fit, uint16_t block, uint16_t newly, uint16_t window, bool full, bool mayWiden);
+// The window may grow beyond `window` only when `mayWiden`. `extraInUse`:
+// the blocks in flight beyond the window when it came.
+void FitAcknowledged(WindowFit& fit, uint16_t block, uint16_t newly, uint16_t window, bool full, bool mayWiden,
+                     uint16_t extraInUse);
 
 }  // namespace zv

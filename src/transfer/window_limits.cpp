@@ -75,8 +75,11 @@ void CountCleanBlocks(Module& m, uint16_t acked) {
     uint16_t newly = static_cast<uint16_t>(acked - t.LastAcked);
     t.ackedBlocks += newly;
     // Was the window full, within a block, when this came?
-    bool full = static_cast<int32_t>(static_cast<uint16_t>(t.LastSent - t.LastAcked)) + 1 >= BlocksAllowedInFlight(m);
-    FitAcknowledged(t.fit, acked, newly, s.AckWindow, full, WindowMayFit(m));
+    const int32_t inFlight = static_cast<uint16_t>(t.LastSent - t.LastAcked);
+    const int32_t allowed = BlocksAllowedInFlight(m);
+    bool full = inFlight + 1 >= allowed;
+    const int32_t extraInUse = std::clamp<int32_t>(inFlight - (allowed - t.fit.extra), 0, t.fit.extra);
+    FitAcknowledged(t.fit, acked, newly, s.AckWindow, full, WindowMayFit(m), static_cast<uint16_t>(extraInUse));
     t.cleanBlocks = static_cast<uint16_t>(std::min<int>(t.cleanBlocks + newly, kCleanRunToWiden));
     if (t.cleanBlocks < kCleanRunToWiden) return;
     t.cleanBlocks = 0;

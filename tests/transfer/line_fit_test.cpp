@@ -7,6 +7,7 @@
 
 #include "support/two_engine_line.h"
 #include "transfer/sender_fixture.h"
+#include "zarvane/rate_codes.h"
 
 namespace zv::test {
 namespace {
@@ -70,6 +71,49 @@ TEST(LineFit, AnOverrunReceiverCatchesUpInThePauses) {
     EXPECT_GT(r.goodput, 0.52 * 0.8 * 11520);
     // The pauses helped, so they were let take a larger share.
     EXPECT_GT(line.a.module.transmit.pauses.sharePercent, 25);
+}
+
+// The same receiver on lines of every seed, told the line's rate or told
+// only that it is the fastest (a pipe, an ssh session): its losses come in
+// runs that the first short pauses may not cure while the queue still
+// holds seconds of blocks, and taken for noise they made the blocks
+// smaller, which a receiver that overflows by the second takes no better:
+// 300 B/s, or a transfer given up. Every run completes at a good share of
+// what the receiver takes.
+TEST(LineFit, AnOverrunReceiverIsNotTakenForANoisyLine) {
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        for (bool rateTold : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (rateTold ? ", rate told" : ", fastest rate"));
+            LineOptions o;
+            o.aToB.receiverShare = 0.8;
+            o.aToB.receiveBuffer = 4096;
+            o.seed = seed;
+            TwoEngineLine line(o);
+            if (!rateTold) {
+                line.a.host.rateWord = RateWord(kFastestCodedRate);
+                line.b.host.rateWord = RateWord(kFastestCodedRate);
+            }
+            Outcome r = SendOne(line, 256 * 1024, seed);
+            EXPECT_TRUE(r.whole);
+            EXPECT_GT(r.goodput, 0.25 * 0.8 * 11520);
+        }
+    }
+}
+
+// A line told the fastest rate starts with the most blocks in flight; on a
+// line that turns out slow the round trip grows with what waits in the
+// queue, and the blocks allowed beyond the window are given back down to
+// those really in flight, not counted down from the thousand the wide start
+// allowed, which would leave the queue full for the whole transfer.
+TEST(LineFit, AWideStartOnASlowLineIsGivenBack) {
+    LineOptions o;
+    TwoEngineLine line(o);
+    line.a.host.rateWord = RateWord(kFastestCodedRate);
+    line.b.host.rateWord = RateWord(kFastestCodedRate);
+    Outcome r = SendOne(line, 128 * 1024, 9);
+    EXPECT_TRUE(r.whole);
+    EXPECT_LT(line.a.module.transmit.fit.extra, 16);
+    EXPECT_GT(r.goodput, 0.9 * 11520);
 }
 
 // 100 ms round trip on a line of 400 KB/s: the default window of eight
