@@ -71,8 +71,9 @@ void OnBatchEnd(Module& m) {
 
 void OnClose(Module& m) {
     if (!TakeEmpty(m, message::kClose)) return;
+    const bool open = IncomingFileOpen(m);
     CloseReceiveFile(m);
-    AnswerClose(m);
+    AnswerClose(m, open);
 }
 
 int BatchEndStep(Module& m) {

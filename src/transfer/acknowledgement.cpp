@@ -172,9 +172,11 @@ void OnSeek(Module& m) {
     if (!ForCurrentFile(m, ref, "Bad SEEK batch %u %u (%u)\r\n", error_code::kSeekLaterFile,
                         RestartReason::SeekForLaterFile)) return;
     TransmitRecord& t = m.transmit;
-    if (ref.block > t.blockCount) return;
-    if (cutAnswer) t.resize.cutAnswer = ref.block;
-    else if (t.PendingSeek == 0 || t.PendingSeek > ref.block) t.PendingSeek = ref.block;
+    // The answer to a CLOSE may name the block after the last: the
+    // receiver has the whole file.
+    if (cutAnswer && ref.block <= t.blockCount + 1u) t.resize.cutAnswer = ref.block;
+    if (cutAnswer || ref.block > t.blockCount) return;
+    if (t.PendingSeek == 0 || t.PendingSeek > ref.block) t.PendingSeek = ref.block;
 }
 
 void SendAck(Module& m, uint16_t block) {

@@ -114,6 +114,12 @@ void CloseReceiveFile(Module& m) {
         if (ComCarrierLost(m)) result = 'L';
     } else {
         lastGood = blocks;
+        // A sender that closed the file to go on in another block size
+        // while its last answers were lost learns from a CLOSE repeated
+        // that nothing is left to send.
+        if (r.rxNames && RemoteMayUse(m, capability::kResizedBlocks)) {
+            r.cutAnswer = {r.RxFileNumber(), static_cast<uint16_t>(blocks + 1), true};
+        }
         ForgetKeptIncomplete(m, r.destinationPath);
         // A copy found whole here already was not received; an empty
         // file is, as its sender reports it sent.
@@ -166,9 +172,9 @@ void CloseReceiveFile(Module& m) {
     ShowBatchProgress(m);
 }
 
-void AnswerClose(Module& m) {
+void AnswerClose(Module& m, bool closedNow) {
     const ReceiveRecord::CutAnswer answer = m.receive.cutAnswer;
-    if (answer.block == 0) return;
+    if (answer.block == 0 || (answer.whole && closedNow)) return;
     SendCutAnswer(m, answer.file, answer.block);
 }
 

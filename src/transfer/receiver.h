@@ -116,10 +116,14 @@ struct ReceiveRecord {
     bool remoteResizes = false;
     // The SEEK that answers a CLOSE of a remote that resizes its blocks,
     // while its file is short: the first block not here. Sent again for a
-    // CLOSE repeated, until the next HEADER.
+    // CLOSE repeated, until the next HEADER. For a file whole at its CLOSE
+    // the block after its last, sent only for a CLOSE repeated: a sender
+    // that ends a file sends one CLOSE, one that closed it for a change of
+    // block size sends it again until it is answered.
     struct CutAnswer {
         uint8_t file = 0;
         uint16_t block = 0;   // 0: none
+        bool whole = false;
     } cutAnswer;
     // Files this transfer closed incomplete and kept, the latest last: a
     // file started over finds its own part here. A bounded record, so a
@@ -148,8 +152,9 @@ void CloseReceiveFile(Module& m);
 void AbandonSegmentedFile(Module& m);
 // The answer to a CLOSE: none in the plain protocol; from a remote that
 // resizes its blocks, a SEEK for the first block not here when the file is
-// short.
-void AnswerClose(Module& m);
+// short, or past its last for a CLOSE repeated of a file whole.
+// `closedNow`: this CLOSE closed the file.
+void AnswerClose(Module& m, bool closedNow);
 // The end of the transfer for the receiving side: the file open, a chain of
 // segments cut short and the modes of the directories made.
 void EndReception(Module& m);

@@ -241,6 +241,18 @@ int CuttingStep(Module& m, const OutgoingEntry& file) {
         WaitForCutAnswer(m);
         return kTxCutting;
     }
+    if (t.resize.cutAnswer > t.blockCount) {
+        // The receiver had every block, its last answers lost on the way:
+        // the file is sent, and its CLOSE has gone already. The size
+        // decided holds for the next file.
+        t.resize.cutAnswer = 0;
+        t.LastAcked = t.LastSent = t.blockCount;
+        m.counters.TxFilePosition = static_cast<int32_t>(t.fileSize);
+        t.TxResult = 'h';
+        t.closeSent = true;
+        t.TxState = kTxFinishing;
+        return kTxFinishing;
+    }
     const auto whole = static_cast<uint16_t>(std::min<uint16_t>(t.resize.cutAnswer - 1, t.LastSent));
     t.resize.cutAnswer = 0;
     t.fileSize = static_cast<uint32_t>(BytesThrough(t, whole));
@@ -297,7 +309,8 @@ int FinishingStep(Module& m, const OutgoingEntry& file) {
         // An empty file the remote answered is known to be there.
         t.emptyFileSent = t.fileSize == 0 && !t.emptyAnswerAwaited;
     }
-    SendPacket(m, message::kClose);
+    if (!t.closeSent) SendPacket(m, message::kClose);
+    t.closeSent = false;
     BfClose(t.TxFile);
     uint32_t rest = t.fileSize % t.HeaderBlockSize;
     auto lastBlock = static_cast<uint16_t>(rest != 0 ? rest : t.HeaderBlockSize);

@@ -98,6 +98,7 @@ struct TransmitRecord {
     uint32_t ackedAtError = 0;           // ackedBlocks at the last NAK acted on
     uint8_t errorsInARow = 0;            // NAKs acted on with nothing acknowledged between them
     uint16_t highestSent = 0;            // the highest block sent of this file
+    bool closeSent = false;              // the file's CLOSE went before its end was known (a change of block size)
     uint32_t dataSent = 0;               // DATA packets sent in this transfer
     // The value of dataSent when each block last went, by block number
     // modulo its size: tells an error about a block sent before the last

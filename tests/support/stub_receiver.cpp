@@ -58,11 +58,19 @@ void StubReceiver::Handle(const DecodedFrame& frame) {
             HandleData(frame);
             break;
         case 'C':
+            // A sender that resizes its blocks sends the CLOSE that cut a
+            // file again until it is answered.
+            if (!files.empty() && files.back().closed && (readyCapabilities & capability::kResizedBlocks)) {
+                ++files.back().closes;
+                if (onClose) onClose(*this, files.back());
+                break;
+            }
             if (files.empty() || files.back().closed) {
                 Violation("CLOSE with no file open");
                 break;
             }
             files.back().closed = true;
+            files.back().closes = 1;
             if (files.back().blocksSeen.size() == files.back().blocks) ++filesComplete;
             else Violation(files.back().name + " closed with " + std::to_string(files.back().blocksSeen.size()) +
                            " of its " + std::to_string(files.back().blocks) + " blocks");

@@ -29,6 +29,7 @@ struct ReceivedFile {
     Bytes data;                 // rebuilt from the DATA packets
     std::set<uint16_t> blocksSeen;
     bool closed = false;
+    int closes = 0;             // CLOSEs of it, the first and any repeated
 };
 
 class StubReceiver {

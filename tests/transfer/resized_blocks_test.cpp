@@ -25,6 +25,7 @@
 #include "transfer/receiver.h"
 #include "transfer/sender_fixture.h"
 #include "transfer/substitution.h"
+#include "zarvane/rate_codes.h"
 
 namespace zv::test {
 namespace {
@@ -240,6 +241,32 @@ TEST(ResizedBlocks, ACloseOfAFileCutShortIsAnsweredWithItsFirstBlockMissing) {
         EXPECT_THAT(remote.h.errorLog(), Not(HasSubstr("incomplete")));
         EXPECT_EQ(remote.LastLogLine(), "");
         EXPECT_EQ(remote.h.module.driver.FilesReceived, 0);
+    }
+}
+
+// A CLOSE that finds the file whole ends it, unanswered: a sender that ends
+// a file sends one. One that comes again is from a sender that closed the
+// file for a change of block size while its last answers were lost on the
+// way; the SEEK for the block after the last tells it nothing is left.
+TEST(ResizedBlocks, ACloseRepeatedOfAFileWholeIsAnsweredPastItsLastBlock) {
+    for (const uint8_t caps : {kWithResize, kWithoutResize}) {
+        SCOPED_TRACE(caps == kWithResize ? "a remote that resizes" : "a remote that does not");
+        ScriptedSender remote(caps);
+        remote.Part(0, 1024);
+        remote.AllBlocks();
+        remote.Answers();
+        remote.Close();
+        EXPECT_TRUE(ScriptedSender::Seeks(remote.Answers()).empty());
+        EXPECT_THAT(remote.h.errorLog(), HasSubstr("received OK"));
+        remote.Close();
+        const std::vector<DecodedFrame> seeks = ScriptedSender::Seeks(remote.Answers());
+        if (caps == kWithResize) {
+            ASSERT_EQ(seeks.size(), 1u);
+            EXPECT_EQ(seeks[0].payload, CutAnswer(1, 5));
+        } else {
+            EXPECT_TRUE(seeks.empty());
+        }
+        EXPECT_EQ(ReadFile(remote.file()), remote.data);
     }
 }
 
@@ -541,6 +568,53 @@ TEST(ResizedBlocks, TheSenderClosesShortAndGoesOnFromTheAnswerInSmallerBlocks) {
     }
     EXPECT_TRUE(rebuilt == r.data);
     EXPECT_TRUE(r.f.stub.endSeen);
+}
+
+// The receiver had every block when the CLOSE for a change of block size
+// came, as when its last answers are lost, and answers only that CLOSE
+// repeated, with the block after the last: the file is sent, under its one
+// HEADER, with no CLOSE more and nothing of it sent again. It went
+// unanswered before, and the sender gave up after five time-outs on a file
+// that had arrived.
+TEST(ResizedBlocks, AnAnswerPastTheLastBlockIsTheFileSent) {
+    NoisyReceiver r(kWithResize);
+    r.f.stub.onClose = [](StubReceiver& stub, const ReceivedFile& file) {
+        if (file.closes >= 2) stub.Send('S', CutAnswer(file.fileNumber, static_cast<uint16_t>(file.blocks + 1)));
+    };
+    r.f.Start({r.f.AddFile("NOISY.BIN", r.data)});
+    ASSERT_TRUE(r.f.Run(10 * 60 * 1000));
+    EXPECT_EQ(r.f.h.exitCode(), 0) << r.f.h.errorLog();
+    EXPECT_EQ(r.f.h.module.driver.FilesSent, 1);
+    ASSERT_EQ(r.f.stub.files.size(), 1u);
+    EXPECT_EQ(r.f.stub.files[0].closes, 2);
+    EXPECT_THAT(r.f.h.errorLog(), HasSubstr("File 1 sent OK"));
+    EXPECT_THAT(r.f.h.errorLog(), Not(HasSubstr("Going on in")));
+    EXPECT_TRUE(r.f.stub.endSeen);
+}
+
+// Bit errors both ways on a line told the fastest rate, as a pipe is: the
+// last answers of a file are lost now and then just as the sender has
+// decided to close it for smaller blocks. However the run goes, both sides
+// end well with the file whole.
+TEST(ResizedBlocks, NoNoisyRunLeavesTheSenderWaitingForAFileThatArrived) {
+    const Bytes data = RandomBytes(64 * 1024, 36);
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        LineOptions o;
+        o.aToB.bitErrorRate = 1e-4;
+        o.bToA.bitErrorRate = 1e-4;
+        o.seed = seed;
+        TwoEngineLine line(o);
+        line.a.host.rateWord = RateWord(kFastestCodedRate);
+        line.b.host.rateWord = RateWord(kFastestCodedRate);
+        line.a.Offer("NOISY.BIN", data);
+        line.StartBoth(true, false);
+        const TwoEngineLine::Result run = line.Run(20 * 60 * 1000);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(line.a.exitCode(), 0);
+        EXPECT_EQ(line.b.exitCode(), 0);
+        EXPECT_EQ(line.b.Received("NOISY.BIN"), data);
+    }
 }
 
 // A remote that did not announce resized blocks sees only the agreed size
