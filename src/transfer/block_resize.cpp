@@ -51,14 +51,36 @@ void StartSize(Module& m, uint16_t size) {
     r.damaged = 0;
 }
 
-// Blocks lost to a receiver that overflows come in runs that a pause
-// cures, and smaller blocks would only take more frames for the same
-// bytes: while a pause helps, or it is still to be seen whether one does,
-// the damage is taken for no noise. Nor after one or two pauses that did
-// not help: the first are short, and a receiver that overflows may still
-// have more coming than they drain, while bit errors leave each longer
-// pause as unhelped as the last.
-bool DamageLooksLikeNoise(const Module& m) { return PausesNeverHelp(m); }
+// A shrink that carries this much more is made after one pause that did not
+// help: bit errors that hit over a third of the frames.
+constexpr double kClearGain = 1.4;
+
+// What `size` carries against `current`, from `sent` frames of `current`
+// answered and `damaged` of them sent again.
+double GainOf(uint16_t size, uint16_t current, uint32_t sent, uint32_t damaged) {
+    const double whole = 1.0 - std::min(0.95, static_cast<double>(damaged) / std::max<uint32_t>(sent, 1));
+    return Carried(size, current, whole) / Carried(current, current, whole);
+}
+
+// The size the line calls for at `current`. Blocks lost to a receiver that
+// overflows come in runs that a pause cures, and smaller blocks come
+// through it no better: while a pause helps, or it is still to be seen
+// whether one does, the damage is taken for no noise. One pause that did
+// not help may only have been too short for what the queue still held; a
+// shrink that would carry much more (bit errors hit most large frames) is
+// made then all the same, one that would carry a little more waits until
+// several pauses in a row, each longer than the last, did not help.
+uint16_t CalledForSize(const Module& m, uint16_t current) {
+    const std::optional<bool> helps = PausesHelp(m);
+    if (!helps || *helps) return current;
+    const TransmitRecord& t = m.transmit;
+    const uint32_t sent = Answered(m);
+    const uint16_t size = BetterBlockSize(current, AgreedBlockSize(m), sent, t.resize.damaged);
+    if (size < current && !PausesNeverHelp(m) && GainOf(size, current, sent, t.resize.damaged) < kClearGain) {
+        return current;
+    }
+    return size;
+}
 
 // A round trip quicker than this (a 1024-byte block at 1 Mbit/s) marks a
 // line whose blocks are not worth making smaller.
@@ -148,10 +170,7 @@ void SettleNewFileBlockSize(Module& m) {
     // What the last file learnt of the line holds for this one from its
     // first block: no change is needed half-way.
     uint16_t size = t.resize.cutTo;
-    if (size == 0 && !DamageLooksLikeNoise(m)) size = CurrentSize(m);
-    if (size == 0) {
-        size = BetterBlockSize(CurrentSize(m), AgreedBlockSize(m), Answered(m), t.resize.damaged);
-    }
+    if (size == 0) size = CalledForSize(m, CurrentSize(m));
     if (size != CurrentSize(m)) StartSize(m, size);
     t.resize.cutTo = 0;
 }
@@ -167,9 +186,7 @@ void ConsiderResize(Module& m) {
     // again costs little, and smaller blocks would cost more than they save.
     if (t.fit.fastestMs >= 0 && t.fit.fastestMs < kFastRoundTripMs && t.HeaderBlockSize == AgreedBlockSize(m)) return;
     const uint16_t current = t.HeaderBlockSize;
-    const uint16_t agreed = AgreedBlockSize(m);
-    uint16_t size = current;
-    if (DamageLooksLikeNoise(m)) size = BetterBlockSize(current, agreed, Answered(m), t.resize.damaged);
+    const uint16_t size = CalledForSize(m, current);
     if (size == current) return;
     const uint64_t left = static_cast<uint64_t>(t.blockCount - t.LastSent) * current;
     if (left < uint64_t{kBlocksLeftWorthAChange} * std::max(current, size)) return;
