@@ -26,6 +26,13 @@ double Carried(uint16_t size, uint16_t current, double whole) {
     return size / FrameBytes(size) * std::pow(whole, FrameBytes(size) / FrameBytes(current));
 }
 
+// The chance that a frame arrives whole, from `sent` frames answered of
+// which `hits` were damaged; never taken below a twentieth, so that a run
+// of losses does not make every size look worthless.
+double WholeChance(uint32_t hits, uint32_t sent) {
+    return 1.0 - std::min(0.95, static_cast<double>(hits) / std::max<uint32_t>(sent, 1));
+}
+
 uint16_t AgreedBlockSize(const Module& m) { return UsableBlockSize(m.options().BlockSize); }
 
 bool ResizeInForce(const Module& m) {
@@ -58,7 +65,7 @@ constexpr double kClearGain = 1.4;
 // What `size` carries against `current`, from `sent` frames of `current`
 // answered and `damaged` of them sent again.
 double GainOf(uint16_t size, uint16_t current, uint32_t sent, uint32_t damaged) {
-    const double whole = 1.0 - std::min(0.95, static_cast<double>(damaged) / std::max<uint32_t>(sent, 1));
+    const double whole = WholeChance(damaged, sent);
     return Carried(size, current, whole) / Carried(current, current, whole);
 }
 
@@ -104,7 +111,7 @@ uint16_t BetterBlockSize(uint16_t current, uint16_t agreed, uint32_t sent, uint3
     // needs no margin beyond that: a larger block gains only its framing,
     // 1 % from 512 to 1024 bytes.
     auto best = [&](uint32_t hits, bool smaller) {
-        const double whole = 1.0 - std::min(0.95, static_cast<double>(hits) / sent);
+        const double whole = WholeChance(hits, sent);
         const double now = Carried(current, current, whole);
         uint16_t found = current;
         double most = now;
