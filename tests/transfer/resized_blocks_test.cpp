@@ -642,11 +642,16 @@ TEST(ResizedBlocks, AFourByteSeekIsOnlyEverTheAnswerToAClose) {
         uint8_t caps;
         uint8_t mark;
         const char* reported;   // in the error log; "" none
+        uint16_t block = 3;     // the block it names, of the file's 16
     };
     const Case cases[] = {
         {"from a remote without resized blocks", kWithoutResize, 'C', "Bad SEEK"},
         {"with another last byte", kWithResize, 'X', "Bad message code"},
         {"answering no CLOSE", kWithResize, 'C', ""},
+        // The answer that says the receiver has the whole file, with no
+        // CLOSE to answer: the file still goes whole.
+        {"past the last block, answering no CLOSE", kWithResize, 'C', "", 17},
+        {"far past the last block", kWithResize, 'C', "", 200},
     };
     const Bytes data = RandomBytes(16 * 1024, 34);
     for (const Case& c : cases) {
@@ -654,7 +659,10 @@ TEST(ResizedBlocks, AFourByteSeekIsOnlyEverTheAnswerToAClose) {
         SenderFixture f;
         f.stub.readyCapabilities = c.caps;
         f.stub.onData = [&](StubReceiver& stub, uint8_t, uint16_t block) {
-            if (block == 10) stub.Send('S', {stub.files.back().fileNumber, 3, 0, c.mark});
+            if (block == 10) {
+                stub.Send('S', {stub.files.back().fileNumber, static_cast<uint8_t>(c.block),
+                                static_cast<uint8_t>(c.block >> 8), c.mark});
+            }
         };
         f.Start({f.AddFile("FILE.BIN", data)});
         ASSERT_TRUE(f.Run(5 * 60 * 1000));
